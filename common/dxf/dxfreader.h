@@ -1,0 +1,38 @@
+#pragma once
+// Reading a DXF drawing into the kept line list: every line with its spaces
+// removed, from the first line that reads "LINE", "CIRCLE", "ARC" or
+// "POLYLINE" to the end of the file.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kinovar {
+
+struct KeptDxf {
+    std::vector<std::string> lines;  // the kept, space-stripped lines
+    size_t firstLine = 0;            // file line index (from 0) of lines[0]
+    size_t totalLines = 0;           // lines in the file
+    // File line index (from 0) of the first line longer than the limit
+    // given to keepDxfLines, if any.
+    std::optional<size_t> overlongLine;
+
+    // 1-based line number in the file of kept line i.
+    size_t fileLineNumber(size_t i) const { return firstLine + i + 1; }
+};
+
+// Splits the bytes into lines (CR LF, a lone CR and a lone LF each end a
+// line; a last line without an end counts), removes every space (code 32,
+// nothing else) and keeps the lines from the first entity keyword on.
+// `progress`, when given, is called after every `progressEvery` lines with
+// the number of lines read so far.
+KeptDxf keepDxfLines(std::string_view bytes, size_t maxLineLength = 0,
+                     const std::function<void(size_t)>& progress = {},
+                     size_t progressEvery = 10000);
+
+// The line with every space (code 32) removed.
+std::string stripSpaces(std::string_view line);
+
+}  // namespace kinovar

@@ -1,0 +1,107 @@
+#include "common/dxf/rangecheck.h"
+
+#include "common/dxf/vectorentry.h"
+#include "common/util/numtext.h"
+
+#include <cmath>
+
+namespace kinovar {
+
+std::optional<double> previewScale(double strokeLength, double pulses, double length)
+{
+    if (pulses == 0 || strokeLength == 0)
+        return std::nullopt;
+    const double s = length / pulses * (5000.0 / strokeLength);
+    if (!std::isfinite(s))
+        return std::nullopt;
+    return s;
+}
+
+std::optional<int32_t> surfaceColumn(double scale, double x) { return roundHalfEven32(scale * x); }
+std::optional<int32_t> surfaceRow(double scale, double y) { return roundHalfEven32(y * -1.0 * scale + 5000.0); }
+
+namespace {
+bool outside(int32_t v) { return v < 0 || v > kSurfaceLimit; }
+}
+
+RangeResult drawVectorList(const std::vector<std::string>& entries, double strokeLength,
+                           double pulses, double length, const PreviewSink* sink)
+{
+    RangeResult res;
+    const auto scale = previewScale(strokeLength, pulses, length);
+    if (!scale) {
+        res.status = RangeStatus::BadScale;
+        return res;
+    }
+    const double s = *scale;
+    auto stop = [&](RangeStatus st, size_t i) {
+        res.status = st;
+        res.entry = i;
+        return res;
+    };
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!vectorKind(entries[i]))
+            continue;
+        const auto item = parseVectorEntry(entries[i]);
+        if (!item)
+            return stop(RangeStatus::BadEntry, i);
+        const double* v = item->v;
+        switch (item->kind) {
+        case VectorKind::Line: {
+            const auto x1 = roundHalfEven32(s * v[0]), y1 = roundHalfEven32(v[1] * -1.0 * s + 5000.0);
+            const auto x2 = roundHalfEven32(s * v[2]), y2 = roundHalfEven32(v[3] * -1.0 * s + 5000.0);
+            if (!x1 || !y1 || !x2 || !y2)
+                return stop(RangeStatus::SurfaceOverflow, i);
+            if (outside(*x1) || outside(*y1) || outside(*x2) || outside(*y2))
+                res.inRange = false;
+            if (sink && sink->segment)
+                sink->segment(*x1, *y1, *x2, *y2);
+            break;
+        }
+        case VectorKind::Circle: {
+            const auto u = roundHalfEven32(v[0] * s), w = roundHalfEven32(v[1] * -1.0 * s + 5000.0);
+            const auto r = roundHalfEven32(v[2] * s);
+            if (!u || !w || !r)
+                return stop(RangeStatus::SurfaceOverflow, i);
+            if (outside(*u) || outside(*w) || outside(*r))
+                res.inRange = false;
+            if (sink && sink->circle)
+                sink->circle(*u, *w, *r);
+            break;
+        }
+        case VectorKind::Arc: {
+            const double xc = v[0], yc = v[1], r = v[2];
+            const double a0 = v[3] * 3.1416 / 180;
+            double a1 = v[4] * 3.1416 / 180;
+            if (a0 > a1)
+                a1 += 6.2832;
+            // The walk must end: finite angles, a step that still moves the
+            // angle, and a bounded number of chords.
+            if (!std::isfinite(a0) || !std::isfinite(a1) || a0 + 0.001 == a0 ||
+                (a1 - a0) / 0.001 > static_cast<double>(kMaxArcChords))
+                return stop(RangeStatus::ArcTooLong, i);
+            double px = xc + r * std::cos(a0), py = yc + r * std::sin(a0);
+            size_t chords = 0;
+            for (double a = a0; a <= a1; a += 0.001) {
+                if (++chords > kMaxArcChords + 1)
+                    return stop(RangeStatus::ArcTooLong, i);
+                const double qx = xc + r * std::cos(a), qy = yc + r * std::sin(a);
+                const auto x1 = roundHalfEven32(s * px), y1 = roundHalfEven32(5000.0 + s * (py * -1.0));
+                const auto x2 = roundHalfEven32(s * qx), y2 = roundHalfEven32(5000.0 + s * (qy * -1.0));
+                if (!x1 || !y1 || !x2 || !y2)
+                    return stop(RangeStatus::SurfaceOverflow, i);
+                if (outside(*x1) || outside(*y1) || outside(*x2) || outside(*y2))
+                    res.inRange = false;
+                if (sink && sink->segment)
+                    sink->segment(*x1, *y1, *x2, *y2);
+                px = qx;
+                py = qy;
+            }
+            break;
+        }
+        }
+    }
+    return res;
+}
+
+}  // namespace kinovar

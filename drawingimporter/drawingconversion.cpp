@@ -1,0 +1,229 @@
+#include "drawingimporter/drawingconversion.h"
+
+#include "common/dxf/dxfreader.h"
+#include "common/dxf/rangecheck.h"
+#include "common/dxf/vectoriser.h"
+#include "common/files/textfile.h"
+#include "drawingimporter/motionwriter.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kinovar {
+
+DrawingConversion::DrawingConversion(std::string folder, ConversionView* view)
+    : folder_(std::move(folder)), view_(view)
+{
+}
+
+void DrawingConversion::stageText(const std::string& text)
+{
+    if (view_) {
+        view_->setStageText(text);
+        view_->repaint();
+    }
+}
+
+void DrawingConversion::fail(std::string why)
+{
+    failureText_ = std::move(why);
+    // Written whole to a temporary file and renamed, so the GUI never reads
+    // half a result.
+    writeTextLines(path(kOutputFileName), {kFailHeader, failureText_});
+    finished_ = true;
+}
+
+bool DrawingConversion::tick()
+{
+    if (finished_)
+        return false;
+    switch (stage_) {
+    case 1:
+        if (readSetupFile() < 0)
+            fail(failureText_);
+        break;
+    case 2:
+        if (loadDxf() < 0)
+            fail(failureText_);
+        break;
+    case 3:
+        if (!writeMotionProgram())
+            fail(failureText_);
+        break;
+    default:
+        finished_ = true;
+        break;
+    }
+    if (!finished_)
+        ++stage_;
+    return !finished_;
+}
+
+int DrawingConversion::readSetupFile()
+{
+    stageText("Loading Configuration File...");
+    SetupReading r = readImporterSetup(folder_);
+    setup_ = r.setup;
+    if (!r.ok) {
+        failureText_ = r.failure;
+        return -1;
+    }
+    return 1;
+}
+
+int DrawingConversion::loadDxf()
+{
+    const std::string& file = setup_.toolFile;
+    if (file.empty()) {
+        failureText_ = "No DXF file is named in drawhelper_setup.txt.";
+        return -1;
+    }
+    if (file.find('*') != std::string::npos || !fileExists(file)) {
+        failureText_ = "Cannot find DXF file!";
+        return -1;
+    }
+    dxfList_.clear();
+    stageText("Loading DXF File...");
+    if (view_) {
+        view_->setProgressMaximum(10000);
+        view_->setProgressValue(0);
+    }
+    const auto bytes = readFileBytes(file);
+    if (!bytes) {
+        failureText_ = "Cannot read DXF file!";
+        return -1;
+    }
+    auto progress = [this](size_t) {
+        if (view_) {
+            view_->setProgressValue(0);
+            view_->repaint();
+        }
+    };
+    KeptDxf kept = keepDxfLines(*bytes, kMaxDxfLineLength, progress);
+    if (kept.overlongLine) {
+        failureText_ = "Cannot read DXF file! Line " + std::to_string(*kept.overlongLine + 1) +
+                       " is longer than 32767 characters.";
+        return -1;
+    }
+    dxfList_ = std::move(kept.lines);
+    dxfFirstLine_ = kept.firstLine;
+    if (view_)
+        view_->setProgressValue(10000);
+    stageText("Processing DXF File...");
+
+    convertToVector();
+    if (!vectorsOk_)
+        return -1;
+    stageText("Processing DXF File...");
+    draw();
+    return drawOk_ ? 1 : -1;
+}
+
+void DrawingConversion::convertToVector()
+{
+    vectorsOk_ = false;
+    const RadiusLimit limit = importerRadiusLimit(setup_.modelName, setup_.firmwareVersion);
+    VectoriseResult r = vectoriseDxf(dxfList_, setup_.draw.C, setup_.draw.D, limit);
+    if (r.status != VectoriseStatus::ZeroLength)
+        vectorList_ = std::move(r.entries);
+    const std::string line = std::to_string(dxfFirstLine_ + r.line + 1);
+    switch (r.status) {
+    case VectoriseStatus::Complete:
+        vectorsOk_ = true;
+        return;
+    case VectoriseStatus::RadiusStop:
+        failureText_ = limit.message;
+        return;
+    case VectoriseStatus::ZeroLength:
+        failureText_ = "Length (D) in screensetup.txt is 0 or missing.";
+        return;
+    case VectoriseStatus::BadValue:
+        failureText_ = "Value in line " + line + " of the DXF file is not a number.";
+        return;
+    case VectoriseStatus::MissingValue:
+        failureText_ = "Value missing after line " + line + " of the DXF file.";
+        return;
+    case VectoriseStatus::Overflow:
+        failureText_ = "Value in line " + line +
+                       " of the DXF file is too large in pulses. Reduce the pulse/inch or pulse/mm parameter.";
+        return;
+    }
+}
+
+void DrawingConversion::draw()
+{
+    drawOk_ = false;
+    const DrawSetup& d = setup_.draw;
+    const RangeResult r = drawVectorList(vectorList_, d.A, d.C, d.D);
+    switch (r.status) {
+    case RangeStatus::Checked:
+        drawOk_ = r.inRange;
+        if (!drawOk_)
+            failureText_ = kOutOfRange;
+        return;
+    case RangeStatus::BadScale:
+        failureText_ = "Max Stroke Length (A) and Pulses (C) in screensetup.txt must not be 0.";
+        return;
+    case RangeStatus::BadEntry:
+        failureText_ = "Cannot read vector entry " + vectorList_[r.entry] + ".";
+        return;
+    case RangeStatus::SurfaceOverflow:
+        // Far beyond the drawing area.
+        failureText_ = kOutOfRange;
+        return;
+    case RangeStatus::ArcTooLong:
+        failureText_ = "Angles of arc " + vectorList_[r.entry] + " are too large.";
+        return;
+    }
+}
+
+std::vector<std::string> DrawingConversion::penFile(const std::string& name) const
+{
+    const std::string p = path(name);
+    if (p.find('*') != std::string::npos || !fileExists(p))
+        return {};
+    return readTextLines(p).value_or(std::vector<std::string>{});
+}
+
+bool DrawingConversion::writeMotionProgram()
+{
+    stageText("Converting to Vector...");
+    convertToVector();
+    if (!vectorsOk_)
+        return false;
+
+    MotionSettings settings;
+    settings.highSpeed = setup_.draw.H;
+    settings.lowSpeed = setup_.draw.L;
+    settings.acceleration = setup_.draw.G;
+    settings.modelName = setup_.modelName;
+    settings.penUp = penFile("penup.txt");
+    settings.penDown = penFile("pendown.txt");
+
+    const int count = static_cast<int>(std::min<size_t>(vectorList_.size(), 0x7fffffff));
+    auto progress = [this, count](const std::string& phase, size_t position) {
+        if (!view_)
+            return;
+        if (!phase.empty()) {
+            view_->setStageText(phase);
+            view_->setProgressMaximum(count);
+            view_->setProgressValue(0);
+            view_->repaint();
+        } else {
+            view_->setProgressValue(static_cast<int>(std::min<size_t>(position, 0x7fffffff)));
+        }
+    };
+    MotionProgram program = buildMotionProgram(vectorList_, settings, progress);
+    tempVectorList_ = std::move(program.marked);
+    if (!program.ok) {
+        failureText_ = program.failure;
+        return false;
+    }
+    if (!writeTextLines(path(kOutputFileName), program.lines)) {
+        failureText_ = "Cannot write DXFConversionOut.prg.";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kinovar

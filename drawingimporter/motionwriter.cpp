@@ -1,0 +1,271 @@
+#include "drawingimporter/motionwriter.h"
+
+#include "common/dxf/vectorentry.h"
+#include "common/util/numtext.h"
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+
+namespace kinovar {
+
+namespace {
+
+const char kPenUp[] = "GOSUB 1 '***Pen Up";
+const char kPenDown[] = "GOSUB 2 '***Pen Down";
+
+bool shortForms(const std::string& model) { return model == "KVR-KQ7-SA" || model == "KVR-KN7-SA"; }
+
+std::string move(const std::string& x, const std::string& y) { return "X" + x + "Y" + y; }
+
+// Start points of the lines and circles not yet written, each with the
+// ascending positions of the entries that start there: the chain's "first
+// later entry that starts at the current point" is one look-up.
+class StartIndex {
+public:
+    using Point = std::pair<double, double>;
+    void add(Point p, size_t i) { map_[norm(p)].insert(i); }
+    void remove(Point p, size_t i)
+    {
+        auto it = map_.find(norm(p));
+        if (it != map_.end())
+            it->second.erase(i);
+    }
+    // The first position after `after` that starts at p.
+    std::optional<size_t> next(Point p, size_t after) const
+    {
+        auto it = map_.find(norm(p));
+        if (it == map_.end())
+            return std::nullopt;
+        auto j = it->second.upper_bound(after);
+        if (j == it->second.end())
+            return std::nullopt;
+        return *j;
+    }
+
+private:
+    // -0 and 0 compare equal, so they share a key.
+    static Point norm(Point p) { return {p.first + 0.0, p.second + 0.0}; }
+    std::map<Point, std::set<size_t>> map_;
+};
+
+class Writer {
+public:
+    Writer(const std::vector<std::string>& list, const MotionSettings& s, const WriterProgress& p)
+        : list_(list), s_(s), progress_(p)
+    {
+    }
+    MotionProgram run();
+
+private:
+    bool fail(const std::string& why)
+    {
+        out_.ok = false;
+        out_.failure = why;
+        return false;
+    }
+    std::optional<std::string> whole(double v, size_t i)
+    {
+        auto r = roundHalfEven32(v);
+        if (!r) {
+            fail("Numbers of " + list_[i] + " are too large for a motion program.");
+            return std::nullopt;
+        }
+        return std::to_string(*r);
+    }
+    void phase(const char* text)
+    {
+        if (progress_)
+            progress_(text, 0);
+    }
+    void position(size_t i)
+    {
+        if (progress_ && (i & 1023) == 0)
+            progress_(std::string(), i);
+    }
+    void emit(std::string line) { out_.lines.push_back(std::move(line)); }
+    void penUp()
+    {
+        if (penDown_)
+            emit(kPenUp);
+    }
+    bool linesPhase();
+    bool circlesPhase();
+    bool arcsPhase();
+
+    const std::vector<std::string>& list_;
+    const MotionSettings& s_;
+    const WriterProgress& progress_;
+    MotionProgram out_;
+    std::vector<std::optional<VectorItem>> items_;
+    StartIndex starts_;
+    bool penDown_ = false;
+    double curX_ = 0, curY_ = 0;
+};
+
+bool Writer::linesPhase()
+{
+    phase("Processing Lines...");
+    auto& temp = out_.marked;
+    const size_t n = temp.size();
+    for (size_t i = 0; i < n; ++i) {
+        position(i);
+        if (temp[i].empty() || temp[i][0] != 'L')
+            continue;
+        const double* v = items_[i]->v;
+        starts_.remove({v[0], v[1]}, i);
+        if (!(penDown_ && v[0] == curX_ && v[1] == curY_)) {
+            penUp();
+            emit(move(formatNumber(v[0]), formatNumber(v[1])));
+            emit(kPenDown);
+            penDown_ = true;
+        }
+        emit(move(formatNumber(v[2]), formatNumber(v[3])));
+        markVectorUsed(temp, i);
+        curX_ = v[2];
+        curY_ = v[3];
+        // The chain: one pass over the later entries, in order.
+        size_t pos = i;
+        while (auto j = starts_.next({curX_, curY_}, pos)) {
+            pos = *j;
+            const VectorItem& it = *items_[pos];
+            if (it.kind == VectorKind::Line) {
+                starts_.remove({it.v[0], it.v[1]}, pos);
+                emit(move(formatNumber(it.v[2]), formatNumber(it.v[3])));
+                curX_ = it.v[2];
+                curY_ = it.v[3];
+            } else {
+                starts_.remove({it.v[0] - it.v[2], it.v[1]}, pos);
+                emit(circleStatement(s_.modelName, formatNumber(it.v[0]), formatNumber(it.v[1])));
+            }
+            markVectorUsed(temp, pos);
+        }
+    }
+    return true;
+}
+
+bool Writer::circlesPhase()
+{
+    phase("Processing Circles...");
+    auto& temp = out_.marked;
+    for (size_t i = 0; i < temp.size(); ++i) {
+        position(i);
+        if (temp[i].empty() || temp[i][0] != 'C')
+            continue;
+        const double* v = items_[i]->v;
+        const auto sx = whole(v[0] - v[2], i), sy = whole(v[1], i);
+        const auto cx = whole(v[0], i), cy = whole(v[1], i);
+        if (!sx || !sy || !cx || !cy)
+            return false;
+        penUp();
+        emit(move(*sx, *sy));
+        emit(kPenDown);
+        penDown_ = true;
+        emit(circleStatement(s_.modelName, *cx, *cy));
+        markVectorUsed(temp, i);
+    }
+    return true;
+}
+
+bool Writer::arcsPhase()
+{
+    phase("Processing Arcs...");
+    auto& temp = out_.marked;
+    for (size_t i = 0; i < temp.size(); ++i) {
+        position(i);
+        if (temp[i].empty() || temp[i][0] != 'A')
+            continue;
+        const double* v = items_[i]->v;
+        const double xc = v[0], yc = v[1], r = v[2];
+        const double start = v[3] * 3.1416 / 180;
+        auto k = roundHalfEven32((180 - v[4]) * 1000);
+        if (!k)
+            return fail("Numbers of " + list_[i] + " are too large for a motion program.");
+        const auto sx = whole(xc + r * std::cos(start), i), sy = whole(yc + r * std::sin(start), i);
+        const auto cx = whole(xc, i), cy = whole(yc, i);
+        if (!sx || !sy || !cx || !cy)
+            return false;
+        penUp();
+        emit(move(*sx, *sy));
+        emit(kPenDown);
+        penDown_ = true;
+        emit(arcStatement(s_.modelName, *cx, *cy, std::to_string(*k == 0 ? 360000 : *k)));
+        markVectorUsed(temp, i);
+    }
+    return true;
+}
+
+MotionProgram Writer::run()
+{
+    phase("Counting List...");
+    out_.marked = list_;
+    const size_t n = list_.size();
+    items_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (!vectorKind(list_[i]))
+            continue;
+        items_[i] = parseVectorEntry(list_[i]);
+        if (!items_[i]) {
+            fail("Cannot read vector entry " + list_[i] + ".");
+            return std::move(out_);
+        }
+        const double* v = items_[i]->v;
+        if (items_[i]->kind == VectorKind::Line)
+            starts_.add({v[0], v[1]}, i);
+        else if (items_[i]->kind == VectorKind::Circle)
+            starts_.add({v[0] - v[2], v[1]}, i);
+    }
+
+    emit("'******SET SPEED************");
+    emit("HSPD=" + formatNumber(s_.highSpeed));
+    emit("LSPD=" + formatNumber(s_.lowSpeed));
+    emit("ACC=" + formatNumber(s_.acceleration));
+    emit(kPenUp);
+    emit("X0Y0 '***Go to start position");
+
+    if (!linesPhase() || !circlesPhase() || !arcsPhase())
+        return std::move(out_);
+
+    phase("Wrapping Up...");
+    emit(kPenUp);
+    emit("X0Y0");
+    emit("END");
+    emit("'***************************");
+    emit("SUB 1 '***Pen Up");
+    for (const auto& l : s_.penUp)
+        if (!l.empty())
+            emit(" " + l);
+    emit(" V1=0");
+    emit("ENDSUB");
+    emit("'***************************");
+    emit("SUB 2 '***Pen Down");
+    for (const auto& l : s_.penDown)
+        if (!l.empty())
+            emit(" " + l);
+    emit(" V1=1");
+    emit("ENDSUB");
+    return std::move(out_);
+}
+
+}  // namespace
+
+std::string circleStatement(const std::string& modelName, const std::string& x, const std::string& y)
+{
+    return (shortForms(modelName) ? "CIRP" : "CIRXYP") + x + ":" + y;
+}
+
+std::string arcStatement(const std::string& modelName, const std::string& x, const std::string& y,
+                         const std::string& arcNumber)
+{
+    return (shortForms(modelName) ? "ARCN" : "ARCXYN") + x + ":" + y + ":" + arcNumber;
+}
+
+MotionProgram buildMotionProgram(const std::vector<std::string>& vectorList,
+                                 const MotionSettings& settings, const WriterProgress& progress)
+{
+    return Writer(vectorList, settings, progress).run();
+}
+
+}  // namespace kinovar

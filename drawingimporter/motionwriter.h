@@ -1,0 +1,45 @@
+#pragma once
+// The motion program DrawingImporter writes from a vector list: a head with
+// the speeds, the lines joined into pen-down paths, then the circles, then
+// the arcs, and the pen-up (SUB 1) and pen-down (SUB 2) routines.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kinovar {
+
+struct MotionSettings {
+    double highSpeed = 0;     // "HSPD="
+    double lowSpeed = 0;      // "LSPD="
+    double acceleration = 0;  // "ACC="
+    std::string modelName;    // chooses CIRP/ARCN or CIRXYP/ARCXYN
+    std::vector<std::string> penUp, penDown;  // the pen files' lines
+};
+
+struct MotionProgram {
+    bool ok = true;
+    std::vector<std::string> lines;  // without line ends
+    std::string failure;             // reason when !ok
+    // The writer's working copy of the vector list, with "*" in front of
+    // every entry it has written.
+    std::vector<std::string> marked;
+};
+
+// Progress: a new phase text (with the value 0) or a new position within
+// the phase (with an empty text).
+using WriterProgress = std::function<void(const std::string& phase, size_t position)>;
+
+// Points are compared exactly: a line continues a path only when its start
+// equals the current point in both coordinates. Circle and arc numbers and
+// their start points are rounded half to even.
+MotionProgram buildMotionProgram(const std::vector<std::string>& vectorList,
+                                 const MotionSettings& settings,
+                                 const WriterProgress& progress = {});
+
+// The circle and arc statements of a model.
+std::string circleStatement(const std::string& modelName, const std::string& x, const std::string& y);
+std::string arcStatement(const std::string& modelName, const std::string& x, const std::string& y,
+                         const std::string& arcNumber);
+
+}  // namespace kinovar
