@@ -1,0 +1,36 @@
+#pragma once
+// The start-up window: the choice of the link (USB or RS-485), the serial
+// settings kept in commsetup.ini, and the port search.
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace kinovar {
+
+class CommType : public QWidget {
+    Q_OBJECT
+public:
+    explicit CommType(QWidget* parent = nullptr);
+
+    // Writes commsetup.ini from the three lists.
+    void SaveCommSetup();
+
+public slots:
+    void Command1_Click();       // "USB"
+    void Command25_Click();      // "RS-485"
+    void SearchQDL_Click();      // "Search"
+    void SearchAllQDL_Click();   // "Search All"
+    void Close_Click();          // "Exit"
+
+private:
+    void readCommSetupFile();
+    void runSearch(bool all);
+
+    QComboBox* combo_ = nullptr;
+    QComboBox* baudCom_ = nullptr;
+    QComboBox* deviceIdCombo_ = nullptr;
+};
+
+}  // namespace kinovar
