@@ -1,0 +1,750 @@
+#include "kq7panel/main/frmmain.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/link/kinovarcom_api.h"
+#include "common/link/serial_port.h"
+#include "common/util/bits.h"
+#include "commonui/messageservice.h"
+#include "kq7panel/device/devicefiles.h"
+#include "kq7panel/device/modkinovar.h"
+#include "kq7panel/device/programend.h"
+#include "kq7panel/main/bufferqueue.h"
+#include "kq7panel/main/lamp.h"
+#include "kq7panel/main/outputtoggle.h"
+
+namespace kinovar {
+
+namespace mk = modKinovar;
+
+namespace {
+
+// Colours of the lamps (the device manual gives them as blue-green-red words).
+const QColor kBlue(0, 0, 255);
+const QColor kGreen(0, 255, 0);
+const QColor kRed(255, 0, 0);
+const QColor kWhite(255, 255, 255);
+const QColor kBoardGrey(224, 224, 224);  // 14737632
+const QColor kStatusLamp(255, 0, 0);
+
+const char* const kAxes[] = {"X", "Y", "Z", "U"};
+const QString kPortNotAvailable = QStringLiteral(
+    "Communication port not available!  Please select available communication port and try again.");
+const QString kNotYet = QStringLiteral("Not available in this version yet.");
+
+QLineEdit* box(QWidget* parent, const QString& name, const QString& text = QString(),
+               bool readOnly = false, int width = 70)
+{
+    auto* b = new QLineEdit(text, parent);
+    b->setObjectName(name);
+    b->setReadOnly(readOnly);
+    b->setFixedWidth(width);
+    return b;
+}
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel* label(QWidget* parent, const QString& text, const QString& name = QString())
+{
+    auto* l = new QLabel(text, parent);
+    if (!name.isEmpty())
+        l->setObjectName(name);
+    return l;
+}
+
+QString qs(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+std::string ss(const QString& s) { return s.toLatin1().toStdString(); }
+
+void setText(QLineEdit* b, const std::optional<std::string>& text)
+{
+    if (text && b->text() != qs(*text))
+        b->setText(qs(*text));
+}
+
+// A lamp with a transparent label over it that takes the clicks.
+QWidget* switchLamp(QWidget* parent, const QString& name, Lamp*& lamp, ClickLabel*& text)
+{
+    auto* holder = new QWidget(parent);
+    holder->setFixedSize(16, 16);
+    lamp = new Lamp(kWhite, holder);
+    lamp->setObjectName(name);
+    lamp->move(0, 0);
+    text = new ClickLabel(QStringLiteral("      "), holder);
+    text->setObjectName(name + QStringLiteral("Text"));
+    text->setAttribute(Qt::WA_TranslucentBackground);
+    text->setGeometry(0, 0, 16, 16);
+    text->raise();
+    return holder;
+}
+
+}  // namespace
+
+frmMain::frmMain(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Main Control Screen"));
+    buildControls();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1);
+    connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(1);
+    connect(Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
+
+    Form_Load();
+    if (!unloaded_) {
+        Timer1->start();
+        Timer2->start();
+    }
+}
+
+frmMain::~frmMain() { Form_Unload(); }
+
+// ---------------------------------------------------------------- controls
+
+void frmMain::buildControls()
+{
+    MSComm1 = new QSerialPort(this);
+    MSComm1->setObjectName(QStringLiteral("MSComm1"));
+
+    auto* top = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    top->addLayout(left);
+    top->addLayout(right);
+
+    // Live status per axis.
+    auto* status = new QGroupBox(QStringLiteral("Status"), this);
+    auto* sg = new QGridLayout(status);
+    const char* heads[] = {"", "Position", "Encoder", "Speed", "Motor Status", "+L", "H", "-L",
+                           "Alm", "Holdtrue", "Delta"};
+    for (int c = 0; c < 11; ++c)
+        sg->addWidget(label(status, QString::fromLatin1(heads[c])), 0, c);
+    for (int a = 0; a < 4; ++a) {
+        const QString ax = QString::fromLatin1(kAxes[a]);
+        sg->addWidget(label(status, ax), a + 1, 0);
+        P[a] = box(status, "P" + ax, "0", true, 80);
+        E[a] = box(status, "E" + ax, "0", true, 80);
+        S[a] = box(status, "S" + ax, "0", true, 60);
+        Stat[a] = box(status, "Stat" + ax, QString(), true, 90);
+        PLim[a] = new Lamp(kStatusLamp, status);
+        PLim[a]->setObjectName("PLim" + ax);
+        Home[a] = new Lamp(kStatusLamp, status);
+        Home[a]->setObjectName("Home" + ax);
+        NLim[a] = new Lamp(kStatusLamp, status);
+        NLim[a]->setObjectName("NLim" + ax);
+        Alarm[a] = new Lamp(kStatusLamp, status);
+        Alarm[a]->setObjectName("Alarm" + ax);
+        for (Lamp* l : {PLim[a], Home[a], NLim[a], Alarm[a]})
+            l->hide();
+        SNL[a] = box(status, QStringLiteral("SNL(%1)").arg(a), QString(), true, 90);
+        DX[a] = box(status, QStringLiteral("DX(%1)").arg(a), QString(), true, 60);
+        QWidget* row[] = {P[a], E[a], S[a], Stat[a], PLim[a], Home[a], NLim[a], Alarm[a], SNL[a], DX[a]};
+        for (int c = 0; c < 10; ++c)
+            sg->addWidget(row[c], a + 1, c + 1);
+    }
+    auto* sb = new QHBoxLayout;
+    sb->addWidget(button(status, "ClearError", "CLR "));
+    BuffStat = box(status, "BuffStat", "OFF", true, 40);
+    StartBuffer = box(status, "StartBuffer", "0", true, 50);
+    EndBuffer = box(status, "EndBuffer", "0", true, 50);
+    AvailableBuffer = box(status, "AvailableBuffer", "0", true, 50);
+    MoveModeStat = box(status, "MoveModeStat", "ABS", true, 40);
+    TR = box(status, "TR", QString(), true, 60);
+    for (auto [text, w] : {std::pair{"Buffer Status", (QWidget*)BuffStat}, {"S:", StartBuffer},
+                           {"E:", EndBuffer}, {"A:", AvailableBuffer}, {"Move Mode", MoveModeStat},
+                           {"TR", TR}}) {
+        auto* l = label(status, QString::fromLatin1(text));
+        l->setBuddy(w);
+        sb->addWidget(l);
+        sb->addWidget(w);
+    }
+    sg->addLayout(sb, 5, 0, 1, 11);
+    left->addWidget(status);
+
+    // Hand motion.
+    auto* control = new QGroupBox(QStringLiteral("Control"), this);
+    auto* cg = new QGridLayout(control);
+    cg->addWidget(label(control, "Target"), 0, 1);
+    cg->addWidget(label(control, "Enable"), 0, 2);
+    for (int a = 0; a < 4; ++a) {
+        const QString ax = QString::fromLatin1(kAxes[a]);
+        Select[a] = new QCheckBox(ax, control);
+        Select[a]->setObjectName("Select" + ax);
+        Target[a] = box(control, "Target" + ax, "1000");
+        cg->addWidget(Select[a], a + 1, 0);
+        cg->addWidget(Target[a], a + 1, 1);
+        cg->addWidget(switchLamp(control, QStringLiteral("EO%1").arg(a + 1), EO[a], EOText[a]), a + 1, 2);
+    }
+    Hspd = box(control, "Hspd", "1000");
+    Lspd = box(control, "Lspd", "1000");
+    Accel = box(control, "Accel", "1000");
+    Decel = box(control, "Decel", "1000");
+    int r = 0;
+    for (auto [text, w] : {std::pair{"High Speed", Hspd}, {"Low Speed", Lspd}, {"Accel", Accel},
+                           {"Decel", Decel}}) {
+        auto* l = label(control, QString::fromLatin1(text));
+        l->setBuddy(w);
+        cg->addWidget(l, ++r, 3);
+        cg->addWidget(w, r, 4);
+    }
+    auto* buttons = new QGridLayout;
+    int i = 0;
+    for (const AxisButton& b : axisButtons()) {
+        if (QString::fromLatin1(b.control) == QLatin1String("ClearError"))
+            continue;
+        QPushButton* pb = button(control, b.control, b.caption);
+        buttons->addWidget(pb, i / 6, i % 6);
+        ++i;
+    }
+    auto* abs = button(control, "ABS", "ABS");
+    abs->setMinimumHeight(40);
+    buttons->addWidget(abs, i / 6, i % 6, 1, 2);
+    i += 2;
+    buttons->addWidget(button(control, "Datum", "DAT"), i / 6, i % 6);
+    ++i;
+    buttons->addWidget(button(control, "Command5", "ABS"), i / 6, i % 6);
+    ++i;
+    buttons->addWidget(button(control, "Command9", "INC"), i / 6, i % 6);
+    cg->addLayout(buttons, 5, 0, 1, 5);
+    left->addWidget(control);
+
+    // On-the-fly speed and position.
+    auto* fly = new QHBoxLayout;
+    auto* speed = new QGroupBox(QStringLiteral("On-The-Fly-Speed"), this);
+    auto* fg = new QGridLayout(speed);
+    fg->addWidget(label(speed, "Speed"), 0, 1);
+    fg->addWidget(label(speed, "Acc"), 0, 2);
+    fg->addWidget(label(speed, "SSPDM"), 0, 3);
+    auto* selGroup = new QButtonGroup(speed);
+    for (int a = 0; a < 4; ++a) {
+        const QString ax = QString::fromLatin1(kAxes[a]);
+        Sel2[a] = new QRadioButton(ax, speed);
+        Sel2[a]->setObjectName("Sel" + ax + "2");
+        selGroup->addButton(Sel2[a]);
+        SSPD[a] = box(speed, "SSPD" + ax, "1000");
+        acc[a] = box(speed, "acc" + ax, "1000");
+        SSPDM[a] = new QComboBox(speed);
+        SSPDM[a]->setObjectName("SSPDM" + ax);
+        fg->addWidget(Sel2[a], a + 1, 0);
+        fg->addWidget(SSPD[a], a + 1, 1);
+        fg->addWidget(acc[a], a + 1, 2);
+        fg->addWidget(SSPDM[a], a + 1, 3);
+    }
+    Sel2[0]->setChecked(true);
+    fg->addWidget(button(speed, "Command3", "Set Speed"), 5, 0, 1, 2);
+    fg->addWidget(button(speed, "Command7", "Set SSPDM"), 5, 2, 1, 2);
+    fly->addWidget(speed);
+
+    auto* position = new QGroupBox(QStringLiteral("On-The-Fly-Position"), this);
+    auto* pg = new QGridLayout(position);
+    const char* labelNames[] = {"Label56", "Label60", "Label61", "Label62"};
+    onTheFlyLabels[0] = label(position, "Position", "Label55");
+    pg->addWidget(onTheFlyLabels[0], 0, 1);
+    for (int a = 0; a < 4; ++a) {
+        const QString ax = QString::fromLatin1(kAxes[a]);
+        onTheFlyLabels[a + 1] = label(position, ax, QString::fromLatin1(labelNames[a]));
+        TPosition[a] = box(position, "T" + ax + "Position", "1000");
+        onTheFlyLabels[a + 1]->setBuddy(TPosition[a]);
+        onTheFlyButtons[a] = button(position, QStringLiteral("Command%1").arg(18 + a), "SP");
+        pg->addWidget(onTheFlyLabels[a + 1], a + 1, 0);
+        pg->addWidget(TPosition[a], a + 1, 1);
+        pg->addWidget(onTheFlyButtons[a], a + 1, 2);
+    }
+    fly->addWidget(position);
+    left->addLayout(fly);
+
+    // Inputs, outputs, analog inputs, sync outputs.
+    auto* sync = new QGroupBox(QStringLiteral("Sync Output Status"), this);
+    auto* yg = new QGridLayout(sync);
+    for (int a = 0; a < 4; ++a) {
+        SyncStatX[a] = box(sync, QStringLiteral("SyncStatX(%1)").arg(a), QString(), true, 90);
+        auto* l = label(sync, QStringLiteral("%1 (DO%2)").arg(QString::fromLatin1(kAxes[a])).arg(a + 1));
+        l->setBuddy(SyncStatX[a]);
+        yg->addWidget(l, a, 0);
+        yg->addWidget(SyncStatX[a], a, 1);
+    }
+    right->addWidget(sync);
+
+    auto* din = new QGroupBox(QStringLiteral("Digital Input"), this);
+    auto* dig = new QGridLayout(din);
+    auto* dout = new QGroupBox(QStringLiteral("Digital Output"), this);
+    auto* dog = new QGridLayout(dout);
+    for (int n = 0; n < 8; ++n) {
+        DI[n] = new Lamp(kWhite, din);
+        DI[n]->setObjectName(QStringLiteral("DI%1").arg(n + 1));
+        dig->addWidget(label(din, QString::number(n + 1)), 0, n);
+        dig->addWidget(DI[n], 1, n);
+        dog->addWidget(label(dout, QString::number(n + 1)), 0, n);
+        dog->addWidget(switchLamp(dout, QStringLiteral("DO%1").arg(n + 1), DO[n], DOText[n]), 1, n);
+    }
+    right->addWidget(din);
+    right->addWidget(dout);
+
+    auto* analog = new QGroupBox(QStringLiteral("Analog Inputs"), this);
+    auto* ag = new QGridLayout(analog);
+    for (int n = 0; n < 8; ++n) {
+        AI[n] = box(analog, QStringLiteral("AI(%1)").arg(n), QString(), true, 60);
+        auto* l = label(analog, QStringLiteral("AI%1").arg(n + 1));
+        l->setBuddy(AI[n]);
+        ag->addWidget(l, n / 4 * 2, n % 4);
+        ag->addWidget(AI[n], n / 4 * 2 + 1, n % 4);
+    }
+    right->addWidget(analog);
+
+    auto* program = new QGroupBox(QStringLiteral("Program Control"), this);
+    auto* prg = new QGridLayout(program);
+    PCStatus = box(program, "PCStatus", QString(), true);
+    ProgIndex = box(program, "ProgIndex", QString(), true);
+    auto* pl = label(program, "Status");
+    pl->setBuddy(PCStatus);
+    auto* il = label(program, "Index");
+    il->setBuddy(ProgIndex);
+    prg->addWidget(pl, 0, 0);
+    prg->addWidget(PCStatus, 0, 1);
+    prg->addWidget(il, 1, 0);
+    prg->addWidget(ProgIndex, 1, 1);
+    Command28 = button(program, "Command28", "X-Thread");
+    prg->addWidget(Command28, 2, 0, 1, 2);
+    right->addWidget(program);
+
+    auto* info = new QGridLayout;
+    Version = label(this, "V000", "Version");
+    ID = label(this, "XXXX", "ID");
+    DN = label(this, "KQ7", "DN");
+    info->addWidget(Version, 0, 0);
+    info->addWidget(ID, 0, 1);
+    info->addWidget(DN, 0, 2);
+    Command13 = button(this, "Command13", "Latches");
+    ViewCompiled = button(this, "ViewCompiled", "View");
+    clearSpace = button(this, "clearSpace", "Clear Code Space");
+    info->addWidget(Command13, 1, 0);
+    info->addWidget(ViewCompiled, 1, 1);
+    info->addWidget(clearSpace, 1, 2);
+    info->addWidget(button(this, "Command22", "About"), 2, 0);
+    info->addWidget(button(this, "Command6", "Close"), 2, 2);
+    right->addLayout(info);
+    right->addStretch();
+    // Their windows and operations come with the program panel.
+    for (QPushButton* b : {Command13, Command28, ViewCompiled, clearSpace}) {
+        b->setEnabled(false);
+        b->setToolTip(kNotYet);
+    }
+
+    // The program-memory size, kept out of sight for the other windows.
+    auto* sizeFrame = new QGroupBox(QStringLiteral("Max SA Lines"), this);
+    auto* szl = new QHBoxLayout(sizeFrame);
+    maxlines = label(sizeFrame, "None", "maxlines");
+    szl->addWidget(maxlines);
+    sizeFrame->hide();
+
+    // Handlers.
+    for (const AxisButton& b : axisButtons()) {
+        auto* pb = findChild<QPushButton*>(QString::fromLatin1(b.control));
+        const AxisButton* spec = &b;
+        connect(pb, &QPushButton::clicked, this, [this, spec] {
+            SpeedBoxes speeds = readSpeedBoxes();
+            motion().axisButton(*spec, ticked(), targets(), speeds);
+            writeSpeedBoxes(speeds);
+        });
+    }
+    connect(abs, &QPushButton::clicked, this, [this] {
+        SpeedBoxes speeds = readSpeedBoxes();
+        motion().absMove(ticked(), targets(), speeds);
+        writeSpeedBoxes(speeds);
+    });
+    connect(findChild<QPushButton*>("Datum"), &QPushButton::clicked, this, [this] {
+        SpeedBoxes speeds = readSpeedBoxes();
+        motion().datum(ticked(), ss(MoveModeStat->text()), speeds);
+        writeSpeedBoxes(speeds);
+    });
+    for (int a = 0; a < 4; ++a)
+        connect(onTheFlyButtons[a], &QPushButton::clicked, this,
+                [this, a] { motion().single(onTheFlyPositionCommand(a, ss(TPosition[a]->text()))); });
+    connect(findChild<QPushButton*>("Command3"), &QPushButton::clicked, this, [this] {
+        const int a = chosenOnTheFlyAxis();
+        motion().setSpeed(a, ss(acc[a]->text()), ss(SSPD[a]->text()));
+    });
+    connect(findChild<QPushButton*>("Command7"), &QPushButton::clicked, this, [this] {
+        const int a = chosenOnTheFlyAxis();
+        motion().single(onTheFlyModeCommand(a, ss(SSPDM[a]->currentText())));
+    });
+    connect(findChild<QPushButton*>("Command5"), &QPushButton::clicked, this,
+            [this] { motion().unchecked("ABS"); });
+    connect(findChild<QPushButton*>("Command9"), &QPushButton::clicked, this,
+            [this] { motion().unchecked("INC"); });
+    connect(findChild<QPushButton*>("Command22"), &QPushButton::clicked, this, &frmMain::Command22_Click);
+    connect(findChild<QPushButton*>("Command6"), &QPushButton::clicked, this, &QDialog::close);
+    for (int n = 0; n < 8; ++n)
+        connect(DOText[n], &ClickLabel::clicked, this, [this, n] { outputClicked(true, n + 1); });
+    for (int n = 0; n < 4; ++n)
+        connect(EOText[n], &ClickLabel::clicked, this, [this, n] { outputClicked(false, n + 1); });
+}
+
+// ---------------------------------------------------------------- link use
+
+int frmMain::send(const std::string& command, std::string& reply)
+{
+    if (unloaded_)
+        return -1;  // a closed screen sends nothing more
+    return mk::SendCommand(command, reply);
+}
+
+bool frmMain::usable() const { return !unloaded_ && mk::LinkUp; }
+
+void frmMain::tell(const QString& text)
+{
+    if (!unloaded_ && !programEnding())
+        showMessage(this, text);
+}
+
+// A failed exchange: the link goes down before the message shows, so that a
+// tick running inside the message box sends nothing.
+void frmMain::commFailure()
+{
+    if (unloaded_)
+        return;
+    mk::LinkUp = false;
+    tell(QStringLiteral("Communication Error!"));
+}
+
+PollContext frmMain::context() const { return {ss(mk::ModelName), mk::FirmwareVersion}; }
+
+// ---------------------------------------------------------------- start-up
+
+void frmMain::Form_Load()
+{
+    poller_.resetRotation();
+    mk::PollingSuspended = false;
+    BufferSendActive = false;
+
+    for (QComboBox* list : SSPDM) {
+        for (int n = 0; n <= 7; ++n)
+            list->addItem(QString::number(n));
+        list->setCurrentIndex(0);
+    }
+    for (QLineEdit* b : TPosition)
+        b->setText(QStringLiteral("1000"));
+
+    std::string reply;
+    if (mk::LinkType != mk::LinkUsb) {
+        configureSerialPort(*MSComm1, mk::ComPort, mk::BaudText.toInt(), kq7ExeFolder());
+        if (!openSerialPort(*MSComm1)) {
+            mk::LinkUp = false;
+            tell(kPortNotAvailable);
+            return;
+        }
+        mk::LinkPort = MSComm1;
+        mk::LinkUp = true;
+        reply.clear();
+        send("DN", reply);
+        if (reply.substr(0, 3) != "KQ7")
+            mk::LinkUp = false;
+    }
+    if (!mk::LinkUp)
+        return;
+
+    // An exchange whose status the start-up does not test can still take the
+    // link down; the start-up then ends quietly, as the link has told why.
+    auto untested = [&](const std::string& cmd) {
+        reply.clear();
+        send(cmd, reply);
+        return mk::LinkUp && !programEnding();
+    };
+    auto tested = [&](const std::string& cmd) {
+        reply.clear();
+        if (send(cmd, reply) < 0) {
+            commFailure();
+            return false;
+        }
+        return true;
+    };
+
+    if (!untested("ID"))
+        return;
+    if (const auto id = identifyModel(reply)) {
+        mk::ModelName = qs(id->model);
+        int32_t lines = id->programLines;
+        if (id->needsProbe) {
+            if (!tested(kFirstProbe))
+                return;
+            const std::string first = reply;
+            if (!untested(secondProbe(first)))
+                return;
+            lines = probedProgramLines(first, reply);
+        }
+        maxlines->setText(QString::number(lines));
+    }
+
+    if (!tested("VER"))
+        return;
+    Version->setText(qs(reply));
+    if (!CheckFirmware())
+        return;
+    applyGates();
+
+    for (int a = 0; a < 4; ++a) {
+        if (!untested("SSPDM" + std::string(kAxes[a])))
+            return;
+        const int index = SSPDM[a]->findText(qs(reply));
+        if (index >= 0)
+            SSPDM[a]->setCurrentIndex(index);  // a reply outside 0..7 keeps the choice
+    }
+
+    const std::string model = ss(mk::ModelName);
+    if (readsIdLabel(model, mk::FirmwareVersion)) {
+        if (!tested("ID"))
+            return;
+        ID->setText(qs(reply));
+    }
+    if (!tested("DN"))
+        return;
+    DN->setText(qs(reply));
+    if (!tested("HS"))
+        return;
+    Hspd->setText(qs(reply));
+    if (!tested("LS"))
+        return;
+    Lspd->setText(qs(reply));
+    if (!tested("ACC"))
+        return;
+    Accel->setText(qs(reply));
+    if (!readsDeceleration(model, mk::FirmwareVersion)) {
+        Decel->setEnabled(false);
+        return;
+    }
+    if (!tested("DEC"))
+        return;
+    Decel->setText(qs(reply));
+}
+
+bool frmMain::CheckFirmware()
+{
+    std::string reply;
+    send("VER", reply);
+    if (!mk::LinkUp || programEnding())
+        return false;
+    const auto firmware = firmwareFromVersionReply(reply);
+    if (!firmware) {
+        mk::LinkUp = false;
+        tell(kPortNotAvailable);
+        return false;
+    }
+    mk::FirmwareVersion = *firmware;
+    return true;
+}
+
+void frmMain::applyGates()
+{
+    gates_ = controlGates(ss(mk::ModelName), mk::FirmwareVersion);
+    Decel->setEnabled(gates_.decel);
+    for (QLineEdit* b : TPosition)
+        b->setEnabled(gates_.onTheFly);
+    for (QPushButton* b : onTheFlyButtons)
+        b->setEnabled(gates_.onTheFly);
+    for (QLabel* l : onTheFlyLabels)
+        l->setEnabled(gates_.onTheFly);
+    // What the model allows of the buttons whose windows come later.
+    Command28->setProperty("gateAllows", gates_.xThread);
+    Command13->setProperty("gateAllows", gates_.latches);
+    ViewCompiled->setProperty("gateAllows", gates_.view);
+    clearSpace->setProperty("gateAllows", gates_.clearSpace);
+    if (gates_.greyOutputs)
+        for (int n = 4; n < 8; ++n)
+            DO[n]->setColor(kBoardGrey);
+    for (int n = 1; n < 8; ++n)
+        AI[n]->setEnabled(gates_.analog);
+}
+
+void frmMain::Command22_Click()
+{
+    showMessage(this, qs(aboutText(ss(mk::SoftwareVersion), ss(mk::ModelName), mk::FirmwareVersion)));
+}
+
+// ---------------------------------------------------------------- closing
+
+void frmMain::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    Timer1->stop();
+    Timer2->stop();
+    if (mk::LinkUp) {
+        if (mk::LinkType == mk::LinkUsb)
+            KinovarComApi::instance().close(mk::UsbHandle);
+        else
+            MSComm1->close();
+    }
+    // The port dies with this window; nobody may write to it afterwards.
+    if (mk::LinkPort == MSComm1)
+        mk::LinkPort = nullptr;
+}
+
+void frmMain::done(int result)
+{
+    Form_Unload();
+    QDialog::done(result);
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    Form_Unload();
+    QDialog::closeEvent(event);
+}
+
+// ---------------------------------------------------------------- polling
+
+void frmMain::Timer1_Timer()
+{
+    if (!usable() || mk::PollingSuspended)
+        return;
+    ReentryGuard guard(pollBusy_);
+    if (!guard.entered())
+        return;
+    const PassResult pass = poller_.runPass(
+        [this](const std::string& c, std::string& r) { return send(c, r); }, context());
+    lastPassExchanges_ = pass.exchanges;
+    if (unloaded_)
+        return;
+    paint(pass.snapshot);
+    if (pass.failed)
+        commFailure();
+}
+
+void frmMain::Timer2_Timer()
+{
+    if (unloaded_ || mk::PollingSuspended || !BufferSendActive || !mk::LinkUp)
+        return;
+    ReentryGuard guard(pollBusy_);
+    if (!guard.entered())
+        return;
+    const BufferSend step =
+        sendNextBufferedLine([this](const std::string& c, std::string& r) { return send(c, r); });
+    if (step == BufferSend::Failed)
+        commFailure();
+}
+
+std::string frmMain::ProcessSync(const std::string& reply) { return kinovar::ProcessSync(reply); }
+
+void frmMain::paint(const StatusSnapshot& s)
+{
+    for (int a = 0; a < 4; ++a) {
+        setText(SNL[a], s.holdtrue[a]);
+        setText(DX[a], s.delta[a]);
+        setText(SyncStatX[a], s.sync[a]);
+        setText(P[a], s.position[a]);
+        setText(E[a], s.encoder[a]);
+        setText(S[a], s.speed[a]);
+        if (const auto& m = s.motor[a]) {
+            setText(Stat[a], m->text);
+            Alarm[a]->setVisible(m->alarm);
+            PLim[a]->setVisible(m->plusLimit);
+            NLim[a]->setVisible(m->minusLimit);
+            Home[a]->setVisible(m->home);
+        }
+    }
+    setText(BuffStat, s.bufferMode);
+    setText(StartBuffer, s.bufferStart);
+    setText(EndBuffer, s.bufferEnd);
+    setText(AvailableBuffer, s.bufferAvailable);
+    setText(MoveModeStat, s.moveMode);
+    setText(TR, s.tr);
+    setText(ProgIndex, s.programIndex);
+    setText(PCStatus, s.programStatus);
+    for (int n = 0; n < 8; ++n) {
+        setText(AI[n], s.analog[n]);
+        if (s.digitalInput[n])
+            DI[n]->setColor(*s.digitalInput[n] ? kGreen : kWhite);
+        if (s.digitalOutput[n])
+            DO[n]->setColor(*s.digitalOutput[n] ? kRed : kWhite);
+    }
+    for (int n = 0; n < 4; ++n)
+        if (s.enableOutput[n])
+            EO[n]->setColor(*s.enableOutput[n] ? kBlue : kWhite);
+}
+
+// ---------------------------------------------------------------- motion, outputs
+
+MotionPanel frmMain::motion()
+{
+    MotionIo io;
+    io.send = [this](const std::string& c, std::string& r) { return send(c, r); };
+    io.linkUp = [] { return mk::LinkUp; };
+    io.linkDown = [this] {
+        if (!unloaded_)
+            mk::LinkUp = false;
+    };
+    io.show = [this](const std::string& text) { tell(qs(text)); };
+    io.alive = [this] { return !unloaded_ && !programEnding(); };
+    return MotionPanel(std::move(io));
+}
+
+SpeedBoxes frmMain::readSpeedBoxes() const
+{
+    return {ss(Hspd->text()), ss(Lspd->text()), ss(Accel->text()), ss(Decel->text())};
+}
+
+void frmMain::writeSpeedBoxes(const SpeedBoxes& b)
+{
+    if (unloaded_)
+        return;
+    Hspd->setText(qs(b.high));
+    Lspd->setText(qs(b.low));
+    Accel->setText(qs(b.accel));
+    Decel->setText(qs(b.decel));
+}
+
+AxisTicks frmMain::ticked() const
+{
+    return {Select[0]->isChecked(), Select[1]->isChecked(), Select[2]->isChecked(),
+            Select[3]->isChecked()};
+}
+
+AxisTexts frmMain::targets() const
+{
+    return {ss(Target[0]->text()), ss(Target[1]->text()), ss(Target[2]->text()),
+            ss(Target[3]->text())};
+}
+
+int frmMain::chosenOnTheFlyAxis() const
+{
+    for (int a = 0; a < 4; ++a)
+        if (Sel2[a]->isChecked())
+            return a;
+    return 0;
+}
+
+void frmMain::outputClicked(bool digital, int output)
+{
+    if (!usable())
+        return;
+    const ToggleResult r =
+        toggleOutput([this](const std::string& c, std::string& rep) { return send(c, rep); },
+                     ss(mk::ModelName), digital ? OutputGroup::Digital : OutputGroup::Enable, output);
+    if (r == ToggleResult::Failed)
+        commFailure();
+}
+
+}  // namespace kinovar

@@ -1,0 +1,113 @@
+#pragma once
+// The main control screen of KQ7Panel: start-up and identification of the
+// controller, the live status poll, hand motion and the output switches.
+// The screen is a thin shell: what it sends and how replies read is in the
+// engines beside it (statuspoll, modelgates, motionpanel, outputtoggle,
+// bufferqueue); here the controls are read and painted.
+#include <QDialog>
+#include <QSerialPort>
+#include <array>
+#include <string>
+
+#include "kq7panel/main/modelgates.h"
+#include "kq7panel/main/motionpanel.h"
+#include "kq7panel/main/statuspoll.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class QGroupBox;
+
+namespace kinovar {
+
+class Lamp;
+class ClickLabel;
+
+class frmMain : public QDialog {
+    Q_OBJECT
+public:
+    // Loads the screen: opens the serial port on an RS-485 link, identifies
+    // the controller and reads its settings, then starts both timers.
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // What the model and firmware found at start-up leave enabled.
+    const ControlGates& gates() const { return gates_; }
+    int SlowPollStep() const { return poller_.SlowPollStep(); }
+    // Exchanges made by the last polling pass (0 when it did not run).
+    int lastPassExchanges() const { return lastPassExchanges_; }
+    // Paints a snapshot as the poll does.
+    void paint(const StatusSnapshot& snap);
+
+    static std::string ProcessSync(const std::string& reply);
+
+public slots:
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Command22_Click();  // About
+    void done(int result) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void Form_Load();
+    bool CheckFirmware();
+    void applyGates();
+    void Form_Unload();
+
+    int send(const std::string& command, std::string& reply);
+    void commFailure();
+    void tell(const QString& text);
+    bool usable() const;
+
+    MotionPanel motion();
+    SpeedBoxes readSpeedBoxes() const;
+    void writeSpeedBoxes(const SpeedBoxes& boxes);
+    AxisTicks ticked() const;
+    AxisTexts targets() const;
+    int chosenOnTheFlyAxis() const;
+    void outputClicked(bool digital, int output);
+
+    PollContext context() const;
+
+    // Controls, named as the operator's manual names them.
+    QSerialPort* MSComm1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QLabel* maxlines = nullptr;
+    QLabel* Version = nullptr;
+    QLabel* ID = nullptr;
+    QLabel* DN = nullptr;
+    QLineEdit *Hspd = nullptr, *Lspd = nullptr, *Accel = nullptr, *Decel = nullptr;
+    std::array<QCheckBox*, 4> Select{};
+    std::array<QLineEdit*, 4> Target{}, P{}, E{}, S{}, Stat{}, SNL{}, DX{}, SyncStatX{};
+    std::array<Lamp*, 4> PLim{}, Home{}, NLim{}, Alarm{}, EO{};
+    std::array<ClickLabel*, 4> EOText{};
+    std::array<QRadioButton*, 4> Sel2{};
+    std::array<QLineEdit*, 4> SSPD{}, acc{}, TPosition{};
+    std::array<QComboBox*, 4> SSPDM{};
+    std::array<QPushButton*, 4> onTheFlyButtons{};  // Command18..Command21
+    std::array<QLabel*, 5> onTheFlyLabels{};        // Label55, 56, 60, 61, 62
+    QLineEdit *BuffStat = nullptr, *StartBuffer = nullptr, *EndBuffer = nullptr,
+              *AvailableBuffer = nullptr, *MoveModeStat = nullptr, *TR = nullptr,
+              *ProgIndex = nullptr, *PCStatus = nullptr;
+    std::array<QLineEdit*, 8> AI{};
+    std::array<Lamp*, 8> DI{}, DO{};
+    std::array<ClickLabel*, 8> DOText{};
+    QPushButton *Command13 = nullptr, *Command28 = nullptr, *ViewCompiled = nullptr,
+                *clearSpace = nullptr;
+
+    StatusPoller poller_;
+    ControlGates gates_;
+    bool pollBusy_ = false;
+    bool unloaded_ = false;
+    int lastPassExchanges_ = 0;
+};
+
+}  // namespace kinovar
