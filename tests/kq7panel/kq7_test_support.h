@@ -1,0 +1,69 @@
+#pragma once
+// Shared fixtures of the KQ7Panel device tests: a message service that
+// records what was shown, a private EXE folder with a ports/ map, and a
+// clean link state for each case.
+#include <QEvent>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "commonui/messageservice.h"
+
+namespace kinovar::test {
+
+// Records every message and answers OK (or what `answer` says). A hook can
+// act while a message is "open", as an operator would.
+class RecordingMessages : public MessageService {
+public:
+    QStringList shown;
+    std::function<void(const QString&)> onShow;
+    Answer show(QWidget*, const QString& text, const QString&, Buttons) override
+    {
+        shown << text;
+        if (onShow)
+            onShow(text);
+        return Answer::Ok;
+    }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+};
+
+// Notes the objectName of each watched window as it closes.
+class CloseRecorder : public QObject {
+public:
+    explicit CloseRecorder(QStringList& order) : order_(order) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            order_ << watched->objectName();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QStringList& order_;
+};
+
+// A private EXE folder (so cases run in parallel), the recording message
+// service, and the link state as at program start.
+class DeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString exeDir() const;
+    QString exeFile(const QString& name) const { return exeDir() + "/" + name; }
+    // Maps COM<n> to a device path (creates EXE/ports/).
+    void mapPort(int n, const QString& target);
+    // Creates an empty EXE/ports/, so no port number reaches a real device.
+    void emptyPortMap();
+    QByteArray readFile(const QString& name) const;
+    void writeFile(const QString& name, const QByteArray& bytes) const;
+
+    QTemporaryDir dir_;
+    RecordingMessages messages_;
+};
+
+}  // namespace kinovar::test
