@@ -1,0 +1,33 @@
+#pragma once
+// The simulated controller for tests. Include this one header.
+//
+// - SimHarness (simharness.h): the fixture. Make devices with
+//   harness.device(kq7Model(1785), "05"); put them on a pseudo-terminal
+//   RS-485 line (serialLine(38400, dev), then mapComPort(appFolder, 3,
+//   line.path())), on the simulated USB bus (plugUsb(dev, "product")), or on
+//   TCP 127.0.0.N:5001 (tcp(dev)). Programs reach the USB bus through the
+//   simulated libKinovarCom.so: link a test with kinovar_sim_usb_test()
+//   (CMake) for in-process use, and give children childEnvironment().
+// - SimDevice (simdevice.h): one controller: state (withState), the
+//   interpreter of its family, scheduled faults (addFault: silence, empty
+//   reply, CR-only reply, zero USB packet, split reply with a gap, delay,
+//   refusal, raw bytes, dropped link or device, failed USB open).
+// - SimTranscript (simtranscript.h): every exchange, open and close, with
+//   the process that made it.
+// - Models (simmodel.h): kq7Model(lines), kq7Zq8Model, kq7BoardModel (QZV),
+//   kq7BoardFModel (QZV-F), kn7Model, lq7Model, lf3Model, kw9Model.
+// - Commands (simcommands.h): per-family handler tables; add a file
+//   tests/sim/<name>_handlers.cpp with KINOVAR_SIM_HANDLERS to grow them.
+//   The core (core_handlers.cpp) answers "DN", "DN=", "ID", "VER", "SA"
+//   reads and writes (program memory of the model's size; "?" beyond it),
+//   "STORE", "SR" t "=" v, and the KQ7 values "HS", "LS", "ACC", "DEC",
+//   "SSPDMX".."SSPDMU", "SDM". Unknown commands get "?" and the command.
+#include "simcommands.h"
+#include "simdevice.h"
+#include "simharness.h"
+#include "simmodel.h"
+#include "simserial.h"
+#include "simstate.h"
+#include "simtcp.h"
+#include "simtranscript.h"
+#include "simusb.h"

@@ -1,0 +1,99 @@
+#pragma once
+// One simulated controller: its state, its family's command interpreter and
+// the faults a test has scheduled. Transports (serial line, TCP server, USB
+// bus) call exchange() from their own threads and put the framing around
+// the outcome.
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "simstate.h"
+
+namespace kinovar::sim {
+
+enum class FaultKind {
+    None,
+    Silence,      // nothing comes back (a USB exchange times out)
+    EmptyReply,   // a reply with no text: CR alone, a zero USB packet, a lone NUL
+    CrOnlyReply,  // a CR as the whole reply (on USB and TCP the CR is the packet's text)
+    ZeroPacket,   // an all-zero USB packet (elsewhere the same as EmptyReply)
+    SplitReply,   // `splitAt` characters, a gap of `gapMs`, then the rest
+    Delay,        // the normal reply after `gapMs`
+    Refusal,      // `text` (a "?" is put in front when missing) instead of the reply
+    RawReply,     // exactly the bytes of `text`, no framing added
+    DropLink,     // the link is dropped: pty closed, TCP connection closed, USB device removed
+    FailOpen,     // a USB open of the device fails
+};
+
+const char* toString(FaultKind k);
+
+struct SimFault {
+    FaultKind kind = FaultKind::None;
+    std::string onCommand;  // applies to commands beginning with this; "" = every command
+    int times = 1;          // matching exchanges (opens for FailOpen) it applies to; -1 = all
+    int skip = 0;           // matching exchanges to let pass first
+    int gapMs = 0;
+    size_t splitAt = 1;
+    std::string text;
+
+    // Shorthands; `on` is the command prefix, `times` as above.
+    static SimFault silence(std::string on = {}, int times = 1);
+    static SimFault emptyReply(std::string on = {}, int times = 1);
+    static SimFault crOnlyReply(std::string on = {}, int times = 1);
+    static SimFault zeroPacket(std::string on = {}, int times = 1);
+    static SimFault splitReply(std::string on, size_t splitAt, int gapMs, int times = 1);
+    static SimFault delay(std::string on, int gapMs, int times = 1);
+    static SimFault refusal(std::string on, std::string reply = "?", int times = 1);
+    static SimFault rawReply(std::string on, std::string bytes, int times = 1);
+    static SimFault dropLink(std::string on = {});
+    static SimFault failOpen(int times = 1);
+    // Lets `n` matching exchanges (or opens) pass first.
+    SimFault after(int n) const
+    {
+        SimFault f = *this;
+        f.skip = n;
+        return f;
+    }
+};
+
+// What the device does in answer to one command.
+struct SimOutcome {
+    bool replies = true;   // false: nothing goes back (silence, drop)
+    std::string text;      // reply text, without framing
+    FaultKind fault = FaultKind::None;
+    int gapMs = 0;
+    size_t splitAt = 0;
+};
+
+class SimDevice {
+public:
+    explicit SimDevice(ModelProfile model, std::string deviceNumber = "01");
+
+    // A copy of the model and the current device number.
+    ModelProfile model() const;
+    std::string deviceNumber() const;
+
+    // Runs `f` on the state under the device's lock (preset or inspect).
+    template <typename F>
+    auto withState(F&& f)
+    {
+        std::lock_guard lock(mutex_);
+        return f(state_);
+    }
+
+    void addFault(SimFault fault);
+    void clearFaults();
+
+    // One command through the faults and the interpreter.
+    SimOutcome exchange(const std::string& command);
+    // True when a scheduled FailOpen consumes this open.
+    bool takeOpenFault();
+
+private:
+    mutable std::mutex mutex_;
+    SimState state_;
+    std::vector<SimFault> faults_;
+};
+
+}  // namespace kinovar::sim

@@ -1,0 +1,49 @@
+#pragma once
+// The state of one simulated controller, as plain data. Handlers read and
+// change it under the device's lock; tests may inspect or preset it through
+// SimDevice::withState. Fields not named here go into `values` (free form),
+// so handler files can grow the state without touching this header.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "simmodel.h"
+
+namespace kinovar::sim {
+
+struct SimState {
+    ModelProfile model;
+    std::string deviceNumber = "01";  // two digits: RS-485 ID and "DN" digits
+
+    // Program memory, sparse: line index -> stored text (6 bytes on board
+    // models). A line never written reads as empty (six blanks on board
+    // models).
+    std::map<long, std::string> program;
+
+    // Parameters: working memory and what "STORE" put in flash.
+    std::map<std::string, std::string> params;
+    std::map<std::string, std::string> flash;
+
+    // Motion and I/O, per axis X, Y, Z, U.
+    std::array<int64_t, 4> position{};
+    std::array<int64_t, 4> encoder{};
+    std::array<int64_t, 4> speed{};
+    std::array<int32_t, 4> motorStatus{};
+    int32_t digitalInputs = 0;
+    int32_t digitalOutputs = 0;
+    int32_t enableOutputs = 0;
+    // Program threads 0..3: 0 idle, 1 running, 2 paused, 4 errored.
+    std::array<int32_t, 4> threads{};
+
+    // Free-form state for handler files.
+    std::map<std::string, std::string> values;
+
+    // Replies start with "#" and the device number (some firmware does).
+    bool replyPrefix = false;
+
+    // Counts every exchange the interpreter answered.
+    uint64_t exchanges = 0;
+};
+
+}  // namespace kinovar::sim

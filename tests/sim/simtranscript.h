@@ -1,0 +1,66 @@
+#pragma once
+// A record of everything that crossed a simulated link: every exchange and
+// every open and close, with the process that made it. Thread-safe; tests
+// read it while the transports keep writing.
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kinovar::sim {
+
+enum class Transport { Serial, Usb, Tcp, Direct };
+enum class EventKind {
+    Exchange,    // a command and what the device sent back
+    Unanswered,  // a frame no device answered (unknown ID, wrong baud rate)
+    Open,        // a port, socket or USB device was opened
+    OpenFailed,  // a USB open that was refused
+    Close,       // ... closed
+    Drop,        // the simulator dropped the link or the device
+};
+
+struct SimEvent {
+    std::chrono::steady_clock::time_point time;
+    pid_t pid = 0;  // the process on the other end; 0 when unknown
+    Transport transport = Transport::Direct;
+    EventKind kind = EventKind::Exchange;
+    std::string link;     // "/dev/pts/7", "127.0.0.2:5001", "usb0"
+    std::string device;   // device number of the device that answered ("" for none)
+    std::string command;  // Exchange/Unanswered: the command bytes
+    std::string reply;    // Exchange: the reply text the device sent (faults applied)
+    bool answered = true; // false when no reply went out (silence, drop)
+    std::string fault;    // the fault applied, "" for none
+    std::string note;     // free text (why an open failed, ...)
+};
+
+const char* toString(Transport t);
+const char* toString(EventKind k);
+
+class SimTranscript {
+public:
+    void add(SimEvent event);
+    std::vector<SimEvent> events() const;
+    // The commands of all exchanges (or of one transport) in order.
+    std::vector<std::string> commands() const;
+    std::vector<std::string> commands(Transport transport) const;
+    // How many events of a kind (and, optionally, of one command).
+    size_t count(EventKind kind) const;
+    size_t countCommand(const std::string& command) const;
+    void clear();
+    // Waits until `ready` holds for the events, at most `timeout`.
+    bool waitFor(const std::function<bool(const std::vector<SimEvent>&)>& ready,
+                 std::chrono::milliseconds timeout) const;
+    // One line per event, for failure messages.
+    std::string dump() const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<SimEvent> events_;
+};
+
+}  // namespace kinovar::sim

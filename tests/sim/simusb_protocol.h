@@ -1,0 +1,35 @@
+#pragma once
+// The wire between the simulated build of libKinovarCom.so (in any process)
+// and the simulated USB bus (in the test process): a Unix stream socket
+// whose path is in the environment variable below. Each call is one request
+// and one response, both a fixed header followed by `length` bytes.
+#include <cstdint>
+
+namespace kinovar::sim::usbwire {
+
+inline constexpr const char* kSocketVariable = "KINOVAR_SIM_USB_SOCKET";
+
+enum Op : uint32_t {
+    Count = 1,
+    Product = 2,     // a = index
+    Timeouts = 3,    // a = read ms, b = write ms
+    Open = 4,        // a = index; value = handle
+    Close = 5,       // a = handle
+    SendRecv = 6,    // a = handle, b = read length, data = out packet; data back = reply
+    Flush = 7,       // a = handle
+};
+
+struct Request {
+    uint32_t op;
+    int32_t a;
+    int32_t b;
+    uint32_t length;
+};
+
+struct Response {
+    int32_t result;
+    int32_t value;
+    uint32_t length;
+};
+
+}  // namespace kinovar::sim::usbwire
