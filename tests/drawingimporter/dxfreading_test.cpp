@@ -1,0 +1,266 @@
+// Reading DXF lines into vector entries: the kept lines, the walk, the
+// scaling and rounding, the radius limits, the entry texts and marking.
+#include "common/dxf/dxfnumber.h"
+#include "common/dxf/dxfreader.h"
+#include "common/dxf/vectorentry.h"
+#include "common/dxf/vectoriser.h"
+
+#include <gtest/gtest.h>
+
+using namespace kinovar;
+
+namespace {
+
+std::string joinLines(const std::vector<std::string>& lines, const char* end = "\r\n")
+{
+    std::string s;
+    for (const auto& l : lines)
+        s += l + end;
+    return s;
+}
+
+RadiusLimit noLimit() { return {2147483647, false, "too big"}; }
+
+VectoriseResult vectorise(const std::vector<std::string>& lines, double c = 1, double d = 1,
+                          const RadiusLimit& limit = noLimit())
+{
+    return vectoriseDxf(keepDxfLines(joinLines(lines)).lines, c, d, limit);
+}
+
+const std::vector<std::string> kLine = {"  0", "LINE", "  8", "0",    " 10", "1.5", " 20", "2.5",
+                                        " 30", "0.0",  " 11", "3.0", " 21", "-4.5", " 31", "0.0"};
+
+std::vector<std::string> polyline(const char* flag, bool headerPoint = true)
+{
+    std::vector<std::string> l = {"0", "POLYLINE", "8", "0", "66", "1"};
+    if (headerPoint)
+        l.insert(l.end(), {"10", "0.0", "20", "0.0", "30", "0.0"});
+    l.insert(l.end(), {"70", flag});
+    for (auto [x, y] : {std::pair{"0.0", "0.0"}, {"10.0", "0.0"}, {"10.0", "10.0"}})
+        l.insert(l.end(), {"0", "VERTEX", "8", "0", "10", x, "20", y, "30", "0.0", "70", "0"});
+    l.insert(l.end(), {"0", "SEQEND", "8", "0", "0", "ENDSEC", "0", "EOF"});
+    return l;
+}
+
+}  // namespace
+
+TEST(DxfReader, KeepsFromFirstKeywordWithSpacesRemoved)
+{
+    const std::string text = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLINE\r\n 10\r\n 1 000.5\r\n\r\n\tx\r\n";
+    const KeptDxf kept = keepDxfLines(text);
+    EXPECT_EQ(kept.lines, (std::vector<std::string>{"LINE", "10", "1000.5", "", "\tx"}));
+    EXPECT_EQ(kept.firstLine, 5u);
+    EXPECT_EQ(kept.fileLineNumber(1), 7u);
+    EXPECT_EQ(kept.totalLines, 10u);
+
+    // Lone LF and lone CR end lines as CR LF does; a last line needs no end.
+    EXPECT_EQ(keepDxfLines("0\nCIRCLE\n10\r5\r\n40\n1").lines,
+              (std::vector<std::string>{"CIRCLE", "10", "5", "40", "1"}));
+    // Keywords match exactly, case and all; LWPOLYLINE keeps nothing.
+    EXPECT_TRUE(keepDxfLines("line\nLWPOLYLINE\nARCS\n").lines.empty());
+    // The overlong-line check reports the first such line.
+    EXPECT_EQ(keepDxfLines("a\n" + std::string(40, 'x') + "\n", 32).overlongLine, 1u);
+    EXPECT_FALSE(keepDxfLines("a\n" + std::string(32, 'x') + "\n", 32).overlongLine);
+}
+
+TEST(DxfReader, ProgressEveryTenThousandLines)
+{
+    std::string text;
+    for (int i = 0; i < 25000; ++i)
+        text += "0\n";
+    std::vector<size_t> calls;
+    keepDxfLines(text, 0, [&](size_t n) { calls.push_back(n); });
+    EXPECT_EQ(calls, (std::vector<size_t>{10000, 20000}));
+}
+
+TEST(Vectoriser, EntriesFromLineSequences)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        double c, d;
+        std::vector<std::string> entries;
+    };
+    const std::vector<Case> cases = {
+        {"line scale 1", kLine, 1, 1, {"L2:2;3/-4"}},
+        {"line 1000 pulses per inch", kLine, 1000, 25.4, {"L59:98;118/-177"}},
+        {"circle scale 2", {"CIRCLE", "10", "10.0", "20", "10.0", "40", "5.0"}, 2, 1, {"C20:20;10"}},
+        {"arc", {"ARC", "10", "0.0", "20", "0.0", "40", "1.5", "50", "0.0", "51", "90.0"}, 1, 1,
+         {"A0:0;2/0\\90"}},
+        {"arc angles unscaled, general form",
+         {"ARC", "10", "1", "20", "1", "40", "1", "50", "22.50", "51", "-720.125"}, 10, 1,
+         {"A10:10;10/22.5\\-720.125"}},
+        {"half to even", {"LINE", "10", "0.5", "20", "1.5", "11", "-0.5", "21", "-1.5"}, 1, 1,
+         {"L0:2;0/-2"}},
+        {"closed polyline", polyline("1"), 1, 1, {"L0:0;10/0", "L10:0;10/10", "L10:10;0/0"}},
+        {"open polyline", polyline("0"), 1, 1, {"L0:0;10/0", "L10:0;10/10"}},
+        {"70 is a bit field: 129 is closed", polyline("129"), 1, 1,
+         {"L0:0;10/0", "L10:0;10/10", "L10:10;0/0"}},
+        {"polyline without its own 10 loses first vertex and flag", polyline("1", false), 1, 1,
+         {"L10:0;10/10"}},
+        {"single vertex, open", {"POLYLINE", "10", "0", "70", "0", "VERTEX", "10", "3", "20", "4", "SEQEND"},
+         1, 1, {}},
+        {"single vertex, closed", {"POLYLINE", "10", "0", "70", "1", "VERTEX", "10", "3", "20", "4", "SEQEND"},
+         1, 1, {"L3:4;3/4"}},
+        // A value line is not examined as a code: the centre stays at 10, 10.
+        {"value line reading like a code",
+         {"CIRCLE", "8", "0", "10", "10", "20", "10", "30", "0", "40", "5"}, 2, 1, {"C20:20;10"}},
+        {"x2 value reading 21", {"LINE", "10", "1", "20", "2", "11", "21", "21", "5"}, 1, 1, {"L1:2;21/5"}},
+        // Without "21" the line stays on and takes the next entity's values.
+        {"line without 21",
+         {"LINE", "10", "1", "20", "2", "11", "3", "CIRCLE", "10", "7", "20", "8", "40", "9", "LINE", "10",
+          "4", "20", "5", "11", "6", "21", "7"},
+         1, 1, {"L4:5;6/7"}},
+        {"keyword anywhere starts the kept part and a line",
+         {"0", "TABLE", "2", "LTYPE", "LINE", "70", "1", "ENDTAB", "CIRCLE", "10", "5", "20", "6", "40", "1",
+          "21", "9"},
+         1, 1, {"L5:6;0/9"}},
+        {"spaces inside a value", {"CIRCLE", " 10", " 1 000.5", "20", "0", "40", "1"}, 1, 1, {"C1000:0;1"}},
+        {"nothing after a jump without 10", {"LINE", "20", "1"}, 1, 1, {}},
+        {"other entities produce nothing", {"LWPOLYLINE", "10", "1", "TEXT", "10", "1", "20", "2"}, 1, 1, {}},
+    };
+    for (const auto& c : cases) {
+        const auto r = vectorise(c.lines, c.c, c.d);
+        EXPECT_EQ(r.status, VectoriseStatus::Complete) << c.name;
+        EXPECT_EQ(r.entries, c.entries) << c.name;
+    }
+}
+
+TEST(Vectoriser, FailuresStopTheWalk)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        double c, d;
+        VectoriseStatus status;
+        size_t line;
+        size_t entries;
+    };
+    const std::vector<Case> cases = {
+        {"value not a number", {"CIRCLE", "10", "1", "40", "1", "LINE", "10", "x1"}, 1, 1,
+         VectoriseStatus::BadValue, 7, 1},
+        {"value missing", {"LINE", "10"}, 1, 1, VectoriseStatus::MissingValue, 1, 0},
+        {"scale overflow", {"LINE", "10", "3e6", "20", "0", "11", "0", "21", "0"}, 1000, 1,
+         VectoriseStatus::Overflow, 8, 0},
+        {"huge value", {"CIRCLE", "10", "1e999", "20", "0", "40", "1"}, 1, 1, VectoriseStatus::BadValue, 2, 0},
+        {"length 0", kLine, 1, 0, VectoriseStatus::ZeroLength, 0, 0},
+        {"polyline flag not a number", {"POLYLINE", "10", "0", "70", "closed"}, 1, 1,
+         VectoriseStatus::BadValue, 4, 0},
+    };
+    for (const auto& c : cases) {
+        const auto r = vectorise(c.lines, c.c, c.d);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        if (c.status != VectoriseStatus::ZeroLength) {
+            EXPECT_EQ(r.line, c.line) << c.name;
+        }
+        EXPECT_EQ(r.entries.size(), c.entries) << c.name;
+    }
+}
+
+TEST(Vectoriser, RadiusLimitsOfScreenAndImporter)
+{
+    auto circle = [](const char* r) {
+        return std::vector<std::string>{"CIRCLE", "10", "0", "20", "0", "40", r, "LINE", "10", "1", "20", "1",
+                                        "11", "2", "21", "2"};
+    };
+    auto arc = [](const char* r) {
+        return std::vector<std::string>{"ARC", "10", "0", "20", "0", "40", r, "50", "0", "51", "90",
+                                        "LINE", "10", "1", "20", "1", "11", "2", "21", "2"};
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        RadiusLimit limit;
+        bool stops;
+    };
+    const std::vector<Case> cases = {
+        {"screen arc 46340 fw 144", arc("46340"), screenRadiusLimit(144), true},
+        {"screen arc 46339 fw 144", arc("46339"), screenRadiusLimit(144), false},
+        {"screen arc 46340 fw 145", arc("46340"), screenRadiusLimit(145), false},
+        {"screen circle of any radius", circle("2000000000"), screenRadiusLimit(0), false},
+        {"screen arc 134217000 fw 145", arc("134217000"), screenRadiusLimit(145), false},
+        {"importer arc 134217000", arc("134217000"), importerRadiusLimit("KVR-KQ7-SA", 145), true},
+        {"importer circle 46340 KQ7 fw 144", circle("46340"), importerRadiusLimit("KVR-KQ7-SA", 144), true},
+        {"importer circle 46340 KQ7 fw 145", circle("46340"), importerRadiusLimit("KVR-KQ7-SA", 145), false},
+        {"importer circle 46340 KN7 fw 0", circle("46340"), importerRadiusLimit("KVR-KN7-SA", 0), false},
+        {"importer circle 46340 no model", circle("46340"), importerRadiusLimit("", 0), false},
+        {"importer circle 134216773", circle("134216773"), importerRadiusLimit("", 0), false},
+        {"importer circle 134216774", circle("134216774"), importerRadiusLimit("KVR-LQ7-SA", 200), true},
+        {"importer circle 134216774 KQ7 fw 144", circle("134216774"), importerRadiusLimit("KVR-KQ7-SA", 144),
+         true},
+    };
+    for (const auto& c : cases) {
+        const auto r = vectorise(c.lines, 1, 1, c.limit);
+        if (c.stops) {
+            EXPECT_EQ(r.status, VectoriseStatus::RadiusStop) << c.name;
+            EXPECT_TRUE(r.entries.empty()) << c.name << ": nothing after the stop";
+        } else {
+            EXPECT_EQ(r.status, VectoriseStatus::Complete) << c.name;
+            EXPECT_EQ(r.entries.size(), 2u) << c.name;
+        }
+    }
+    EXPECT_EQ(screenRadiusLimit(144).message,
+              "Radius of circle can be no larger than 46339 pulses. Reduce the pulse/inch or pulse/mm paramter.");
+    EXPECT_EQ(screenRadiusLimit(145).message,
+              "Radius of circle can be no larger than 134217727 pulses. Reduce the pulse/inch or pulse/mm paramter.");
+    EXPECT_EQ(importerRadiusLimit("KVR-KQ7-SA", 144).message, screenRadiusLimit(144).message);
+    EXPECT_EQ(importerRadiusLimit("KVR-KQ7-SA", 145).message,
+              "Radius of circle can be no larger than 134216773 pulses. Reduce the pulse/inch or pulse/mm paramter.");
+}
+
+TEST(Vectoriser, ManyEntitiesWithoutLimit)
+{
+    std::string text;
+    for (int i = 0; i < 40000; ++i)
+        text += "0\nLINE\n10\n" + std::to_string(i) + "\n20\n0\n11\n1\n21\n1\n";
+    const auto r = vectoriseDxf(keepDxfLines(text).lines, 1, 1, noLimit());
+    ASSERT_EQ(r.status, VectoriseStatus::Complete);
+    ASSERT_EQ(r.entries.size(), 40000u);
+    EXPECT_EQ(r.entries.back(), "L39999:0;1/1");
+}
+
+TEST(VectorEntry, SplitByPositionAndMark)
+{
+    auto line = parseVectorEntry("L-5:6;7/-8");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->kind, VectorKind::Line);
+    EXPECT_EQ(std::vector<double>(line->v, line->v + 4), (std::vector<double>{-5, 6, 7, -8}));
+    auto arc = parseVectorEntry("A1:2;3/22.5\\1E+16");
+    ASSERT_TRUE(arc);
+    EXPECT_EQ(std::vector<double>(arc->v, arc->v + 5), (std::vector<double>{1, 2, 3, 22.5, 1e16}));
+    auto circle = parseVectorEntry("C1:2;3");
+    ASSERT_TRUE(circle);
+    EXPECT_EQ(circle->v[2], 3);
+    for (const char* bad : {"*L0:0;10/0", "L0:0;10", "C1:2", "A1:2;3/4", "Lx:0;1/1", ""})
+        EXPECT_FALSE(parseVectorEntry(bad)) << bad;
+
+    EXPECT_EQ(arcEntry(0, 0, 2, 0, 90), "A0:0;2/0\\90");
+    EXPECT_EQ(lineEntry(-2147483647 - 1, 0, 1, -1), "L-2147483648:0;1/-1");
+
+    std::vector<std::string> list = {"a", "b", "c", "L0:0;10/0"};
+    EXPECT_TRUE(markVectorUsed(list, 3));
+    EXPECT_EQ(list[3], "*L0:0;10/0");
+    EXPECT_FALSE(vectorKind(list[3]));
+    EXPECT_TRUE(markVectorUsed(list, 3));
+    EXPECT_EQ(list[3], "**L0:0;10/0");
+    EXPECT_FALSE(markVectorUsed(list, 4));
+}
+
+TEST(DxfNumber, ParseAndGeneralForm)
+{
+    EXPECT_EQ(parseDxfNumber("1.5"), 1.5);
+    EXPECT_EQ(parseDxfNumber("-4.5"), -4.5);
+    EXPECT_EQ(parseDxfNumber("+2"), 2);
+    EXPECT_EQ(parseDxfNumber("1e3"), 1000);
+    EXPECT_EQ(parseDxfNumber("\t7\t"), 7);
+    for (const char* bad : {"", "-", "1,5", "1.2.3", "0x10", "inf", "nan", "1e", "12abc", "1e999"})
+        EXPECT_FALSE(parseDxfNumber(bad)) << bad;
+
+    EXPECT_EQ(formatGeneral15(90.0), "90");
+    EXPECT_EQ(formatGeneral15(22.50), "22.5");
+    EXPECT_EQ(formatGeneral15(-0.0), "0");
+    EXPECT_EQ(formatGeneral15(0.1 + 0.2), "0.3");
+    EXPECT_EQ(formatGeneral15(1.0 / 3), "0.333333333333333");
+    EXPECT_EQ(formatGeneral15(1e16), "1E+16");
+    EXPECT_EQ(formatGeneral15(123456789012345.0), "123456789012345");
+}

@@ -1,0 +1,135 @@
+// The preview geometry and its range test (A = 10, C = 1000, D = 1 gives a
+// preview scale of 0.5 surface units per pulse).
+#include "common/dxf/rangecheck.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kinovar;
+
+namespace {
+
+struct Segment {
+    int32_t x1, y1, x2, y2;
+};
+
+RangeResult check(const std::vector<std::string>& list, std::vector<Segment>* segments = nullptr)
+{
+    PreviewSink sink;
+    sink.segment = [&](int32_t a, int32_t b, int32_t c, int32_t d) {
+        if (segments)
+            segments->push_back({a, b, c, d});
+    };
+    return drawVectorList(list, 10, 1000, 1, &sink);
+}
+
+}  // namespace
+
+TEST(RangeCheck, Boundaries)
+{
+    struct Case {
+        const char* entry;
+        bool inRange;
+    };
+    const Case cases[] = {
+        {"L0:0;10000/10000", true},    // (0, 5000) to (5000, 0)
+        {"L0:0;10200/0", false},       // column 5100
+        {"L0:0;10100/0", true},        // column 5050
+        {"L0:0;10102/0", false},       // column 5051
+        {"L0:0;10101/0", true},        // 5050.5 rounds to 5050
+        {"L0:0;10103/0", false},       // 5051.5 rounds to 5052
+        {"L-2:0;0/0", false},          // column -1
+        {"L-1:0;0/0", true},           // -0.5 rounds to 0
+        {"L0:-100;0/0", true},         // row 5050
+        {"L0:-102;0/0", false},        // row 5051
+        {"L0:10002;0/0", false},       // row -1
+        {"C5000:5000;5000", true},     // radius 2500 about (2500, 2500)
+        {"C100:100;9000", true},       // rim outside, centre and radius inside
+        {"C0:0;10102", false},         // radius 5051
+        {"A0:0;1000/0\\90", true},
+        {"A10000:0;300/0\\90", false}, // leaves on the right
+        {"*L0:0;99999/0", true},       // marked: skipped
+        {"Q0:0;99999/0", true},        // other letters: skipped
+    };
+    for (const auto& c : cases) {
+        const auto r = check({c.entry});
+        EXPECT_EQ(r.status, RangeStatus::Checked) << c.entry;
+        EXPECT_EQ(r.inRange, c.inRange) << c.entry;
+    }
+    EXPECT_TRUE(check({}).inRange);
+    // One element out of range makes the whole drawing out of range.
+    EXPECT_FALSE(check({"L0:0;1/1", "L0:0;10200/0", "L0:0;1/1"}).inRange);
+}
+
+TEST(RangeCheck, ArcChords)
+{
+    std::vector<Segment> s;
+    check({"A0:0;1000/0\\90"}, &s);
+    ASSERT_FALSE(s.empty());
+    // The first chord has length zero, at the start point.
+    EXPECT_EQ(s.front().x1, 500);
+    EXPECT_EQ(s.front().y1, 5000);
+    EXPECT_EQ(s.front().x2, 500);
+    EXPECT_EQ(s.front().y2, 5000);
+    // The last ends close to (0, 4500), at most 0.001 radian short.
+    EXPECT_LE(std::abs(s.back().x2 - 0), 1);
+    EXPECT_EQ(s.back().y2, 4500);
+    EXPECT_EQ(s.size(), 1571u);
+
+    s.clear();
+    check({"A0:0;1000/0\\360"}, &s);
+    EXPECT_EQ(s.size(), 6284u);  // a full turn
+
+    s.clear();
+    check({"A0:0;1000/350\\10"}, &s);  // across 0 degrees
+    ASSERT_FALSE(s.empty());
+    EXPECT_GT(s.back().y2, 4900);
+    EXPECT_LT(s.back().y2, 5000);  // ends above the x axis, at 10 degrees
+
+    s.clear();
+    check({"A0:0;1000/45\\45"}, &s);  // equal angles: only the zero-length chord
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].x1, s[0].x2);
+}
+
+TEST(RangeCheck, FailsCleanly)
+{
+    struct Case {
+        std::vector<std::string> list;
+        double a, c, d;
+        RangeStatus status;
+    };
+    const Case cases[] = {
+        {{}, 0, 1000, 1, RangeStatus::BadScale},
+        {{}, 10, 0, 1, RangeStatus::BadScale},
+        {{"L0:0;1/1", "A0:0;10/0\\1E+300"}, 10, 1000, 1, RangeStatus::ArcTooLong},
+        {{"A0:0;10/1E+300\\1E+300"}, 10, 1000, 1, RangeStatus::ArcTooLong},
+        {{"A0:0;10/-1E+15\\1E+15"}, 10, 1000, 1, RangeStatus::ArcTooLong},
+        {{"A0:0;10/0\\1E+308"}, 10, 1000, 1, RangeStatus::ArcTooLong},
+        {{"L0:0;2147483647/0"}, 1, 1, 1, RangeStatus::SurfaceOverflow},
+        {{"L0:0;1/1", "Lx:0;1/1"}, 10, 1000, 1, RangeStatus::BadEntry},
+    };
+    for (const auto& c : cases) {
+        const auto r = drawVectorList(c.list, c.a, c.c, c.d);
+        EXPECT_EQ(r.status, c.status);
+        if (c.status != RangeStatus::BadScale) {
+            EXPECT_EQ(r.entry, c.list.size() - 1);
+        }
+    }
+    // Many turns but a bounded walk still works.
+    EXPECT_EQ(drawVectorList({"A0:0;10/0\\3600"}, 10, 1000, 1).status, RangeStatus::Checked);
+}
+
+TEST(RangeCheck, SurfaceMapping)
+{
+    const auto s = previewScale(10, 1000, 1);
+    ASSERT_TRUE(s);
+    EXPECT_DOUBLE_EQ(*s, 0.5);
+    EXPECT_EQ(surfaceColumn(*s, 10000), 5000);
+    EXPECT_EQ(surfaceRow(*s, 10000), 0);
+    EXPECT_EQ(surfaceRow(*s, 0), 5000);
+    EXPECT_EQ(surfaceColumn(*s, 5), 2);  // 2.5 to even
+    EXPECT_FALSE(previewScale(0, 1, 1));
+    EXPECT_FALSE(previewScale(1, 0, 1));
+}
