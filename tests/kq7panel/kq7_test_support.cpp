@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QWidget>
 
@@ -15,6 +17,8 @@ void DeviceTest::SetUp()
 {
     ASSERT_TRUE(dir_.isValid());
     QDir(dir_.path()).mkpath("EXE");
+    // Ports come only from the private map: no test reaches a real device.
+    emptyPortMap();
     setKq7ExeFolder(exeDir());
     setMessageService(&messages_);
     modKinovar::resetLinkState();
@@ -32,6 +36,26 @@ void DeviceTest::TearDown()
     setProgramExitStep(nullptr);
     resetProgramEnd();
     modKinovar::resetLinkState();
+}
+
+QWidget* DeviceTest::waitForModal(int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if (QWidget* w = QApplication::activeModalWidget())
+            return w;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return nullptr;
+}
+
+void DeviceTest::whenModal(std::function<void(QWidget*)> action)
+{
+    QTimer::singleShot(0, [action] {
+        QWidget* w = QApplication::activeModalWidget();
+        action(w);
+    });
 }
 
 QString DeviceTest::exeDir() const { return dir_.path() + "/EXE"; }

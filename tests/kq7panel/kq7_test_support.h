@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -60,6 +61,11 @@ protected:
     // Creates an empty EXE/ports/, so no port number reaches a real device.
     void emptyPortMap();
     QByteArray readFile(const QString& name) const;
+    // The modal window on top, once there is one (nullptr after the wait).
+    static QWidget* waitForModal(int timeoutMs = 2000);
+    // Runs `action` on the modal window on top as soon as the event loop
+    // runs (that is, once the window about to be shown modally is up).
+    static void whenModal(std::function<void(QWidget*)> action);
     void writeFile(const QString& name, const QByteArray& bytes) const;
 
     QTemporaryDir dir_;
