@@ -1,5 +1,7 @@
 #include "common/dxf/dxfreader.h"
 
+#include <algorithm>
+
 namespace kinovar {
 
 std::string stripSpaces(std::string_view line)
@@ -23,6 +25,8 @@ KeptDxf keepDxfLines(std::string_view bytes, size_t maxLineLength,
                      const std::function<void(size_t)>& progress, size_t progressEvery)
 {
     KeptDxf kept;
+    // One allocation for the list instead of repeated growth on big files.
+    kept.lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     bool keeping = false;
     size_t start = 0;
     const size_t n = bytes.size();

@@ -80,6 +80,18 @@ RangeResult drawVectorList(const std::vector<std::string>& entries, double strok
             if (!std::isfinite(a0) || !std::isfinite(a1) || a0 + 0.001 == a0 ||
                 (a1 - a0) / 0.001 > static_cast<double>(kMaxArcChords))
                 return stop(RangeStatus::ArcTooLong, i);
+            // Every chord end lies on the circle. When the circle's box sits
+            // well inside the surface (a margin of a whole unit, far beyond
+            // any rounding of cos and sin), every chord is in range and the
+            // walk can only confirm it; without a drawing to make, skip it.
+            if (!(sink && sink->segment) && std::isfinite(r)) {
+                const double ar = std::fabs(r);
+                const double c1 = s * (xc - ar), c2 = s * (xc + ar);
+                const double r1 = 5000.0 + s * (-(yc - ar)), r2 = 5000.0 + s * (-(yc + ar));
+                if (std::fmin(c1, c2) >= 1 && std::fmax(c1, c2) <= kSurfaceLimit - 1 && std::fmin(r1, r2) >= 1 &&
+                    std::fmax(r1, r2) <= kSurfaceLimit - 1)
+                    break;
+            }
             double px = xc + r * std::cos(a0), py = yc + r * std::sin(a0);
             size_t chords = 0;
             for (double a = a0; a <= a1; a += 0.001) {
