@@ -1,0 +1,114 @@
+// Decompiling through the real ProgTranslator: DecompileOut.prg byte for
+// byte for the text form, the teach model and the board image, and the
+// failure text of a compiled program that cannot be decoded.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "progtranslator/compiled_forms.h"
+#include "translator_tool.h"
+
+namespace kinovar {
+namespace {
+
+using test::TranslatorTool;
+
+const std::string kSep = ";*************************";
+
+std::string crlf(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const auto& l : lines)
+        out += l + "\r\n";
+    return out;
+}
+
+struct WholeProgram {
+    const char* name;
+    std::vector<std::string> compiled;
+    std::string decompiled;
+};
+
+// The compiled examples of the code generator and their decompiled files:
+// separators, trailing blanks, indentation and the final empty line.
+const std::vector<WholeProgram>& wholePrograms()
+{
+    static const std::vector<WholeProgram> programs = {
+        {"IfElse",
+         {"PS0", "VR1", "CV10", "JI1$2", "JR5", "CV5", "VR2", "AM", "JO6", "CV1", "VR3", "VR2", "OX1", "EI0", "XX"},
+         kSep + "\r\nPRG 0\r\nIF V1 > 10\r\n V2=5\r\nELSE\r\n V2=V3+1\r\nENDIF \r\nEND\r\n\r\n\r\n"},
+        {"IfElseIf",
+         {"PS0", "VR1", "CV1", "JI3$2", "JR5", "CV1", "VR2", "AM", "JR9", "VR1", "CV2", "JE3$2", "JR5", "CV2",
+          "VR2", "AM", "EI0", "XX"},
+         kSep + "\r\nPRG 0\r\nIF V1 = 1\r\n V2=1\r\nELSEIF V1 = 2\r\n V2=2\r\nENDIF \r\nEND\r\n\r\n\r\n"},
+        {"While",
+         {"PS0", "CV0", "VR1", "AM", "VR1", "CV10", "JW2$2", "JR6", "CV1", "VR1", "VR1", "OX1", "JM-6", "XX"},
+         kSep + "\r\nPRG 0\r\nV1=0\r\nWHILE V1 < 10\r\n V1=V1+1\r\nENDWHILE \r\nEND\r\n\r\n\r\n"},
+        {"Repeat",
+         {"PS0", "CV0", "VR1", "AM", "RP0", "CV1", "VR1", "VR1", "OX1", "VR1", "CV10", "JU2$-7", "XX"},
+         kSep + "\r\nPRG 0\r\nV1=0\r\nREPEAT\r\n V1=V1+1\r\nLOOPWHILE V1 < 10\r\nEND\r\n\r\n\r\n"},
+        {"Subroutine",
+         {"PS0", "GS3", "XX", "SS3", "WX0", "SE"},
+         kSep + "\r\nPRG 0\r\nGOSUB 3\r\nEND\r\n\r\n" + kSep + "\r\nSUB 3\r\n WAITX\r\nENDSUB \r\n\r\n"},
+    };
+    return programs;
+}
+
+TEST(DecompileTool, WholeProgramsFromTheUploadedTextForm)
+{
+    TranslatorTool tool;
+    ASSERT_TRUE(tool.ready());
+    for (const WholeProgram& p : wholePrograms()) {
+        // The upload ends with the empty line that ended it.
+        EXPECT_EQ(tool.decompile("KVR-KQ7-SA", crlf(p.compiled) + "\r\n", 156), p.decompiled) << p.name;
+    }
+}
+
+TEST(DecompileTool, WholeProgramsFromTheBoardImage)
+{
+    TranslatorTool tool;
+    ASSERT_TRUE(tool.ready());
+    const std::vector<std::pair<std::string, std::string>> sources = {
+        {"IfElse", "PRG 0\r\nIF V1 > 10\r\nV2 = 5\r\nELSE\r\nV2 = V3 + 1\r\nENDIF\r\nEND\r\n"},
+        {"Repeat", "PRG 0\r\nV1 = 0\r\nREPEAT\r\nV1 = V1 + 1\r\nLOOPWHILE V1 < 10\r\nEND\r\n"},
+        {"Subroutine", "PRG 0\r\nGOSUB 3\r\nEND\r\nSUB 3\r\nWAITX\r\nENDSUB\r\n"},
+    };
+    for (const auto& [name, source] : sources) {
+        const std::string image = tool.compile("KVR-KQ7-QZV-F", source);
+        ASSERT_EQ(image.size() % 8, 0u) << name << ": " << image;
+        std::string want;
+        for (const WholeProgram& p : wholePrograms())
+            if (name == p.name)
+                want = p.decompiled;
+        EXPECT_EQ(tool.decompile("KVR-KQ7-QZV-F", image), want) << name;
+        // Without its end record the image ends at the end of the file.
+        EXPECT_EQ(tool.decompile("KVR-KQ7-QZV-F", image.substr(0, image.size() - 8)), want) << name;
+    }
+}
+
+TEST(DecompileTool, TeachModelNumbersItsPrograms)
+{
+    TranslatorTool tool;
+    ASSERT_TRUE(tool.ready());
+    std::string records;
+    for (const char* l : {"PS0", "GS3", "XX", "SS3", "WX0", "SE"})
+        records += *EncodeRecord(l) + "\r\n";
+    EXPECT_EQ(tool.decompile("KVR-KQ7-QZV-T", records),
+              "TEACH PROGRAM 0\r\n" + kSep + "\r\nPRG 0\r\nGOSUB 3\r\nEND\r\n;*****************************\r\n"
+                  "TEACH PROGRAM 1\r\n" + kSep + "\r\nSUB 3\r\n WAITX\r\nENDSUB \r\n\r\n");
+}
+
+TEST(DecompileTool, UndecodableLineFailsTheDecompileNamingTheLine)
+{
+    TranslatorTool tool;
+    ASSERT_TRUE(tool.ready());
+    EXPECT_EQ(tool.decompile("KVR-KQ7-SA", "PS0\r\n&84$100\r\n&84\r\nXX\r\n\r\n", 156),
+              "FAILED DECOMPILE\r\nCannot decode compiled line 3 (&84): command line without \"$\"\r\n");
+    EXPECT_EQ(tool.decompile("KVR-KQ7-SA", "AM\r\nXX\r\n\r\n", 156),
+              "FAILED DECOMPILE\r\nCannot decode compiled line 1 (AM): its operand lines lie before the start of "
+              "the program\r\n");
+}
+
+}  // namespace
+}  // namespace kinovar
