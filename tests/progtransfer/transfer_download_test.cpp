@@ -251,6 +251,18 @@ TEST_F(TransferFailure, FailedExchangesFailTheDownloadAndNameTheCommand)
     // Nothing after the failed line was sent.
     for (auto& c : saCommands())
         EXPECT_LE(std::stoi(c.substr(2)), 5) << c;
+
+    // A port that fails under the tool (the line is gone) is a failure too.
+    dev->clearFaults();
+    SimFault drop;
+    drop.kind = FaultKind::DropLink;
+    drop.onCommand = "SA5=";
+    dev->addFault(drop);
+    EXPECT_NE(runTool(), 0);
+    auto result = resultLines("DownloadOut.txt");
+    ASSERT_TRUE(result && result->size() == 2);
+    EXPECT_EQ((*result)[0], "DOWNLOAD FAILED!");
+    EXPECT_TRUE((*result)[1].ends_with("SA5=L5,1,2")) << (*result)[1];
 }
 
 TEST_F(TransferFailure, FailedUsbExchangeFails)
@@ -281,6 +293,29 @@ TEST_F(TransferFailure, TcpRequestWithoutReplyTimesOut)
                 "FIL:CompileOut.txt", "MOD:KVR-KN7-SA"});
     EXPECT_NE(runTool(), 0);
     EXPECT_EQ(resultLines("DownloadOut.txt"), (Lines{"DOWNLOAD FAILED!", "No Reply to Command: SA3=L3,1,2"}));
+
+    SimFault drop;
+    drop.kind = FaultKind::DropLink;
+    drop.onCommand = "SA4=";
+    dev->addFault(drop);
+    EXPECT_NE(runTool(), 0);
+    EXPECT_EQ(resultLines("DownloadOut.txt"),
+              (Lines{"DOWNLOAD FAILED!", "Could not open TCP/IP socket! Command: SA4=L4,1,2"}));
+}
+
+TEST_F(TransferClear, EthernetHasNoBatchLimit)
+{
+    ModelProfile big = kn7Model();
+    big.memoryLines = 10005;
+    auto dev = sim_.device(big);
+    auto& server = sim_.tcp(dev);
+    dev->withState([](SimState& s) { s.program[10004] = "LAST"; });
+    writeSetup({"COM:ETHERNET", "IPA:" + server.address(), "POR:5001", "LIN:10005", "OPE:CLEAR",
+                "MOD:KVR-KN7-SA"});
+    EXPECT_EQ(runTool(), 0);
+    EXPECT_EQ(resultLines("DownloadOut.txt"), Lines{"DOWNLOAD SUCCESS!"});
+    EXPECT_TRUE(memory(*dev).empty());
+    EXPECT_EQ(saCommands().size(), 10005u);
 }
 
 TEST_F(TransferFailure, NoDeviceNoPortNoSocket)
