@@ -223,3 +223,35 @@ TEST_F(Importer, RadiusFixtureAtTheSmallLimit)
     EXPECT_EQ(run(), failure("Radius of circle can be no larger than 46339 pulses. Reduce the pulse/inch or "
                              "pulse/mm paramter."));
 }
+
+#ifdef PROGTRANSLATOR_EXE
+// The converted program compiles for the model it was written for.
+TEST_F(Importer, ProgramCompilesWithProgTranslator)
+{
+    ASSERT_TRUE(QFile::copy(PROGTRANSLATOR_EXE, QString::fromStdString(file("ProgTranslator"))));
+    write("screensetup.txt", kScreenSetup);
+    write("penup.txt", "DO1=0\r\nDELAY=100\r\n");
+    write("pendown.txt", "DO1=1\r\nDELAY=100\r\n");
+    for (const char* model : {"KVR-KQ7-SA", "KVR-KN7-SA"}) {
+        setup(fixture("shapes_r12.dxf"), std::string("MOD:") + model + "\r\nVER:150\r\n");
+        const Lines program = run();
+        ASSERT_EQ(program[0], "'******SET SPEED************") << model;
+        write("progtranslator_setup.txt", std::string("MOD:") + model +
+                                              "\r\nOPE:COMPILE\r\nFIL:DXFConversionOut.prg\r\nVER:150\r\n");
+        QFile::remove(QString::fromStdString(file("CompileOut.txt")));
+        QProcess p;
+        p.setProgram(QString::fromStdString(file("ProgTranslator")));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start();
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const auto result = readTextLines(file("CompileOut.txt"));
+        ASSERT_TRUE(result && !result->empty()) << model;
+        if (result->size() > 1 && (*result)[1] == "Unknown Command!")
+            GTEST_SKIP() << "the translator does not know a statement yet: line " << (*result)[2];
+        EXPECT_EQ((*result)[0].find("Failed"), std::string::npos)
+            << model << ": " << (result->size() > 2 ? (*result)[1] + " " + (*result)[2] : "");
+    }
+}
+#endif

@@ -133,3 +133,34 @@ TEST(RangeCheck, SurfaceMapping)
     EXPECT_FALSE(previewScale(0, 1, 1));
     EXPECT_FALSE(previewScale(1, 0, 1));
 }
+
+// Without a drawing to make, arcs well inside the surface skip their chord
+// walk; the outcome must be the walk's, right up to the edges.
+TEST(RangeCheck, ShortcutAgreesWithTheWalk)
+{
+    PreviewSink sink;
+    sink.segment = [](int32_t, int32_t, int32_t, int32_t) {};
+    int outside = 0, inside = 0;
+    for (int cx = -40; cx <= 10140; cx += 677) {
+        for (int r : {1, 3, 40, 997, 5000}) {
+            for (int a : {0, 90, 180, 270, 350}) {
+                for (int yc : {-60, 10, 9990, 10070}) {
+                    const std::string e = "A" + std::to_string(cx) + ":" + std::to_string(yc) + ";" +
+                                          std::to_string(r) + "/" + std::to_string(a) + "\\" +
+                                          std::to_string((a + 100) % 360);
+                    const auto walked = drawVectorList({e}, 10, 1000, 1, &sink);
+                    const auto fast = drawVectorList({e}, 10, 1000, 1);
+                    ASSERT_EQ(walked.status, RangeStatus::Checked) << e;
+                    ASSERT_EQ(fast.inRange, walked.inRange) << e;
+                    (walked.inRange ? inside : outside)++;
+                }
+            }
+        }
+    }
+    EXPECT_GT(inside, 100);
+    EXPECT_GT(outside, 100);
+    // Exactly at the edge: a quarter arc touching column 5050 from inside.
+    for (const char* e : {"A9100:5000;1000/0\\90", "A9101:5000;1001/0\\90", "A9102:5000;1000/300\\60"}) {
+        EXPECT_EQ(drawVectorList({e}, 10, 1000, 1).inRange, drawVectorList({e}, 10, 1000, 1, &sink).inRange) << e;
+    }
+}
