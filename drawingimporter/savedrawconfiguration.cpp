@@ -56,7 +56,8 @@ void SaveDrawConfiguration::setStageText(const std::string& text)
     label_->setText(QString::fromStdString(text));
 }
 
-void SaveDrawConfiguration::setProgressMaximum(int maximum) { progress_->setRange(0, std::max(maximum, 0)); }
+// A maximum of 0 would turn the bar into a busy indicator.
+void SaveDrawConfiguration::setProgressMaximum(int maximum) { progress_->setRange(0, std::max(maximum, 1)); }
 
 void SaveDrawConfiguration::setProgressValue(int value) { progress_->setValue(value); }
 
