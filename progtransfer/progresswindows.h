@@ -17,6 +17,8 @@ class TransferWindow : public QWidget, public TransferProgress {
     Q_OBJECT
 public:
     bool cancelRequested() const { return cancelRequested_; }
+    // Closes the window for good once the result is written.
+    void closeFinished();
 
     void setStage(const std::string& text) override;
     void setCommand(const std::string& command) override;
@@ -39,10 +41,6 @@ protected:
 private:
     bool cancelRequested_ = false;
     bool allowClose_ = false;
-
-public:
-    // Closes the window for good once the result is written.
-    void closeFinished();
 };
 
 class DownloadForm final : public TransferWindow {

@@ -331,6 +331,10 @@ TEST_F(TransferFailure, NoDeviceNoPortNoSocket)
     writeSetup({"LIN:1275", "COM:USB", "DEV:01", "OPE:DOWNLOAD", "FIL:CompileOut.txt", "MOD:KVR-KQ7-SA"});
     runTool(true);
     EXPECT_EQ(resultLines("DownloadOut.txt"), (Lines{"DOWNLOAD FAILED!", "Could not find USB device!"}));
+    runTool(false);  // no USB library on the search path
+    auto noLibrary = resultLines("DownloadOut.txt");
+    ASSERT_TRUE(noLibrary && noLibrary->size() == 2);
+    EXPECT_TRUE((*noLibrary)[1].starts_with("Could not find USB device! The USB library")) << (*noLibrary)[1];
 
     writeSetup({"COM:ETHERNET", "IPA:127.0.0.1", "POR:1", "LIN:7650", "OPE:DOWNLOAD", "FIL:CompileOut.txt",
                 "MOD:KVR-KN7-SA"});
