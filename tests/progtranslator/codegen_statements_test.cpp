@@ -303,3 +303,48 @@ TEST(CodegenStatements, ErrorsReportTheStatementsOwnSourceLine)
 
 }  // namespace
 }  // namespace kinovar::codegen_test
+
+namespace kinovar::codegen_test {
+namespace {
+
+class CountingHost : public StageHost {
+public:
+    bool processEvents() override
+    {
+        ++calls;
+        return calls == cancelAt;
+    }
+    int calls = 0;
+    int cancelAt = -1;
+};
+
+ProgramData manyAssignments(int rows)
+{
+    ProgramData d;
+    d.ModelName = "KVR-KQ7-SA";
+    d.Opcodes = OpcodeTable::forModel(d.ModelName, 0);
+    for (int i = 0; i < rows; ++i)
+        addRow(d, "V1 = 2", i + 1);
+    d.CleanCount = rows + 1;
+    return d;
+}
+
+TEST(CodegenPass, LetsEventsThroughEvery10000LinesAndStopsWhenCancelled)
+{
+    ProgramData d = manyAssignments(20001);
+    CountingHost host;
+    generateCode(d, host);
+    EXPECT_EQ(host.calls, 3);  // lines 0, 10,000 and 20,000
+    EXPECT_EQ(d.GenerateDone, 1);
+    EXPECT_EQ(d.CompiledCount, 3 * 20001);
+
+    ProgramData cancelled = manyAssignments(20001);
+    CountingHost cancelling;
+    cancelling.cancelAt = 2;
+    generateCode(cancelled, cancelling);
+    EXPECT_EQ(cancelled.GenerateDone, 0);
+    EXPECT_EQ(cancelled.CompiledCount, 3 * 10000);
+}
+
+}  // namespace
+}  // namespace kinovar::codegen_test
