@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace kinovar {
@@ -121,6 +122,16 @@ CommType::CommType(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(exitButton, &QPushButton::clicked, this, &CommType::Close_Click);
 
     readCommSetupFile();
+}
+
+void CommType::showEvent(QShowEvent* event)
+{
+    if (!placed_) {
+        placed_ = true;
+        if (QScreen* s = screen())
+            move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    }
+    QWidget::showEvent(event);
 }
 
 void CommType::readCommSetupFile()

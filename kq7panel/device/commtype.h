@@ -24,6 +24,9 @@ public slots:
     void SearchAllQDL_Click();   // "Search All"
     void Close_Click();          // "Exit"
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void readCommSetupFile();
     void runSearch(bool all);
@@ -31,6 +34,7 @@ private:
     QComboBox* combo_ = nullptr;
     QComboBox* baudCom_ = nullptr;
     QComboBox* deviceIdCombo_ = nullptr;
+    bool placed_ = false;
 };
 
 }  // namespace kinovar

@@ -121,6 +121,16 @@ TEST_F(CommTypeTest, SearchFindsOneDeviceAndMovesTheLists)
     EXPECT_TRUE(mk::DeviceAddress.isEmpty());
 }
 
+TEST_F(CommTypeTest, SearchTakesKq7AnywhereInTheReply)
+{
+    auto dev = sim_.device(kq7Model(), "00");
+    dev->addFault({FaultKind::RawReply, "DN", -1, 0, 0, 1, "Kinovar KQ7 controller\r"});
+    mapPort(1, QString::fromStdString(sim_.serialLine(9600, dev).path()));
+    CommType w;
+    search(w, "SearchQDL");
+    EXPECT_EQ(messages_.shown, QStringList{"KVR-KQ7-SA Found on Port:1 Baud:9600 ID:00"});
+}
+
 TEST_F(CommTypeTest, SearchAllListsEveryDevice)
 {
     // Two controllers on one bus, and a third device that is no KQ7.
