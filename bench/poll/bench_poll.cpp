@@ -1,0 +1,222 @@
+// Polling throughput of the main control screen against the simulated
+// controller, and the cost of decoding and painting one pass.
+//
+//   bench_poll [seconds per link, default 2]
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+
+#include "common/link/kinovarcom_api.h"
+#include "commonui/messageservice.h"
+#include "kq7panel/device/devicefiles.h"
+#include "kq7panel/device/modkinovar.h"
+#include "kq7panel/main/frmmain.h"
+#include "kq7panel/main/statuspoll.h"
+#include "sim.h"
+
+using namespace kinovar;
+using namespace kinovar::sim;
+namespace mk = kinovar::modKinovar;
+
+namespace {
+
+class QuietMessages : public MessageService {
+public:
+    int count = 0;
+    QString last;
+    QStringList all;
+    Answer show(QWidget*, const QString& text, const QString&, Buttons) override
+    {
+        ++count;
+        last = text;
+        all << text;
+        return Answer::Ok;
+    }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+};
+
+double threadCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct LinkResult {
+    double passesPerSecond = 0;
+    double commandsPerSecond = 0;
+    double cpuPercent = 0;
+    double msPerPass = 0;
+};
+
+void presetState(SimDevice& dev)
+{
+    dev.withState([](SimState& s) {
+        s.position = {123456, -2000, 0, 77};
+        s.motorStatus = {4, 16 | 64, 0, 128};
+        s.values["sls.X"] = "1";
+        s.values["sync.Y"] = "2";
+        s.digitalInputs = 0x5A;
+        s.digitalOutputs = 0x81;
+        s.enableOutputs = 3;
+    });
+}
+
+LinkResult measure(double seconds, SimHarness& sim)
+{
+    frmMain screen;
+    QuietMessages* msgs = static_cast<QuietMessages*>(&messages());
+    if (!mk::LinkUp) {
+        std::fprintf(stderr, "start-up failed: %s\n", msgs->last.toLocal8Bit().constData());
+        return {};
+    }
+    sim.transcript().clear();
+    const double cpu0 = threadCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+    const double elapsed = wall.nsecsElapsed() / 1e9;
+    const double cpu = threadCpuSeconds() - cpu0;
+    screen.close();
+    const size_t commands = sim.transcript().commands().size();
+    const size_t passes = sim.transcript().countCommand("MST");
+    LinkResult r;
+    r.passesPerSecond = passes / elapsed;
+    r.commandsPerSecond = commands / elapsed;
+    r.cpuPercent = 100.0 * cpu / elapsed;
+    r.msPerPass = passes ? 1000.0 * elapsed / passes : 0;
+    return r;
+}
+
+LinkResult runSerial(double seconds, const QString& exeDir)
+{
+    SimHarness sim;
+    auto dev = sim.device(kq7Model(1785), "05");
+    presetState(*dev);
+    auto& line = sim.serialLine(115200, dev);
+    QDir(exeDir).mkpath("ports");
+    QFile::remove(exeDir + "/ports/COM4");
+    QFile::link(QString::fromStdString(line.path()), exeDir + "/ports/COM4");
+    mk::resetLinkState();
+    mk::LinkType = mk::LinkRs485;
+    mk::DeviceAddress = "05";
+    mk::ComPort = 4;
+    mk::BaudText = "115200";
+    return measure(seconds, sim);
+}
+
+LinkResult runUsb(double seconds)
+{
+    SimHarness sim;
+    auto dev = sim.device(kq7Model(1785), "05");
+    presetState(*dev);
+    sim.plugUsb(dev);
+    mk::resetLinkState();
+    auto& usb = KinovarComApi::instance();
+    usb.setTimeouts(5000, 5000);
+    int32_t handle = 1;
+    if (!usb.open(0, handle)) {
+        std::fprintf(stderr, "USB open failed: %s\n", usb.loadError().c_str());
+        return {};
+    }
+    mk::LinkType = mk::LinkUsb;
+    mk::UsbHandle = handle;
+    mk::LinkUp = true;
+    return measure(seconds, sim);
+}
+
+struct PaintCost {
+    double decode = 0, update = 0, draw = 0;  // microseconds per pass
+};
+
+// Decoding and painting one pass from recorded replies, with no link:
+// decoding the replies, setting the controls, and the toolkit's drawing of
+// what changed (one position box per round, as while an axis moves).
+PaintCost decodePaintMicros()
+{
+    const PollContext ctx{"KVR-KQ7-SA", 161};
+    std::vector<std::pair<std::string, std::string>> replies;
+    for (const auto& c : fastCommands(ctx))
+        replies.emplace_back(c, c == "PP" || c == "PE" || c == "PS" ? "123456:-2000:0:77"
+                                : c == "MST"                     ? "4:80:0:128:1:10:20:30:0"
+                                                                 : "1");
+    for (int step = 1; step <= 5; ++step)
+        for (const auto& c : slowCommands(step, ctx))
+            replies.emplace_back(c, "90");
+    mk::resetLinkState();
+    mk::LinkType = mk::LinkUsb;  // no port to open; the link stays down
+    frmMain screen;
+    screen.findChild<QTimer*>("Timer1")->stop();
+    screen.findChild<QTimer*>("Timer2")->stop();
+    screen.show();
+    const int rounds = 2000;
+    qint64 decodeNs = 0, paintNs = 0, renderNs = 0;
+    QElapsedTimer t;
+    for (int i = 0; i < rounds; ++i) {
+        t.start();
+        StatusSnapshot snap;
+        // Alternate values so every pass really repaints.
+        for (const auto& [cmd, reply] : replies)
+            decodeReply(cmd, (i & 1) && cmd == "PP" ? "1:-2000:0:77" : reply, ctx, snap);
+        decodeNs += t.nsecsElapsed();
+        t.start();
+        screen.paint(snap);
+        paintNs += t.nsecsElapsed();
+        t.start();
+        QApplication::processEvents();  // the repaint the changes asked for
+        renderNs += t.nsecsElapsed();
+    }
+    return {decodeNs / 1e3 / rounds, paintNs / 1e3 / rounds, renderNs / 1e3 / rounds};
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("EXE");
+    setKq7ExeFolder(dir.path() + "/EXE");
+    QuietMessages msgs;
+    setMessageService(&msgs);
+
+    std::printf("Status poll of the main control screen (%.1f s per link, 16 fast exchanges per pass)\n",
+                seconds);
+    std::printf("%-22s %12s %14s %12s %16s\n", "link", "passes/s", "commands/s", "ms/pass",
+                "screen CPU %");
+    const LinkResult pty = runSerial(seconds, dir.path() + "/EXE");
+    std::printf("%-22s %12.1f %14.1f %12.3f %16.1f\n", "RS-485 (pty, 115200)", pty.passesPerSecond,
+                pty.commandsPerSecond, pty.msPerPass, pty.cpuPercent);
+    const LinkResult usb = runUsb(seconds);
+    std::printf("%-22s %12.1f %14.1f %12.3f %16.1f\n", "USB (simulated)", usb.passesPerSecond,
+                usb.commandsPerSecond, usb.msPerPass, usb.cpuPercent);
+
+    const PaintCost cost = decodePaintMicros();
+    std::printf("\nOne pass's replies (a whole slow rotation): decoding %.1f us, setting the controls "
+                "%.1f us, drawing the changes %.1f us (headless platform)\n",
+                cost.decode, cost.update, cost.draw);
+    for (auto [name, r] : {std::pair{"RS-485", pty}, {"USB", usb}})
+        if (r.msPerPass > 0)
+            std::printf("  share of a %s pass: decoding and painting %.2f%%, with drawing %.2f%% "
+                        "(target below 5%%)\n",
+                        name, 100.0 * (cost.decode + cost.update) / (r.msPerPass * 1000.0),
+                        100.0 * (cost.decode + cost.update + cost.draw) / (r.msPerPass * 1000.0));
+    if (msgs.count)
+        std::printf("\nmessages shown: %d (last: %s)\n", msgs.count, msgs.last.toLocal8Bit().constData());
+    for (const auto& m : msgs.all) std::printf("  %s\n", m.toLocal8Bit().constData());
+    setMessageService(nullptr);
+    return 0;
+}
