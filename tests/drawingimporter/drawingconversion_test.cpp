@@ -1,0 +1,79 @@
+// The stage machine of DrawingImporter, driven tick by tick with a recording
+// progress view in place of the window.
+#include "common/files/textfile.h"
+#include "drawingimporter/drawingconversion.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kinovar;
+
+namespace {
+
+struct RecordingView : ConversionView {
+    std::vector<std::string> texts;
+    std::vector<int> values;
+    int maximum = -1;
+    void setStageText(const std::string& t) override
+    {
+        if (texts.empty() || texts.back() != t || t == "Processing DXF File...")
+            texts.push_back(t);
+    }
+    void setProgressMaximum(int m) override { maximum = m; }
+    void setProgressValue(int v) override { values.push_back(v); }
+    void repaint() override {}
+};
+
+}  // namespace
+
+TEST(DrawingConversion, StagesOnePerTick)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    ASSERT_TRUE(writeFileBytes(folder + "/screensetup.txt", "A100\r\nC1\r\nD1\r\nH1\r\nL1\r\nG1\r\n"));
+    // 25000 lines: the bar goes back to 0 at lines 10000 and 20000.
+    std::string dxf = "LINE\n10\n0\n20\n0\n11\n1\n21\n1\n";
+    for (int i = 0; i < 12496; ++i)  // 9 + 2 * 12496 = 25001 lines
+        dxf += "999\nx\n";
+    ASSERT_TRUE(writeFileBytes(folder + "/d.dxf", dxf));
+    ASSERT_TRUE(writeFileBytes(folder + "/drawhelper_setup.txt", "FIL:" + folder + "/d.dxf\r\n"));
+
+    RecordingView view;
+    DrawingConversion run(folder, &view);
+    EXPECT_EQ(run.conversionStage(), 1);
+    EXPECT_TRUE(run.tick());
+    EXPECT_EQ(run.setup().modelName, "");
+    EXPECT_EQ(run.setup().firmwareVersion, 0);
+    EXPECT_TRUE(run.tick());
+    EXPECT_TRUE(run.vectorsOk());
+    EXPECT_TRUE(run.drawOk());
+    EXPECT_EQ(view.values, (std::vector<int>{0, 0, 0, 10000}));
+    EXPECT_EQ(view.maximum, 10000);
+    EXPECT_TRUE(run.tick());
+    EXPECT_EQ(run.conversionStage(), 4);
+    EXPECT_EQ(run.tempVectorList(), (std::vector<std::string>{"*L0:0;1/1"}));
+    EXPECT_EQ(run.vectorList(), (std::vector<std::string>{"L0:0;1/1"}));
+    EXPECT_FALSE(run.tick());
+    EXPECT_TRUE(run.finished());
+    EXPECT_EQ(view.texts,
+              (std::vector<std::string>{"Loading Configuration File...", "Loading DXF File...",
+                                        "Processing DXF File...", "Processing DXF File...",
+                                        "Converting to Vector...", "Counting List...", "Processing Lines...",
+                                        "Processing Circles...", "Processing Arcs...", "Wrapping Up..."}));
+    EXPECT_EQ(view.maximum, 1);
+}
+
+TEST(DrawingConversion, FailureEndsTheRunAtOnce)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    ASSERT_TRUE(writeFileBytes(folder + "/DXFConversionOut.prg", "old\r\n"));
+    DrawingConversion run(folder);
+    EXPECT_FALSE(run.tick());
+    EXPECT_TRUE(run.finished());
+    EXPECT_EQ(run.conversionStage(), 1);
+    EXPECT_EQ(run.failureText(), "Cannot find configuration files.");
+    EXPECT_EQ(readFileBytes(folder + "/DXFConversionOut.prg"),
+              "Fail DXF Conversion!\r\nCannot find configuration files.\r\n");
+    EXPECT_FALSE(run.tick());
+}
