@@ -29,7 +29,11 @@ SimHarness::SimHarness()
 
 SimHarness::~SimHarness()
 {
-    usb_.reset();
+    if (usb_) {
+        if (const char* v = std::getenv(usbwire::kSocketVariable); v && usb_->socketPath() == v)
+            unsetenv(usbwire::kSocketVariable);
+        usb_.reset();
+    }
     tcp_.clear();
     lines_.clear();
     std::error_code ec;
@@ -59,6 +63,14 @@ void SimHarness::mapComPort(const std::string& appFolder, int port, const std::s
     std::error_code ec;
     fs::remove(link, ec);
     fs::create_symlink(target, link);
+}
+
+SimSerialLine& SimHarness::serialOnComPort(const std::string& appFolder, int port, int baud,
+                                           std::shared_ptr<SimDevice> device)
+{
+    SimSerialLine& line = serialLine(baud, std::move(device));
+    mapComPort(appFolder, port, line.path());
+    return line;
 }
 
 SimUsbBus& SimHarness::usb()

@@ -34,6 +34,9 @@ public:
     // Makes port `port` of the application folder `appFolder` the file
     // `target`: the symbolic link EXE/ports/COM<port> (folders created).
     static void mapComPort(const std::string& appFolder, int port, const std::string& target);
+    // Both in one: `device` on a new line at `baud`, mapped as COM<port>.
+    SimSerialLine& serialOnComPort(const std::string& appFolder, int port, int baud,
+                                   std::shared_ptr<SimDevice> device);
 
     // The simulated USB bus; started at first use, which also sets
     // KINOVAR_SIM_USB_SOCKET in this process's environment (children

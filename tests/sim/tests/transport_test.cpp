@@ -129,8 +129,7 @@ TEST(SimSerial, BoardRecordsMayHoldCrAndZero)
 TEST(SimSerial, PortMapsIntoAnApplicationFolder)
 {
     SimHarness h;
-    SimSerialLine& line = h.serialLine(9600, h.device(kq7Model(), "01"));
-    SimHarness::mapComPort(h.tempDir() + "/app", 3, line.path());
+    SimSerialLine& line = h.serialOnComPort(h.tempDir() + "/app", 3, 9600, h.device(kq7Model(), "01"));
     auto link = std::filesystem::path(h.tempDir()) / "app/EXE/ports/COM3";
     EXPECT_EQ(std::filesystem::read_symlink(link), line.path());
     Port port(link.string(), 9600);
