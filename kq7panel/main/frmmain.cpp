@@ -362,10 +362,10 @@ void frmMain::buildControls()
     // Handlers.
     for (const AxisButton& b : axisButtons()) {
         auto* pb = findChild<QPushButton*>(QString::fromLatin1(b.control));
-        const AxisButton* spec = &b;
-        connect(pb, &QPushButton::clicked, this, [this, spec] {
+        const AxisButton* row = &b;
+        connect(pb, &QPushButton::clicked, this, [this, row] {
             SpeedBoxes speeds = readSpeedBoxes();
-            motion().axisButton(*spec, ticked(), targets(), speeds);
+            motion().axisButton(*row, ticked(), targets(), speeds);
             writeSpeedBoxes(speeds);
         });
     }

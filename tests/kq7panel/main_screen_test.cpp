@@ -12,6 +12,7 @@
 #include "common/link/kinovarcom_api.h"
 #include "kq7_test_support.h"
 #include "kq7panel/device/modkinovar.h"
+#include "kq7panel/device/programend.h"
 #include "kq7panel/main/bufferqueue.h"
 #include "kq7panel/main/frmmain.h"
 #include "kq7panel/main/lamp.h"
@@ -255,6 +256,12 @@ TEST_P(MainScreen, StartUpIdentifiesModelFirmwareAndMemory)
         EXPECT_TRUE(about.starts_with("Software Version: 147\r\rModel: " + std::string(c.model_name) +
                                       "\r\rFirmware Version: V" + std::to_string(c.model.firmware) +
                                       "\r\r"));
+        if (c.model.firmware == 155)
+            EXPECT_EQ(about.substr(about.find("The following")),
+                      "The following GUI features are not supported by this firmware:\r"
+                      "\r - Standalone error polarity\r - Digital input polarity"
+                      "\r - Low speed homing routine\r - Deceleration option for linear motion"
+                      "\r - Acceleration/deceleration for circular interpolation");
         EXPECT_EQ(about.find("not supported") != std::string::npos,
                   std::string(c.model_name) == "KVR-KQ7-SA" && c.model.firmware < 159);
         messages_.shown.clear();
@@ -686,6 +693,30 @@ TEST_P(MainScreen, OverlongQueuedLineFailsOnUsb)
     EXPECT_FALSE(mk::LinkUp);
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(BufferQueue.next, 0);
+}
+
+TEST_P(MainScreen, LostUsbDeviceLeavesTheLinkToEndTheProgram)
+{
+    if (serial())
+        GTEST_SKIP() << "an empty RS-485 reply is an ordinary failed exchange";
+    plug(withFirmware(kq7Model(), 160));
+    frmMain& w = open();
+    SimFault empty;
+    empty.kind = FaultKind::EmptyReply;
+    empty.onCommand = "PE";
+    device_->addFault(empty);
+    clearSent();
+    w.Timer1_Timer();
+    // The link's own message only; nothing more goes out while it ends.
+    EXPECT_EQ(messages_.shown, QStringList{"Error communication.  Closing application..."});
+    EXPECT_TRUE(programEnding());
+    EXPECT_EQ(sent().back(), "PE");
+    spin(20);
+    w.Timer1_Timer();
+    tick("X");
+    click("JOGPLUS");
+    EXPECT_EQ(sent().back(), "PE");
+    EXPECT_EQ(messages_.shown.size(), 1);
 }
 
 // A failure inside a live pass: one message, and neither timer sends from
