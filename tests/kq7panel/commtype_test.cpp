@@ -124,7 +124,7 @@ TEST_F(CommTypeTest, SearchFindsOneDeviceAndMovesTheLists)
 TEST_F(CommTypeTest, SearchTakesKq7AnywhereInTheReply)
 {
     auto dev = sim_.device(kq7Model(), "00");
-    dev->addFault({FaultKind::RawReply, "DN", -1, 0, 0, 1, "Kinovar KQ7 controller\r"});
+    dev->addFault(test::fault(FaultKind::RawReply, "DN", -1, "Kinovar KQ7 controller\r"));
     mapPort(1, QString::fromStdString(sim_.serialLine(9600, dev).path()));
     CommType w;
     search(w, "SearchQDL");

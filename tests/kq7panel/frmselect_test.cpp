@@ -173,7 +173,7 @@ TEST_F(FrmSelectTest, FailedOpenEndsTheProgram)
         sim.usb();
         auto dev = sim.device(kq7Model(), "01");
         sim.plugUsb(dev);
-        dev->addFault({FaultKind::FailOpen, "", -1});
+        dev->addFault(test::fault(FaultKind::FailOpen, "", -1));
         QFile::remove(exeFile("USBHandle.ini"));
         if (!c.handleFile.isEmpty())
             writeFile("USBHandle.ini", c.handleFile);
@@ -232,8 +232,9 @@ TEST_F(FrmSelectTest, LauncherButtons)
     auto* main = m.findChild<QPushButton*>("MainControl");
     EXPECT_EQ(main->text(), "Main Control Screen");
     EXPECT_EQ(main->isEnabled(), MainControl::mainScreenAvailable());
-    if (!MainControl::mainScreenAvailable())
+    if (!MainControl::mainScreenAvailable()) {
         EXPECT_FALSE(main->toolTip().isEmpty());
+    }
     EXPECT_EQ(m.findChild<QPushButton*>("Close")->text(), "Exit");
 }
 

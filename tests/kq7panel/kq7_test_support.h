@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "commonui/messageservice.h"
+#include "simdevice.h"
 
 namespace kinovar::test {
 
@@ -31,6 +32,20 @@ public:
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
 };
+
+// A scheduled fault of a simulated device.
+inline sim::SimFault fault(sim::FaultKind kind, std::string onCommand, int times = 1,
+                           std::string text = {}, int gapMs = 0, size_t splitAt = 1)
+{
+    sim::SimFault f;
+    f.kind = kind;
+    f.onCommand = std::move(onCommand);
+    f.times = times;
+    f.text = std::move(text);
+    f.gapMs = gapMs;
+    f.splitAt = splitAt;
+    return f;
+}
 
 // Notes the objectName of each watched window as it closes.
 class CloseRecorder : public QObject {

@@ -97,13 +97,13 @@ TEST_F(SerialLinkTest, FailedExchanges)
         QString message;
         bool linkUp;
     } cases[] = {
-        {"CR only to SA", {FaultKind::CrOnlyReply, "SA"}, "SA3", 0, "", "", true},
-        {"CR only to DN", {FaultKind::CrOnlyReply, "DN"}, "DN", -1, "", "No Response!", false},
-        {"silence", {FaultKind::Silence, "DN"}, "DN", -1, "", "No Reply to Command: DN", false},
-        {"gap of 300 ms", {FaultKind::SplitReply, "DN", 1, 0, 300, 3}, "DN", -1, "KQ7",
+        {"CR only to SA", test::fault(FaultKind::CrOnlyReply, "SA"), "SA3", 0, "", "", true},
+        {"CR only to DN", test::fault(FaultKind::CrOnlyReply, "DN"), "DN", -1, "", "No Response!", false},
+        {"silence", test::fault(FaultKind::Silence, "DN"), "DN", -1, "", "No Reply to Command: DN", false},
+        {"gap of 300 ms", test::fault(FaultKind::SplitReply, "DN", 1, {}, 300, 3), "DN", -1, "KQ7",
          "No Reply to Command: DN", false},
-        {"gap of 30 ms", {FaultKind::SplitReply, "DN", 1, 0, 30, 3}, "DN", 0, "KQ705", "", true},
-        {"refusal", {FaultKind::Refusal, "ID", 1, 0, 0, 1, "?ID"}, "ID", 0, "?ID", "", true},
+        {"gap of 30 ms", test::fault(FaultKind::SplitReply, "DN", 1, {}, 30, 3), "DN", 0, "KQ705", "", true},
+        {"refusal", test::fault(FaultKind::Refusal, "ID", 1, "?ID"), "ID", 0, "?ID", "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +124,7 @@ TEST_F(SerialLinkTest, FailedExchanges)
 
 TEST_F(SerialLinkTest, LinkUpClearedBeforeTheMessageShows)
 {
-    device_->addFault({FaultKind::Silence, "DN"});
+    device_->addFault(test::fault(FaultKind::Silence, "DN"));
     bool linkUpWhileShown = true;
     messages_.onShow = [&](const QString&) { linkUpWhileShown = mk::LinkUp; };
     std::string reply;

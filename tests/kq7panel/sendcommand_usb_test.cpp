@@ -55,13 +55,13 @@ TEST_F(UsbLinkTest, ExchangeTable)
         int status;
         std::string reply;
     } cases[] = {
-        {"plain", {}, "DN", 1, "KQ701"},
-        {"64 characters fill the packet", {}, max, 1, "?" + std::string(63, 'Q')},
-        {"65 characters are refused", {}, max + "Q", -1, "before"},
-        {"64 non-zero reply bytes", {FaultKind::RawReply, "ID", 1, 0, 0, 1, std::string(70, 'r')}, "ID", 1,
+        {"plain", test::fault(FaultKind::None, ""), "DN", 1, "KQ701"},
+        {"64 characters fill the packet", test::fault(FaultKind::None, ""), max, 1, "?" + std::string(63, 'Q')},
+        {"65 characters are refused", test::fault(FaultKind::None, ""), max + "Q", -1, "before"},
+        {"64 non-zero reply bytes", test::fault(FaultKind::RawReply, "ID", 1, std::string(70, 'r')), "ID", 1,
          std::string(64, 'r')},
-        {"zero packet to SA", {FaultKind::ZeroPacket, "SA"}, "SA7", 1, ""},
-        {"bytes after the first zero", {FaultKind::RawReply, "VER", 1, 0, 0, 1, std::string("OK\0XYZ", 6)},
+        {"zero packet to SA", test::fault(FaultKind::ZeroPacket, "SA"), "SA7", 1, ""},
+        {"bytes after the first zero", test::fault(FaultKind::RawReply, "VER", 1, std::string("OK\0XYZ", 6)),
          "VER", 1, "OK"},
     };
     for (const auto& c : cases) {
@@ -94,7 +94,7 @@ TEST_F(UsbLinkTest, UsbIgnoresLinkUp)
 
 TEST_F(UsbLinkTest, EmptyReplyClosesTheDeviceAndEndsTheProgramInOrder)
 {
-    device_->addFault({FaultKind::ZeroPacket, "PP"});
+    device_->addFault(test::fault(FaultKind::ZeroPacket, "PP"));
     bool exited = false;
     setProgramExitStep([&] { exited = true; });
 
