@@ -5,6 +5,7 @@
 
 #include "common/util/bits.h"
 #include "progtranslator/language/stages.h"
+#include "progtranslator/language/work_memory.h"
 
 namespace kinovar {
 
@@ -225,6 +226,11 @@ void cleanProgram(ProgramData& d, StageHost& host)
         }
         if (host.processEvents())
             return;
+        // At most one clean line per line end (and one for the last line).
+        size_t ends = 1;
+        for (char c : text)
+            ends += (c == '\r' || c == '\n') ? 1 : 0;
+        reserveLarge(d.CleanLines, std::min<size_t>(ends, static_cast<size_t>(kMaxLines) + 1));
         int32_t sourceLine = 1;
         std::string line;
         bool prevCR = false;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "progtranslator/language/work_memory.h"
 #include "progtranslator/models/model_table.h"
 
 namespace kinovar {
@@ -91,8 +92,10 @@ struct ProgramData {
     {
         if (CompiledCount > kMaxLines)
             return false;
-        if (CompiledLines.size() <= static_cast<size_t>(CompiledCount))
+        if (CompiledLines.size() <= static_cast<size_t>(CompiledCount)) {
+            growFor(CompiledLines, static_cast<size_t>(CompiledCount) + 1);
             CompiledLines.resize(static_cast<size_t>(CompiledCount) + 1);
+        }
         CompiledLines[static_cast<size_t>(CompiledCount)] = std::move(line);
         ++CompiledCount;
         return true;

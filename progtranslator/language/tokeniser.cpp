@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "progtranslator/language/stages.h"
+#include "progtranslator/language/work_memory.h"
 
 namespace kinovar {
 
@@ -12,52 +13,60 @@ void tokeniseProgram(ProgramData& d, StageHost& host)
     try {
         const size_t rows = d.rowCount();
         host.setTaskMaximum(static_cast<int64_t>(rows));
-        d.SourceLineNumbers.assign(rows, 0);
-        d.TokenCounts.assign(rows, 0);
-        for (auto* col : {&d.TokenColumn1, &d.TokenColumn2, &d.TokenColumn3, &d.TokenColumn4, &d.TokenColumn5})
-            col->assign(rows, std::string());
+        d.SourceLineNumbers.clear();
+        d.TokenCounts.clear();
+        reserveLarge(d.SourceLineNumbers, rows);
+        reserveLarge(d.TokenCounts, rows);
+        for (auto* col : {&d.TokenColumn1, &d.TokenColumn2, &d.TokenColumn3, &d.TokenColumn4, &d.TokenColumn5}) {
+            col->clear();
+            reserveLarge(*col, rows);
+        }
 
-        std::string fields[7];
+        std::vector<std::string>* cols[5] = {&d.TokenColumn1, &d.TokenColumn2, &d.TokenColumn3, &d.TokenColumn4,
+                                             &d.TokenColumn5};
         for (size_t k = 0; k < rows; ++k) {
-            const std::string& line = d.CleanLines[k];
-            for (auto& f : fields)
-                f.clear();
-            size_t field = 0;
+            const std::string_view line = d.CleanLines[k];
+            // Fields are separated by single blanks: field 0 is the clean
+            // line number, field 1 the source line, fields 2 to 6 the tokens.
+            // Every blank counts, so two blanks leave an empty field.
+            std::string_view fields[7];
+            size_t field = 0, start = 0;
             bool tooMany = false;
-            for (char c : line) {
-                if (c == ' ')
-                    ++field;
-                else if (field < 7)
-                    fields[field] += c;
-                else
+            while (start <= line.size()) {
+                size_t blank = line.find(' ', start);
+                if (blank == std::string_view::npos)
+                    blank = line.size();
+                if (field < 7)
+                    fields[field] = line.substr(start, blank - start);
+                else if (blank > start)
                     tooMany = true;
+                ++field;
+                start = blank + 1;
             }
             int32_t sourceLine = 0;
             for (char c : fields[1])
                 if (c >= '0' && c <= '9' && sourceLine < 100000000)
                     sourceLine = sourceLine * 10 + (c - '0');
-            d.SourceLineNumbers[k] = sourceLine;
+            d.SourceLineNumbers.push_back(sourceLine);
             int32_t count = 0;
-            std::vector<std::string>* cols[5] = {&d.TokenColumn1, &d.TokenColumn2, &d.TokenColumn3, &d.TokenColumn4,
-                                                 &d.TokenColumn5};
             for (int t = 0; t < 5; ++t) {
-                std::string& f = fields[t + 2];
-                if (f.empty() || f == " ") {
-                    (*cols[t])[k] = " ";
+                const std::string_view f = fields[t + 2];
+                if (f.empty()) {
+                    cols[t]->emplace_back(" ");
                 } else {
                     ++count;
-                    (*cols[t])[k] = f;
+                    cols[t]->emplace_back(f);
                 }
             }
-            d.TokenCounts[k] = count;
-            // The clean line is not needed once split.
-            std::string().swap(d.CleanLines[k]);
+            d.TokenCounts.push_back(count);
             if (tooMany) {
                 // A statement has at most five tokens; more is reported, never
                 // dropped silently.
                 d.failCompile("Token Error!", sourceLine);
                 return;
             }
+            // The clean line is not needed once split.
+            std::string().swap(d.CleanLines[k]);
             if (k % 10000 == 0) {
                 host.setTaskValue(static_cast<int64_t>(k));
                 if (host.processEvents())
