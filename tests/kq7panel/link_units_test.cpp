@@ -1,11 +1,13 @@
 // The link's wire forms, pause rules, setting files and small conversions.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "common/files/textfile.h"
 #include "common/link/commsetup_file.h"
 #include "common/link/serial_frame.h"
+#include "common/link/serial_port.h"
 #include "common/link/usb_packet.h"
 #include "common/link/usbhandle_file.h"
 #include "kq7panel/device/modkinovar.h"
@@ -129,4 +131,18 @@ TEST(LinkUnits, UsbHandleRecordsOneLinePerDevice)
     EXPECT_EQ(recordedUsbHandle(junk, 2), std::nullopt);
     EXPECT_EQ(recordUsbHandle({"garbage", "2,9"}, 0, 5),
               (std::vector<std::string>{"garbage", "2,9", "0,5"}));
+}
+
+TEST(LinkUnits, PortNumbersMapToDevices)
+{
+    QTemporaryDir dir;
+    // Without a ports/ map, port N is the N-th USB serial adapter.
+    EXPECT_EQ(serialPortLocation(1, dir.path()), "/dev/ttyUSB0");
+    EXPECT_EQ(serialPortLocation(12, dir.path()), "/dev/ttyUSB11");
+    // With one, only its entries: a number without an entry cannot be opened.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ports"));
+    EXPECT_EQ(serialPortLocation(3, dir.path()), dir.path() + "/ports/COM3");
+    QSerialPort port;
+    configureSerialPort(port, 3, 9600, dir.path());
+    EXPECT_FALSE(openSerialPort(port));
 }
