@@ -106,10 +106,10 @@ protected:
     }
 
     Commands sent() { return sim_.transcript().commands(); }
-    Commands sentSince(size_t from)
+    std::string lastSent()
     {
         const Commands all = sent();
-        return Commands(all.begin() + std::min(from, all.size()), all.end());
+        return all.empty() ? std::string() : all.back();
     }
     void clearSent() { sim_.transcript().clear(); }
 
@@ -257,7 +257,7 @@ TEST_P(MainScreen, StartUpIdentifiesModelFirmwareAndMemory)
                                       "\r\rFirmware Version: V" + std::to_string(c.model.firmware) +
                                       "\r\r"));
         if (c.model.firmware == 155)
-            EXPECT_EQ(about.substr(about.find("The following")),
+            EXPECT_EQ(about.substr(std::min(about.find("The following"), about.size())),
                       "The following GUI features are not supported by this firmware:\r"
                       "\r - Standalone error polarity\r - Digital input polarity"
                       "\r - Low speed homing routine\r - Deceleration option for linear motion"
@@ -279,7 +279,7 @@ TEST_P(MainScreen, StartUpFailures)
     EXPECT_FALSE(mk::LinkUp);
     EXPECT_EQ(messages_.shown,
               QStringList{"Communication port not available!  Please select available communication port and try again."});
-    EXPECT_EQ(sent().back(), "VER");
+    EXPECT_EQ(lastSent(), "VER");
     EXPECT_EQ(text("Version"), "V160");
 }
 
@@ -314,7 +314,7 @@ TEST_P(MainScreen, SerialStartUpChecksTheDevice)
     open();
     EXPECT_FALSE(mk::LinkUp);
     EXPECT_EQ(messages_.shown, (QStringList{"No Reply to Command: HS", "Communication Error!"}));
-    EXPECT_EQ(sent().back(), "HS");
+    EXPECT_EQ(lastSent(), "HS");
 }
 
 // One pass: the fast series and one slow step, every decoder painted.
@@ -554,7 +554,7 @@ TEST_P(MainScreen, RefusalsAreShownAsTheyCame)
     clearSent();
     click("JOGPLUS");
     EXPECT_EQ(messages_.shown, QStringList{"?LIMIT"});
-    EXPECT_EQ(sent().back(), "JY+");  // nothing for Z
+    EXPECT_EQ(lastSent(), "JY+");  // nothing for Z
 
     messages_.shown.clear();
     device_->addFault(refuse("CLRY", "?BUSY"));
@@ -594,7 +594,7 @@ TEST_P(MainScreen, SilentControllerGivesOneMessageAndStopsSending)
     click("JOGPLUS");
     EXPECT_EQ(messages_.shown, (QStringList{"No Reply to Command: JX+", "Communication Error!"}));
     EXPECT_FALSE(mk::LinkUp);
-    EXPECT_EQ(sent().back(), "JX+");
+    EXPECT_EQ(lastSent(), "JX+");
     EXPECT_EQ(whileOpen, 0u);
 }
 
@@ -710,12 +710,12 @@ TEST_P(MainScreen, LostUsbDeviceLeavesTheLinkToEndTheProgram)
     // The link's own message only; nothing more goes out while it ends.
     EXPECT_EQ(messages_.shown, QStringList{"Error communication.  Closing application..."});
     EXPECT_TRUE(programEnding());
-    EXPECT_EQ(sent().back(), "PE");
+    EXPECT_EQ(lastSent(), "PE");
     spin(20);
     w.Timer1_Timer();
     tick("X");
     click("JOGPLUS");
-    EXPECT_EQ(sent().back(), "PE");
+    EXPECT_EQ(lastSent(), "PE");
     EXPECT_EQ(messages_.shown.size(), 1);
 }
 
