@@ -106,10 +106,12 @@ frmMain::frmMain(QWidget* parent) : QDialog(parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1);
+    Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(1);
+    Timer2->setTimerType(Qt::PreciseTimer);
     connect(Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
 
     Form_Load();
@@ -625,7 +627,6 @@ void frmMain::Timer1_Timer()
         return;
     const PassResult pass = poller_.runPass(
         [this](const std::string& c, std::string& r) { return send(c, r); }, context());
-    lastPassExchanges_ = pass.exchanges;
     if (unloaded_)
         return;
     paint(pass.snapshot);

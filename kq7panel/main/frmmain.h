@@ -38,8 +38,6 @@ public:
     // What the model and firmware found at start-up leave enabled.
     const ControlGates& gates() const { return gates_; }
     int SlowPollStep() const { return poller_.SlowPollStep(); }
-    // Exchanges made by the last polling pass (0 when it did not run).
-    int lastPassExchanges() const { return lastPassExchanges_; }
     // Paints a snapshot as the poll does.
     void paint(const StatusSnapshot& snap);
 
@@ -107,7 +105,6 @@ private:
     ControlGates gates_;
     bool pollBusy_ = false;
     bool unloaded_ = false;
-    int lastPassExchanges_ = 0;
 };
 
 }  // namespace kinovar
