@@ -341,5 +341,19 @@ TEST(RoundTripCorpus, ListedStatementsDoNotRoundTrip)
     }
 }
 
+// The teach model's decompiled text opens each program with a TEACH PROGRAM
+// header, which is no statement of the language (and the model accepts no
+// variable): its decompiled programs do not compile again.
+TEST(RoundTripCorpus, TeachModelTextDoesNotCompileAgain)
+{
+    const Model m{"KVR-KQ7-QZV-T", 0};
+    const Compiled first = compile(m, wrap("WAITX"));
+    if (!first.ok)
+        GTEST_SKIP() << first.error;
+    const std::string text = decompile(m, first.lines);
+    EXPECT_EQ(text.rfind("TEACH PROGRAM 0\r\n", 0), 0u) << text;
+    EXPECT_FALSE(compile(m, text).ok);
+}
+
 }  // namespace
 }  // namespace kinovar
