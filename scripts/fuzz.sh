@@ -13,9 +13,12 @@ for t in ${targets//;/ }; do
   exe=$(find build-fuzz -type f -name "$t" -perm -u+x | head -n1)
   corpus=build-fuzz/corpus/$t
   mkdir -p "$corpus"
-  seeds=fuzz/seeds/$t
+  # Seeds live beside the target, in the seeds/ folder of its fuzz/ folder.
+  seeds=""
+  dir=$(grep -l -w "$t" fuzz/*/CMakeLists.txt | head -n1 | xargs -r dirname)
+  [ -n "$dir" ] && [ -d "$dir/seeds" ] && seeds=$dir/seeds
   echo "fuzzing $t for ${seconds}s"
-  if [ -d "$seeds" ]; then
+  if [ -n "$seeds" ]; then
     "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "$corpus" "$seeds" 2>build-fuzz/$t.log || { tail -40 build-fuzz/$t.log; exit 1; }
   else
     "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "$corpus" 2>build-fuzz/$t.log || { tail -40 build-fuzz/$t.log; exit 1; }
