@@ -205,3 +205,35 @@ TEST_F(CommTypeTest, ExitEndsTheProgram)
     EXPECT_TRUE(exited);
     EXPECT_FALSE(w.isVisible());
 }
+
+TEST_F(CommTypeTest, Rs485ReachesTheMainScreenAndComesBack)
+{
+    if (!MainControl::mainScreenAvailable())
+        GTEST_SKIP() << "this build has no main control screen";
+    auto& line = sim_.serialLine(19200, sim_.device(kq7Model(), "07"));
+    mapPort(6, QString::fromStdString(line.path()));
+    CommType w;
+    w.show();
+    list(w, "combo")->setCurrentText("COM6");
+    list(w, "baudCom")->setCurrentText("19200");
+    list(w, "DeviceIDCombo")->setCurrentText("07");
+    QString screenClass;
+    bool linkUpOnScreen = false;
+    whenModal([&](QWidget* launcher) {
+        whenModal([&](QWidget* screen) {
+            screenClass = screen->metaObject()->className();
+            linkUpOnScreen = mk::LinkUp;
+            screen->close();
+        });
+        launcher->findChild<QPushButton*>("MainControl")->click();
+    });
+    click(w, "Command25");
+    EXPECT_EQ(screenClass, "kinovar::frmMain");
+    EXPECT_TRUE(linkUpOnScreen) << messages_.shown.join("|").toStdString();
+    const auto sent = sim_.transcript().commands();
+    ASSERT_FALSE(sent.empty()) << sim_.transcript().dump();
+    EXPECT_EQ(sent.front(), "DN");
+    // The launcher has closed; the start-up window is back.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(w.isVisible());
+}

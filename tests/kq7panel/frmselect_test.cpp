@@ -10,6 +10,7 @@
 
 #include "common/link/kinovarcom_api.h"
 #include "kq7_test_support.h"
+#include "kq7panel/device/commtype.h"
 #include "kq7panel/device/frmselect.h"
 #include "kq7panel/device/maincontrol.h"
 #include "kq7panel/device/modkinovar.h"
@@ -256,4 +257,38 @@ TEST_F(FrmSelectTest, LauncherOpensTheMainScreenAndClosesAfterIt)
     m.findChild<QPushButton*>("MainControl")->click();
     EXPECT_EQ(shownClass, "kinovar::frmMain");
     EXPECT_FALSE(m.isVisible());
+}
+
+TEST_F(FrmSelectTest, UsbPathFromTheStartWindowToTheMainScreen)
+{
+    if (!MainControl::mainScreenAvailable())
+        GTEST_SKIP() << "this build has no main control screen";
+    plug("KQ7", "01");
+    CommType start;
+    start.show();
+    whenModal([](QWidget* select) {
+        ASSERT_TRUE(qobject_cast<frmSelect*>(select));
+        choose(*static_cast<frmSelect*>(select), 0);
+        select->findChild<QPushButton*>("cmdOK")->click();
+    });
+    start.findChild<QPushButton*>("Command1")->click();
+    EXPECT_EQ(mk::LinkType, mk::LinkUsb);
+    EXPECT_TRUE(mk::LinkUp);
+    MainControl* m = launcher();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // beside the start window
+
+    QString screenClass;
+    whenModal([&](QWidget* screen) {
+        screenClass = screen->metaObject()->className();
+        screen->close();
+    });
+    m->findChild<QPushButton*>("MainControl")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(screenClass, "kinovar::frmMain");
+    const auto sent = sim_.transcript().commands();
+    ASSERT_FALSE(sent.empty()) << sim_.transcript().dump();
+    EXPECT_EQ(sent.front(), "ID");  // no "DN" check on USB: the product string said KQ7
+    EXPECT_EQ(launcher(), nullptr);
+    EXPECT_TRUE(messages_.shown.isEmpty()) << messages_.shown.join("|").toStdString();
 }
