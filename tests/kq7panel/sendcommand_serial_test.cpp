@@ -181,3 +181,14 @@ TEST_F(SerialLinkTest, HandOverClosesAndReopensThePort)
     EXPECT_TRUE(mk::PollingSuspended);
     EXPECT_TRUE(sim_.transcript().commands().size() == 1);
 }
+
+TEST_F(SerialLinkTest, DroppedLineFailsTheExchange)
+{
+    device_->addFault(test::fault(FaultKind::DropLink, "DN"));
+    std::string reply = "kept";
+    EXPECT_EQ(mk::SendCommand(std::string("DN"), reply), -1);
+    EXPECT_FALSE(mk::LinkUp);
+    ASSERT_EQ(messages_.shown.size(), 1);
+    // The port reports the hang-up with its own description.
+    EXPECT_TRUE(messages_.shown[0].startsWith("Communication Error! ")) << messages_.shown[0].toStdString();
+}
