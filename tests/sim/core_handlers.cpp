@@ -83,13 +83,19 @@ void fillCore(SimCommandTable& t)
         s.flash = s.params;
         return std::string("OK");
     }, Match::Exact);
-    // "SR" t "=" 0 stops program thread t, 1 runs it, 2 pauses it.
+    // "SR" t "=" v and "SR=" v (thread 0): 0 stops the program thread, 1
+    // runs it, 2 pauses it, 3 lets it continue (running again).
     t.add("SR", [](SimState& s, const SimRequest& r) {
         std::string_view rest = r.rest();
-        if (rest.size() != 3 || rest[1] != '=' || rest[0] < '0' || rest[0] > '3' ||
-            rest[2] < '0' || rest[2] > '2')
+        size_t thread = 0;
+        if (rest.size() == 3 && rest[0] >= '0' && rest[0] <= '3') {
+            thread = static_cast<size_t>(rest[0] - '0');
+            rest.remove_prefix(1);
+        }
+        if (rest.size() != 2 || rest[0] != '=' || rest[1] < '0' || rest[1] > '3')
             return refusal(r.command);
-        s.threads[static_cast<size_t>(rest[0] - '0')] = rest[2] - '0';
+        int v = rest[1] - '0';
+        s.threads[thread] = v == 3 ? 1 : v;
         return std::string("OK");
     });
 }

@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
              {{"DN=7", "OK"}, {"DN", "KQ707"}, {"DN=123", "?DN=123"}, {"DN=12", "OK"}, {"DN", "KQ712"}}},
         Case{"values and store", kq7Model(),
              {{"HS", "1000"}, {"HS=2500", "OK"}, {"HS", "2500"}, {"STORE", "OK"}, {"SR0=0", "OK"},
-              {"SR9=0", "?SR9=0"}, {"SDM=2", "OK"}}},
+              {"SR9=0", "?SR9=0"}, {"SR=1", "OK"}, {"SR2=5", "?SR2=5"}, {"SDM=2", "OK"}}},
         Case{"board QZV-F records", kq7BoardFModel(),
              {{"ID", "Kinovar-KQ7-QZV-F"}, {"SA0", "      "}, {"SA0=" + kRecord, "OK"}, {"SA0", kRecord},
               {"SA1275", "?SA1275"}}},
