@@ -7,6 +7,8 @@
 // interpreter, bulk IN packets completed with its reply, reaping and
 // discarding of URBs.
 #include <linux/usbdevice_fs.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/ioctl.h>
 #include <umockdev.h>
 #include <unistd.h>
@@ -17,12 +19,15 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "common/link/kinovarcom_api.h"
 #include "sim.h"
+
+extern char** environ;
 
 using namespace kinovar::sim;
 using kinovar::KinovarComApi;
@@ -62,6 +67,7 @@ public:
     {
         handler_ = umockdev_ioctl_base_new();
         g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&EmulatedController::onIoctl), this);
+        g_signal_connect(handler_, "client-vanished", G_CALLBACK(&EmulatedController::onVanished), this);
     }
     ~EmulatedController()
     {
@@ -86,6 +92,15 @@ private:
         return static_cast<EmulatedController*>(self)->handle(client);
     }
 
+    // A process that ends loses its claim, as with the kernel.
+    static void onVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
+    {
+        auto* me = static_cast<EmulatedController*>(self);
+        std::lock_guard lock(me->mutex_);
+        if (me->claimant_ == client)
+            me->claimant_ = nullptr;
+    }
+
     gboolean handle(UMockdevIoctlClient* client)
     {
         const unsigned long request = umockdev_ioctl_client_get_request(client);
@@ -103,15 +118,16 @@ private:
         }
         case USBDEVFS_CLAIMINTERFACE:
         case USBDEVFS_DISCONNECT_CLAIM:
-            if (claimed_) {
+            if (claimant_ && claimant_ != client) {
                 umockdev_ioctl_client_complete(client, -1, EBUSY);
                 return TRUE;
             }
-            claimed_ = true;
+            claimant_ = client;
             umockdev_ioctl_client_complete(client, 0, 0);
             return TRUE;
         case USBDEVFS_RELEASEINTERFACE:
-            claimed_ = false;
+            if (claimant_ == client)
+                claimant_ = nullptr;
             umockdev_ioctl_client_complete(client, 0, 0);
             return TRUE;
         case USBDEVFS_GETDRIVER:
@@ -253,7 +269,7 @@ private:
     std::string product_;
     UMockdevIoctlBase* handler_ = nullptr;
     mutable std::mutex mutex_;
-    bool claimed_ = false;
+    UMockdevIoctlClient* claimant_ = nullptr;  // only compared, never used
     int discarded_ = 0;
     std::deque<UMockdevIoctlData*> flyingIn_;
     std::deque<UMockdevIoctlData*> reapable_;
@@ -363,6 +379,76 @@ TEST_F(ProductionUsb, ExchangesPacketsWithTheSimulatedController)
     EXPECT_EQ(exchange(handle, "DN"), "KQ705");
     api.close(handle);
     EXPECT_EQ(dev->withState([](SimState& s) { return s.exchanges; }), 7u);
+}
+
+// Runs the probe program on the production library (it shares this
+// process's testbed through the environment); its output.
+std::string probe(std::vector<std::string> args)
+{
+    std::string dir = KINOVARCOM_PRODUCTION;
+    dir = dir.substr(0, dir.rfind('/'));
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (!std::string(*e).starts_with("LD_LIBRARY_PATH="))
+            env.emplace_back(*e);
+    env.push_back("LD_LIBRARY_PATH=" + dir);
+    std::vector<char*> envp;
+    for (auto& v : env)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    args.insert(args.begin(), KINOVARCOM_PROBE);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "no pipe";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, KINOVARCOM_PROBE, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    char buf[512];
+    ssize_t n;
+    while (rc == 0 && (n = read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (rc == 0)
+        waitpid(pid, &status, 0);
+    return out;
+}
+
+TEST_F(ProductionUsb, OpenHoldsTheDeviceAgainstOtherProcessesUntilClosed)
+{
+    add(2, std::make_shared<SimDevice>(kq7Model(), "01"), "Kinovar KQ701");
+    int32_t count = 0;
+    ASSERT_EQ(api.getNumDevices(count), 1);
+    int32_t handle = 1;
+    ASSERT_NE(api.open(0, handle), 0);
+    std::string out = probe({"list", "open", "0"});
+    EXPECT_NE(out.find("count=1,1\nproduct 0=Kinovar KQ701\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("open=0 handle=1"), std::string::npos) << out;
+    api.close(handle);
+    out = probe({"open", "0", "send", "DN"});
+    EXPECT_NE(out.find("open=1"), std::string::npos) << out;
+    EXPECT_NE(out.find("send=1 reply=KQ701"), std::string::npos) << out;
+    // The probe ended without closing; its claim ends with it (the emulation
+    // learns of that a moment later).
+    bool reopened = false;
+    for (int i = 0; i < 200 && !reopened; ++i) {
+        reopened = api.open(0, handle) != 0;
+        if (!reopened)
+            std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(reopened);
+    EXPECT_EQ(exchange(handle, "DN"), "KQ701");
+    api.close(handle);
 }
 
 TEST_F(ProductionUsb, ReadTimeOutIsAFailedExchange)
