@@ -1,5 +1,7 @@
 #include "progtranslator/translator_run.h"
 
+#include "progtranslator/language/decompile_loader.h"
+
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -300,57 +302,24 @@ void TranslatorRun::LoadCompiledFile()
     if (!bytes)
         return;
     view_->setTaskMaximum(static_cast<int64_t>(bytes->size()));
-    std::vector<std::string>& out = d_.CompiledLines;
-    out.clear();
-    bool overflow = false;
-
-    auto store = [&](std::string line) {
-        if (out.size() >= static_cast<size_t>(kMaxLines)) {
-            overflow = true;
-            return false;
-        }
-        out.push_back(std::move(line));
-        if (out.size() % 10000 == 0) {
-            view_->processEvents();
-            if (cancelRequested_)
-                return false;
-        }
-        return true;
-    };
-
-    if (UsesCompiledImage(d_.ModelName)) {
-        out = CompiledImage::read(*bytes, static_cast<size_t>(kMaxLines), &overflow);
-    } else if (UsesRecordLines(d_.ModelName)) {
-        for (const auto& line : splitLines(*bytes)) {
-            if (line.empty())
-                continue;
-            if (!store(DecodeRecord(std::string_view(line).substr(0, 6))))
-                break;
-        }
-    } else {
-        // Text: every line that ends with a CR; LF characters are dropped.
-        std::string current;
-        for (char c : *bytes) {
-            if (c == '\n')
-                continue;
-            if (c != '\r') {
-                current += c;
-                continue;
-            }
-            if (!store(std::move(current)))
-                break;
-            current.clear();
-        }
-    }
+    Host host(*this);
+    LoadedCompiledProgram loaded =
+        loadCompiledProgram(*bytes, d_.ModelName, static_cast<size_t>(kMaxLines), host);
     std::string().swap(*bytes);
-    if (overflow) {
+    d_.CompiledLines = std::move(loaded.lines);
+    d_.LoadedCount = static_cast<int32_t>(d_.CompiledLines.size());
+    if (loaded.overflow) {
         d_.LineOverflow = -1;
         d_.decompileDone = false;
-        d_.LoadedCount = static_cast<int32_t>(out.size());
         FinishAndExit();
         return;
     }
-    d_.LoadedCount = static_cast<int32_t>(out.size());
+    if (!loaded.fault.empty()) {
+        // A damaged record: the program is not decompiled from half a file.
+        d_.decompileMsg = loaded.fault;
+        d_.decompileDone = false;
+        FinishAndExit();
+    }
 }
 
 bool TranslatorRun::writeCompileFailure()

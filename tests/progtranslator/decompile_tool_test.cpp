@@ -98,6 +98,26 @@ TEST(DecompileTool, TeachModelNumbersItsPrograms)
                   "TEACH PROGRAM 1\r\n" + kSep + "\r\nSUB 3\r\n WAITX\r\nENDSUB \r\n\r\n");
 }
 
+TEST(DecompileTool, TeachRecordsHoldingLineEndBytesSurvive)
+{
+    TranslatorTool tool;
+    ASSERT_TRUE(tool.ready());
+    // The values 10 and 13 put LF and CR bytes inside the records.
+    std::string records;
+    for (const char* l : {"PS0", "CV10", "VR1", "AM", "CV13", "VR2", "AM", "XX"}) {
+        const std::string r = *EncodeRecord(l);
+        records += r + "\r\n";
+    }
+    ASSERT_NE(EncodeRecord("CV10")->find('\n'), std::string::npos);
+    ASSERT_NE(EncodeRecord("CV13")->find('\r'), std::string::npos);
+    const std::string out = tool.decompile("KVR-KQ7-QZV-T", records);
+    EXPECT_NE(out.find("V1=10\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("V2=13\r\n"), std::string::npos) << out;
+    // A unit cut short fails the decompile instead of giving half a program.
+    const std::string cut = tool.decompile("KVR-KQ7-QZV-T", records.substr(0, records.size() - 3));
+    EXPECT_EQ(cut.rfind("FAILED DECOMPILE\r\n", 0), 0u) << cut;
+}
+
 TEST(DecompileTool, UndecodableLineFailsTheDecompileNamingTheLine)
 {
     TranslatorTool tool;

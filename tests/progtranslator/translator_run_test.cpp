@@ -202,8 +202,8 @@ TEST_F(RunFolder, LoadsCompiledProgramsByModel)
         EXPECT_EQ(loaded(*this, run), (std::vector<std::string>{"CV2573", "XX"}));
     }
     {
-        // One record a line, empty lines skipped, no table and no end test.
-        write("UploadOut.txt", *EncodeRecord("VR5") + "\r\n\r\n" + *EncodeRecord("XX") + "tail\r\n$$$$$$\r\n");
+        // 8-byte units, bare line ends skipped, no table and no end test.
+        write("UploadOut.txt", *EncodeRecord("VR5") + "\r\n\r\n" + *EncodeRecord("XX") + "\r\n$$$$$$\r\n");
         setup("MOD:KVR-KQ7-QZV-T\r\nOPE:DECOMPILE\r\nFIL:UploadOut.txt\r\n");
         TranslatorRun run(folder());
         ASSERT_TRUE(run.start());
