@@ -5,6 +5,7 @@
 // process and folder, so its peak memory is its own.
 //   bench_decompile [text|image] [lines...]
 // Not a test: the numbers are read by a person.
+#include "bench/benchutil.h"
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,15 +63,7 @@ std::string uploadBytes(const std::vector<std::string>& lines, bool image)
     return CompiledImage::build(lines, lines.size(), programs, subs);
 }
 
-long peakKb()
-{
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
+using kinovar::bench::peakKb;
 
 int runOnce(bool image, long lines)
 {

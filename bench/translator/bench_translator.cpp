@@ -4,6 +4,7 @@
 // process, in its own folder, so its peak memory is its own.
 //   bench_translator [model] [lines...]
 // Not a test: the numbers are read by a person.
+#include "bench/benchutil.h"
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,15 +53,7 @@ double cpuMs()
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
-long peakKb()
-{
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
+using kinovar::bench::peakKb;
 
 int runOnce(const std::string& model, long lines)
 {

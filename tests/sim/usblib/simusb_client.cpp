@@ -23,31 +23,8 @@ std::mutex g_mutex;
 int g_fd = -1;
 std::string g_path;
 
-bool writeAll(int fd, const void* data, size_t size)
-{
-    auto* p = static_cast<const char*>(data);
-    while (size) {
-        ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool readAll(int fd, void* data, size_t size)
-{
-    auto* p = static_cast<char*>(data);
-    while (size) {
-        ssize_t n = ::recv(fd, p, size, 0);
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
+using wire::readAll;
+using wire::writeAll;
 
 void disconnect()
 {
