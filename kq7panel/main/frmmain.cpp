@@ -24,6 +24,7 @@
 #include "kq7panel/main/bufferqueue.h"
 #include "kq7panel/main/lamp.h"
 #include "kq7panel/main/outputtoggle.h"
+#include "kq7panel/main/programpanel.h"
 
 namespace kinovar {
 
@@ -135,6 +136,8 @@ void frmMain::buildControls()
     auto* right = new QVBoxLayout;
     top->addLayout(left);
     top->addLayout(right);
+    programPanel_ = new ProgramPanel(this);
+    top->addWidget(programPanel_);
 
     // Live status per axis.
     auto* status = new QGroupBox(QStringLiteral("Status"), this);
@@ -329,6 +332,7 @@ void frmMain::buildControls()
     prg->addWidget(ProgIndex, 1, 1);
     Command28 = button(program, "Command28", "X-Thread");
     prg->addWidget(Command28, 2, 0, 1, 2);
+    prg->addWidget(programPanel_->runControls(), 3, 0, 1, 2);
     right->addWidget(program);
 
     auto* info = new QGridLayout;
@@ -339,17 +343,15 @@ void frmMain::buildControls()
     info->addWidget(ID, 0, 1);
     info->addWidget(DN, 0, 2);
     Command13 = button(this, "Command13", "Latches");
-    ViewCompiled = button(this, "ViewCompiled", "View");
-    clearSpace = button(this, "clearSpace", "Clear Code Space");
+    ViewCompiled = programPanel_->viewButton();
+    clearSpace = programPanel_->clearButton();
     info->addWidget(Command13, 1, 0);
-    info->addWidget(ViewCompiled, 1, 1);
-    info->addWidget(clearSpace, 1, 2);
     info->addWidget(button(this, "Command22", "About"), 2, 0);
     info->addWidget(button(this, "Command6", "Close"), 2, 2);
     right->addLayout(info);
     right->addStretch();
-    // Their windows and operations come with the program panel.
-    for (QPushButton* b : {Command13, Command28, ViewCompiled, clearSpace}) {
+    // The latch and multi-thread windows come later.
+    for (QPushButton* b : {Command13, Command28}) {
         b->setEnabled(false);
         b->setToolTip(kNotYet);
     }
@@ -358,6 +360,7 @@ void frmMain::buildControls()
     auto* sizeFrame = new QGroupBox(QStringLiteral("Max SA Lines"), this);
     auto* szl = new QHBoxLayout(sizeFrame);
     maxlines = label(sizeFrame, "None", "maxlines");
+    programPanel_->setMemorySizeLabel(maxlines);
     szl->addWidget(maxlines);
     sizeFrame->hide();
 
@@ -570,8 +573,8 @@ void frmMain::applyGates()
     // What the model allows of the buttons whose windows come later.
     Command28->setProperty("gateAllows", gates_.xThread);
     Command13->setProperty("gateAllows", gates_.latches);
-    ViewCompiled->setProperty("gateAllows", gates_.view);
-    clearSpace->setProperty("gateAllows", gates_.clearSpace);
+    ViewCompiled->setEnabled(gates_.view);
+    clearSpace->setEnabled(gates_.clearSpace);
     if (gates_.greyOutputs)
         for (int n = 4; n < 8; ++n)
             DO[n]->setColor(kBoardGrey);

@@ -26,6 +26,7 @@ namespace kinovar {
 
 class Lamp;
 class ClickLabel;
+class ProgramPanel;
 
 class frmMain : public QDialog {
     Q_OBJECT
@@ -100,6 +101,8 @@ private:
     std::array<ClickLabel*, 8> DOText{};
     QPushButton *Command13 = nullptr, *Command28 = nullptr, *ViewCompiled = nullptr,
                 *clearSpace = nullptr;
+
+    ProgramPanel* programPanel_ = nullptr;  // program text, tools, run controls
 
     StatusPoller poller_;
     ControlGates gates_;

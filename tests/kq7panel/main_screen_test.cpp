@@ -245,9 +245,10 @@ TEST_P(MainScreen, StartUpIdentifiesModelFirmwareAndMemory)
         EXPECT_TRUE(enabled("AI(0)"));
         EXPECT_EQ(enabled("AI(7)"), !c.boardGates);
         EXPECT_EQ(lamp("DO5")->color() == QColor(224, 224, 224), c.boardGates);
-        // Their windows are not there yet: never offered.
+        // The multi-thread window is not there yet: never offered.
         EXPECT_FALSE(enabled("Command28"));
-        EXPECT_FALSE(enabled("ViewCompiled"));
+        EXPECT_EQ(enabled("ViewCompiled"), !c.boardGates);
+        EXPECT_EQ(enabled("clearSpace"), c.clearSpace);
 
         messages_.shown.clear();
         click("Command22");
