@@ -30,11 +30,24 @@ namespace kinovar::test {
 
 enum class Via { Serial, Usb };
 
-// Records messages and answers file dialogs from a queue (empty: Cancel).
+// Records messages, answers questions and file dialogs from queues (no
+// file left: Cancel; no answer left: OK).
 class DialogAnswers : public RecordingMessages {
 public:
     std::deque<QString> files;
-    QStringList dialogTitles;
+    std::deque<Answer> answers;
+    QStringList dialogTitles;   // file dialogs
+    QStringList messageTitles;  // messages and questions
+    Answer show(QWidget* parent, const QString& text, const QString& title, Buttons buttons) override
+    {
+        RecordingMessages::show(parent, text, title, buttons);
+        messageTitles << title;
+        if (answers.empty())
+            return Answer::Ok;
+        const Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
     QString openFileName(QWidget*, const QString& title, const QString&, const QString&) override
     {
         return next(title);
