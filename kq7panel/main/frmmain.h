@@ -1,6 +1,7 @@
 #pragma once
 // The main control screen of KQ7Panel: start-up and identification of the
-// controller, the live status poll, hand motion and the output switches.
+// controller, the live status poll, hand motion and the output switches;
+// the program panel (programpanel) holds the program text and its tools.
 // The screen is a thin shell: what it sends and how replies read is in the
 // engines beside it (statuspoll, modelgates, motionpanel, outputtoggle,
 // bufferqueue); here the controls are read and painted.

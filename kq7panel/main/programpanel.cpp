@@ -50,6 +50,7 @@ ProgramPanel::ProgramPanel(QWidget* parent) : QWidget(parent)
     Lines->setObjectName(QStringLiteral("Lines"));
 
     OpenText = button(this, "OpenText", ">");
+    OpenText->setFixedWidth(32);
     // The larger program editors arrive with the editor windows.
     OpenText->setEnabled(false);
     OpenText->setToolTip(QStringLiteral("Opens the program editor: not available in this version yet."));

@@ -69,6 +69,15 @@ TEST_F(ProgramRefusals, CompileErrorSelectsItsLineAndEmptyTextCompilesNothing)
     EXPECT_EQ(label("Lines"), "Lines: 0");
     EXPECT_FALSE(QFile::exists(exeFile("Program.prg")));
 
+    // A box text of 32,767 characters or more (line end included) cannot be
+    // compiled from the box.
+    dialogs_.shown.clear();
+    setBox(std::string(32765, '\'') + "\r\n");
+    click("CompileAll");
+    EXPECT_EQ(dialogs_.shown.value(0).left(8), "Overflow");
+    EXPECT_EQ(label("Lines"), "Lines: 0");
+    EXPECT_FALSE(QFile::exists(exeFile("Program.prg")));
+
     dialogs_.shown.clear();
     setBox("V1 = 1\r\nFOO\r\nEND");
     click("CompileAll");
