@@ -113,9 +113,11 @@ TEST_P(ProgramTools, CompileDownloadUploadAndClearThroughTheTools)
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.front(), "SA0=" + compiled[0]);
     const auto mem = memory();
-    for (size_t i = 0; i < compiled.size(); ++i)
-        if (!compiled[i].empty())
+    for (size_t i = 0; i < compiled.size(); ++i) {
+        if (!compiled[i].empty()) {
             EXPECT_EQ(mem.at(long(i)), compiled[i]) << i;
+        }
+    }
     expectLinkHandedOverAndBack();
 
     // Upload into an emptied box: the tool reads the memory back and the
