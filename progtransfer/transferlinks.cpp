@@ -164,6 +164,13 @@ public:
             empty = 0;
             if (c == '\r' && (!binaryFraming_ || reply.size() == 6))
                 break;
+            // Characters that never end in a CR are no reply: a line that
+            // keeps sending must not hold the tool for ever.
+            if (reply.size() >= kSerialReplyLimit) {
+                linkUp_ = false;
+                x.error = "No Reply to Command: " + command;
+                return x;
+            }
             reply += c;
         }
         reply = stripReplyPrefix(std::move(reply));

@@ -41,6 +41,8 @@ std::string usbReply(const unsigned char* in64, bool binaryReplies);
 int transferSerialPauseMs(const std::string& command);
 
 inline constexpr int kSerialEmptyReadLimit = 300;
+// The longest serial reply taken; more characters without a CR are no reply.
+inline constexpr size_t kSerialReplyLimit = 4096;
 inline constexpr int kTcpConnectTimeoutMs = 3000;
 inline constexpr int kTcpReplyTimeoutMs = 2000;
 

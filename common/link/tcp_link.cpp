@@ -76,6 +76,14 @@ TcpLink::Result TcpLink::request(std::string_view command, int replyTimeoutMs)
             pending_.clear();
             return r;
         }
+        // Bytes that neither bring a NUL nor fall quiet within twice the
+        // time-out are no reply: a sender that never stops must not hold
+        // the caller for ever.
+        if (gotAny && clock.elapsed() >= 2 * static_cast<qint64>(replyTimeoutMs)) {
+            pending_.clear();
+            r.status = Status::NoReply;
+            return r;
+        }
         int wait = gotAny ? kQuietEndMs : replyTimeoutMs - static_cast<int>(clock.elapsed());
         if (wait <= 0)
             break;

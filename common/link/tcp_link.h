@@ -4,7 +4,8 @@
 // outstanding at a time. A reply is the bytes up to a NUL byte, which ends
 // it and is dropped; a reply that brings no NUL (older firmware) ends when
 // no further byte arrives for 20 ms. No byte within the reply time-out is
-// no reply at all.
+// no reply at all, and so are bytes that keep coming for twice the time-out
+// without either ending.
 //
 // Exchanges block the calling thread for at most the given time-out; the
 // caller lets its own events run between them.

@@ -9,11 +9,24 @@
 #include "progtransfer/transfersetup.h"
 #include "progtransfer/uploadplan.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
 
 using namespace kinovar;
 using namespace kinovar::transfer;
@@ -304,4 +317,101 @@ TEST(LinkHelpers, PrefixUsbReplyAndTcpFraming)
     EXPECT_EQ(takeTcpReply(buf), QByteArray("CD"));
     EXPECT_EQ(takeTcpReply(buf), std::nullopt);
     EXPECT_EQ(buf, QByteArray("E"));
+}
+
+namespace {
+
+void ensureCoreApp()
+{
+    static int argc = 1;
+    static char name[] = "progtransfer_plan_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+// Sends bytes that never end a reply until told to stop, or for at most
+// ten seconds; `running` says whether it is still sending.
+class Flood {
+public:
+    explicit Flood(std::function<bool(const char*, size_t)> send)
+        : thread_([this, send] {
+              const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+              while (!stop_ && std::chrono::steady_clock::now() < end) {
+                  send("ABCDEFGH", 8);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+              running_ = false;
+          })
+    {
+    }
+    ~Flood()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    bool running() const { return running_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> running_{true};
+    std::thread thread_;
+};
+
+}  // namespace
+
+TEST(LinkReplies, AReplyThatNeverEndsIsNoReply)
+{
+    ensureCoreApp();
+
+    // TCP: bytes keep coming, no NUL, never quiet for 20 ms.
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(server, 1), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len);
+    TcpLink tcp;
+    ASSERT_TRUE(tcp.open(QStringLiteral("127.0.0.1"), ntohs(addr.sin_port), 3000));
+    const int peer = ::accept(server, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    {
+        Flood flood([peer](const char* b, size_t n) { return ::send(peer, b, n, MSG_NOSIGNAL) >= 0; });
+        const auto r = tcp.request("SA0", 300);
+        EXPECT_TRUE(flood.running()) << "the request waited for the sender to stop";
+        EXPECT_EQ(r.status, TcpLink::Status::NoReply);
+    }
+    ::close(peer);
+    ::close(server);
+
+    // RS-485: characters keep coming, no CR.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("ports");
+    ASSERT_TRUE(QFile::link(QString::fromLatin1(::ptsname(master)), dir.filePath("ports/COM1")));
+    TransferSettings s;
+    s.operation = Operation::Upload;
+    s.link = LinkKind::Serial;
+    s.programLines = 1275;
+    s.port = 1;
+    s.baud = 115200;
+    s.deviceAddress = "01";
+    s.modelName = "KVR-KQ7-SA";
+    LinkOpening opening = openSerialLink(s, dir.path().toStdString());
+    ASSERT_TRUE(opening.link) << opening.error;
+    {
+        Flood flood([master](const char* b, size_t n) { return ::write(master, b, n) >= 0; });
+        const Exchange x = opening.link->exchange("SA0");
+        EXPECT_TRUE(flood.running()) << "the exchange waited for the sender to stop";
+        EXPECT_FALSE(x.ok);
+        EXPECT_EQ(x.error, "No Reply to Command: SA0");
+    }
+    opening.link.reset();
+    ::close(master);
 }
