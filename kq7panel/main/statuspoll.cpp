@@ -153,9 +153,11 @@ PassResult StatusPoller::runPass(const SendFn& send, const PollContext& ctx)
 bool StatusPoller::PollSlowStatus(const SendFn& send, const PollContext& ctx, PassResult& result)
 {
     const auto cmds = slowCommands(step_, ctx);
-    // The single analog read of the board models is not checked; a failed
-    // exchange anywhere else ends the step where it is, so it runs again.
-    const bool checked = !(step_ == 4 && ctx.model != kModelSA);
+    // The single analog read of the board models and the three I/O reads of
+    // step 5 are not checked (a failed one paints like an unreadable reply);
+    // a failed exchange anywhere else ends the step where it is, so it runs
+    // again.
+    const bool checked = step_ != 5 && !(step_ == 4 && ctx.model != kModelSA);
     std::string reply;
     for (const auto& cmd : cmds) {
         reply.clear();

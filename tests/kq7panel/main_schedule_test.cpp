@@ -95,6 +95,28 @@ TEST(MainSchedule, BoardModelReadsOneAnalogInputUnchecked)
     EXPECT_EQ(poller.SlowPollStep(), 5);
 }
 
+// The three I/O reads of step 5 are not tested: a failed one is painted as
+// any unreadable reply and the rotation goes on.
+TEST(MainSchedule, FailedIoReadDoesNotEndTheSlowStep)
+{
+    Script s;
+    s.replies["EO"] = "!";
+    StatusPoller poller;
+    const PollContext sa{"KVR-KQ7-SA", 160};
+    for (int i = 0; i < 4; ++i)
+        poller.runPass(s.fn(), sa);
+    ASSERT_EQ(poller.SlowPollStep(), 5);
+    s.replies["DO"] = "3";
+    s.sent.clear();
+    const PassResult r = poller.runPass(s.fn(), sa);
+    EXPECT_FALSE(r.failed);
+    EXPECT_EQ(std::vector<std::string>(s.sent.end() - 3, s.sent.end()),
+              (std::vector<std::string>{"EO", "DI", "DO"}));
+    EXPECT_FALSE(r.snapshot.enableOutput[0]);  // the failed read paints nothing
+    EXPECT_TRUE(r.snapshot.digitalOutput[1].value_or(false));
+    EXPECT_EQ(poller.SlowPollStep(), 1);
+}
+
 TEST(MainGates, IdentificationAndProbes)
 {
     EXPECT_EQ(identifyModel("Kinovar-KQ7-QZV")->programLines, 8388607);
