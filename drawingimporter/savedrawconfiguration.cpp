@@ -1,6 +1,7 @@
 #include "drawingimporter/savedrawconfiguration.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -62,6 +63,14 @@ void SaveDrawConfiguration::setProgressMaximum(int maximum) { progress_->setRang
 void SaveDrawConfiguration::setProgressValue(int value) { progress_->setValue(value); }
 
 void SaveDrawConfiguration::repaint() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+void SaveDrawConfiguration::closeEvent(QCloseEvent* event)
+{
+    if (conversion_.finished())
+        event->accept();
+    else
+        event->ignore();
+}
 
 void SaveDrawConfiguration::Timer1_Timer()
 {

@@ -24,6 +24,11 @@ public:
 
     const DrawingConversion& conversion() const { return conversion_; }
 
+protected:
+    // The close box does nothing while the run goes on (like Cancel): the
+    // run always ends with its result in DXFConversionOut.prg.
+    void closeEvent(QCloseEvent* event) override;
+
 private slots:
     void Timer1_Timer();
 
