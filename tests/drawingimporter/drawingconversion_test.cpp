@@ -77,3 +77,28 @@ TEST(DrawingConversion, FailureEndsTheRunAtOnce)
               "Fail DXF Conversion!\r\nCannot find configuration files.\r\n");
     EXPECT_FALSE(run.tick());
 }
+
+// A failure of the writer (stage 3) also replaces an earlier program with
+// the failure file and ends the run.
+TEST(DrawingConversion, WriterFailureReplacesAnEarlierProgram)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    // A huge stroke range: an arc whose start lies beyond the 32-bit range
+    // still passes the range test.
+    ASSERT_TRUE(writeFileBytes(folder + "/screensetup.txt", "A1e12\r\nC1\r\nD1\r\nH1\r\nL1\r\nG1\r\n"));
+    ASSERT_TRUE(writeFileBytes(folder + "/d.dxf",
+                               "ARC\r\n10\r\n2147483647\r\n20\r\n0\r\n40\r\n1000\r\n50\r\n0\r\n51\r\n90\r\n"));
+    ASSERT_TRUE(writeFileBytes(folder + "/drawhelper_setup.txt", "FIL:" + folder + "/d.dxf\r\n"));
+    ASSERT_TRUE(writeFileBytes(folder + "/DXFConversionOut.prg", "HSPD=1\r\nEND\r\n"));
+    DrawingConversion run(folder);
+    EXPECT_TRUE(run.tick());
+    EXPECT_TRUE(run.tick());
+    EXPECT_TRUE(run.drawOk());
+    EXPECT_FALSE(run.tick());
+    EXPECT_TRUE(run.finished());
+    EXPECT_EQ(run.conversionStage(), 3);
+    EXPECT_EQ(readFileBytes(folder + "/DXFConversionOut.prg"),
+              "Fail DXF Conversion!\r\nNumbers of A2147483647:0;1000/0\\90 are too large for a motion "
+              "program.\r\n");
+}
