@@ -248,8 +248,6 @@ TEST_F(Importer, ProgramCompilesWithProgTranslator)
         ASSERT_TRUE(p.waitForFinished(60000));
         const auto result = readTextLines(file("CompileOut.txt"));
         ASSERT_TRUE(result && !result->empty()) << model;
-        if (result->size() > 1 && (*result)[1] == "Unknown Command!")
-            GTEST_SKIP() << "the translator does not know a statement yet: line " << (*result)[2];
         EXPECT_EQ((*result)[0].find("Failed"), std::string::npos)
             << model << ": " << (result->size() > 2 ? (*result)[1] + " " + (*result)[2] : "");
     }
