@@ -234,6 +234,9 @@ void cleanProgram(ProgramData& d, StageHost& host)
         int32_t sourceLine = 1;
         std::string line;
         bool prevCR = false;
+        // Events run once each time the clean-line count reaches a multiple
+        // of 10,000, not again at every blank or comment line after it.
+        int32_t lastBreak = 0;
         for (size_t i = 0; i < length; ++i) {
             const char c = i < text.size() ? text[i] : '\r';
             if (c != '\r' && c != '\n') {
@@ -241,7 +244,8 @@ void cleanProgram(ProgramData& d, StageHost& host)
                 prevCR = false;
                 continue;
             }
-            if (d.CleanCount % 10000 == 0) {
+            if (d.CleanCount % 10000 == 0 && d.CleanCount != lastBreak) {
+                lastBreak = d.CleanCount;
                 host.setTaskValue(static_cast<int64_t>(i));
                 if (host.processEvents())
                     return;

@@ -194,3 +194,42 @@ TEST(Cleaner, StopsAtTheLineLimit)
 
 }  // namespace
 }  // namespace kinovar
+
+namespace kinovar {
+namespace {
+
+// Counts the event breaks a stage takes.
+class CountingHost : public StageHost {
+public:
+    bool processEvents() override
+    {
+        ++breaks;
+        return false;
+    }
+    int breaks = 0;
+};
+
+TEST(Cleaner, TakesOneEventBreakPerTenThousandCleanLines)
+{
+    // The 9,999th statement brings the count to a multiple of 10,000; the
+    // blank and comment lines after it must not each take another break.
+    std::string program;
+    for (int i = 0; i < 9999; ++i)
+        program += "V1=1\r\n";
+    for (int i = 0; i < 50000; ++i)
+        program += (i % 2 ? "\r\n" : "' note\r\n");
+    for (int i = 0; i < 10000; ++i)
+        program += "V2=2\n";
+    program += "END\r\n";
+    ProgramData d;
+    d.OrgProgram = std::move(program);
+    CountingHost host;
+    cleanProgram(d, host);
+    ASSERT_EQ(d.CleanDone, 1);
+    EXPECT_EQ(d.CleanCount, 20001);
+    // One break before the walk, one at 10,000 and one at 20,000.
+    EXPECT_EQ(host.breaks, 3);
+}
+
+}  // namespace
+}  // namespace kinovar
