@@ -76,6 +76,42 @@ TEST(TranslatorE2E, CompilesTextAndImageForms)
     }
 }
 
+// A program of ten compiled lines in both result forms, byte for byte: the
+// text form has eleven lines; the image is 47 units (36 table records, ten
+// records, the end record), its count 46. CV2573 holds the bytes 13 and 10,
+// CV-5 a negative argument; the tables point past the PS and SS lines.
+TEST(TranslatorE2E, TenLineProgramInBothForms)
+{
+    const std::string program = "' image test\r\nPRG 0\r\nV1 = 2573\r\nV2 = -5\r\nEND\r\n\r\nSUB 3\r\nENDSUB\r\n";
+    {
+        TranslatorTool tool;
+        EXPECT_EQ(tool.compile("KVR-KQ7-SA", program),
+                  "PS0\r\nCV2573\r\nVR1\r\nAM\r\nCV-5\r\nVR2\r\nAM\r\nXX\r\nSS3\r\nSE\r\n\r\n");
+        EXPECT_EQ(tool.readFile("CompileOut_LineCount.txt"), "11\r\n");
+    }
+    auto unit = [](std::initializer_list<int> bytes) {
+        std::string u;
+        for (int b : bytes)
+            u.push_back(static_cast<char>(b));
+        return u + "\r\n";
+    };
+    std::string image;
+    for (int p = 0; p < 4; ++p)
+        image += p == 0 ? unit({'^', 'P', 0, 37, 0, 0}) : unit({'^', 'P', p, 255, 255, 255});
+    for (int s = 0; s < 32; ++s)
+        image += s == 3 ? unit({'^', 'S', 3, 45, 0, 0}) : unit({'^', 'S', s, 255, 255, 255});
+    image += unit({'P', 'S', 0, 0, 0, 0}) + unit({'C', 'V', 13, 10, 0, 0}) + unit({'V', 'R', 1, 0, 0, 0}) +
+             unit({'A', 'M', 0, 0, 0, 0}) + unit({'C', 'V', 251, 255, 255, 255}) + unit({'V', 'R', 2, 0, 0, 0}) +
+             unit({'A', 'M', 0, 0, 0, 0}) + unit({'X', 'X', 0, 0, 0, 0}) + unit({'S', 'S', 3, 0, 0, 0}) +
+             unit({'S', 'E', 0, 0, 0, 0}) + unit({'$', '$', '$', '$', '$', '$'});
+    ASSERT_EQ(image.size(), 376u);
+    for (const char* model : {"KVR-KQ7-QZV-S", "KVR-KQ7-QZV"}) {
+        TranslatorTool tool;
+        EXPECT_EQ(tool.compile(model, program), image) << model;
+        EXPECT_EQ(tool.readFile("CompileOut_LineCount.txt"), "46\r\n") << model;
+    }
+}
+
 struct FailureCase {
     const char* name;
     const char* model;
