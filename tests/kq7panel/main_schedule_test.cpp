@@ -2,6 +2,7 @@
 // buffered-move queue as plain units.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "kq7panel/main/bufferqueue.h"
@@ -13,6 +14,8 @@
 using namespace kinovar;
 
 namespace {
+using QStringListLike = std::vector<std::string>;
+
 // Answers from a fixed table and records what was sent; "!" fails the exchange.
 struct Script {
     std::map<std::string, std::string> replies;
@@ -228,6 +231,81 @@ TEST(MainMotion, CommandBuilders)
     EXPECT_EQ(onTheFlyModeCommand(3, "7"), "SSPDMU=7");
 }
 
+// A click's rules: speeds first, the order of axes, refusals and failures.
+TEST(MainMotion, ClickRules)
+{
+    Script s;
+    bool up = true;
+    QStringListLike shown;
+    auto panel = [&] {
+        MotionIo io;
+        io.send = s.fn();
+        io.linkUp = [&] { return up; };
+        io.linkDown = [&] { up = false; };
+        io.show = [&](const std::string& t) { shown.push_back(t); };
+        io.alive = [] { return true; };
+        return MotionPanel(std::move(io));
+    };
+    const auto& buttons = axisButtons();
+    auto row = [&](const char* name) -> const AxisButton& {
+        return *std::find_if(buttons.begin(), buttons.end(),
+                             [&](const AxisButton& b) { return std::string(b.control) == name; });
+    };
+    const AxisTexts targets{"1000", "1000", "1000", "1000"};
+    const std::vector<std::string> speeds = {"HS=1", "LS=2", "ACC=3", "DEC=4"};
+    auto with = [](std::vector<std::string> a, std::initializer_list<const char*> b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    SpeedBoxes boxes{"1", "2", "3", "4"};
+
+    // No axis ticked: the jog sends the speeds only, the stop nothing.
+    panel().axisButton(row("JOGPLUS"), {}, targets, boxes);
+    panel().axisButton(row("ABORT"), {}, targets, boxes);
+    EXPECT_EQ(s.sent, speeds);
+
+    // DAT in absolute mode: speeds and the move; in incremental mode a
+    // refused move is shown and the mode still goes back.
+    s.sent.clear();
+    s.replies["X0"] = "OK";
+    panel().datum({true, false, false, false}, "ABS", boxes);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(s.sent, with(speeds, {"X0"}));
+    s.sent.clear();
+    s.replies["X0"] = "?LIMIT";
+    panel().datum({true, false, false, false}, "INC", boxes);
+    EXPECT_EQ(s.sent, with(speeds, {"ABS", "X0", "INC"}));
+    EXPECT_EQ(shown, QStringListLike{"?LIMIT"});
+
+    // A failed move of DAT: one message, no switch back, link down.
+    s.sent.clear();
+    shown.clear();
+    s.replies["X0"] = "!";
+    panel().datum({true, false, false, false}, "INC", boxes);
+    EXPECT_EQ(s.sent, with(speeds, {"ABS", "X0"}));
+    EXPECT_EQ(shown, QStringListLike{"Communication Error!"});
+    EXPECT_FALSE(up);
+
+    // With the link down nothing goes out and nothing is shown.
+    s.sent.clear();
+    shown.clear();
+    panel().axisButton(row("JOGPLUS"), {true, true, true, true}, targets, boxes);
+    panel().absMove({true, true, true, true}, targets, boxes);
+    panel().single("TX1000");
+    panel().setSpeed(0, "1", "2");
+    panel().unchecked("ABS");
+    EXPECT_TRUE(s.sent.empty());
+    EXPECT_TRUE(shown.empty());
+
+    // A failed "LS=": one message, neither "ACC=" nor "DEC=" nor the jog.
+    up = true;
+    s.replies["LS=2"] = "!";
+    panel().axisButton(row("JOGPLUS"), {true, false, false, false}, targets, boxes);
+    EXPECT_EQ(s.sent, (std::vector<std::string>{"HS=1", "LS=2"}));
+    EXPECT_EQ(shown, QStringListLike{"Communication Error!"});
+    EXPECT_FALSE(up);
+}
+
 TEST(MainOutputs, MasksAndBoardModels)
 {
     EXPECT_EQ(toggledMask(5, 3), 1);
@@ -244,6 +322,15 @@ TEST(MainOutputs, MasksAndBoardModels)
     s.replies["DO"] = "oops";
     EXPECT_EQ(toggleOutput(s.fn(), "KVR-KQ7-SA", OutputGroup::Digital, 1), ToggleResult::Unreadable);
     EXPECT_EQ(s.sent, (std::vector<std::string>{"DO"}));
+
+    // A failed read writes nothing; a failed write is a failure too.
+    s.sent.clear();
+    s.replies["EO"] = "!";
+    EXPECT_EQ(toggleOutput(s.fn(), "KVR-KQ7-SA", OutputGroup::Enable, 2), ToggleResult::Failed);
+    EXPECT_EQ(s.sent, (std::vector<std::string>{"EO"}));
+    s.replies["DO"] = "5";
+    s.replies["DO=1"] = "!";
+    EXPECT_EQ(toggleOutput(s.fn(), "KVR-KQ7-SA", OutputGroup::Digital, 3), ToggleResult::Failed);
 }
 
 TEST(MainBuffer, QueueLimitsAndSender)

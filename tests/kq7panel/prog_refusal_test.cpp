@@ -165,3 +165,24 @@ TEST_P(ProgramToolFaults, MissingOrCrashingToolIsReportedAndTheLinkComesBack)
     EXPECT_TRUE(dialogs_.shown.isEmpty()) << shown();
     EXPECT_FALSE(QFile::exists(exeFile("progtransfer_setup.txt")));
 }
+
+TEST_F(ProgramRefusals, FailedDownloadIsShownAndTheBoardStillLeavesSdMode)
+{
+    plug(kq7BoardModel(), Via::Usb);
+    open();
+    setBox("V1 = 5\r\nEND\r\n");
+    click("CompileAll");
+    ASSERT_EQ(shown(), "Done!");
+
+    sim_.transcript().clear();
+    dialogs_.shown.clear();
+    device_->addFault(SimFault::refusal("SA", "?MEM", 100));
+    click("DownloadSAP");
+    const std::string result = file("DownloadOut.txt");
+    ASSERT_EQ(result.rfind("DOWNLOAD FAILED!\r\n", 0), 0u) << result;
+    EXPECT_EQ(dialogs_.shown, QStringList{QString::fromLatin1(result)});  // the record bytes as they came
+    EXPECT_EQ(sentByUs(), (Commands{"SR0=0", "SR1=0", "SR2=0", "SR3=0", "DN", "SDM=2", "SDM=1"}));
+    EXPECT_FALSE(sentByTools().empty());
+    EXPECT_TRUE(memory().empty());
+    expectLinkBack();
+}
