@@ -47,6 +47,10 @@ namespace {
 
 constexpr int kEmptyReadPauseMs = 1;
 constexpr int kMaxEmptyReads = 100;
+// A line that never falls silent and never sends CR (a chattering device)
+// would keep the reading loop, and with it the whole program, going for
+// ever; a reply line is far shorter than this.
+constexpr size_t kMaxReplyChars = 4096;
 
 KinovarComApi& usb() { return KinovarComApi::instance(); }
 
@@ -98,6 +102,12 @@ int16_t sendSerial(const std::string& command, std::string& reply)
     std::string text;
     int emptyReads = 0;
     SerialCharReader reader(*port, kEmptyReadPauseMs);
+    const auto noReply = [&] {
+        reply = text;
+        LinkUp = false;
+        tell(QStringLiteral("No Reply to Command: ") + QString::fromLatin1(command));
+        return int16_t{-1};
+    };
     for (;;) {
         char c = 0;
         const auto r = reader.read(c);
@@ -106,18 +116,16 @@ int16_t sendSerial(const std::string& command, std::string& reply)
             return portFailure(port);
         }
         if (r == SerialCharReader::Result::Empty) {
-            if (++emptyReads > kMaxEmptyReads) {
-                reply = text;
-                LinkUp = false;
-                tell(QStringLiteral("No Reply to Command: ") + QString::fromLatin1(command));
-                return -1;
-            }
+            if (++emptyReads > kMaxEmptyReads)
+                return noReply();
             continue;
         }
         emptyReads = 0;
         if (c == kSerialLineEnd)
             break;
         text += c;
+        if (text.size() >= kMaxReplyChars)
+            return noReply();
     }
     reply = text;
     if (reply.empty() && !emptyReplyAllowed(command)) {

@@ -20,6 +20,10 @@ constexpr int kLastPort = 15;
 constexpr int kProgressMax = 1000;
 constexpr int kProbePauseMs = 2;
 constexpr int kProbeMaxEmptyReads = 30;
+// A port that never falls silent (some device streaming data) would keep a
+// probe, and with it the window, reading for ever; a controller's answer is
+// a few characters.
+constexpr size_t kProbeMaxChars = 1024;
 const char* const kBauds[] = {"9600", "19200", "38400", "57600", "115200"};
 }  // namespace
 
@@ -178,7 +182,7 @@ void SearchCom::probeDeviceId()
     std::string probe;
     int emptyReads = 0;
     SerialCharReader reader(MSComm1, kProbePauseMs);
-    while (emptyReads <= kProbeMaxEmptyReads) {
+    while (emptyReads <= kProbeMaxEmptyReads && probe.size() < kProbeMaxChars) {
         char c = 0;
         const auto r = reader.read(c);
         if (r != SerialCharReader::Result::Char) {

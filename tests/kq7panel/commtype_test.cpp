@@ -157,6 +157,20 @@ TEST_F(CommTypeTest, DeviceIdTwelveIsNeverFound)
     EXPECT_EQ(sim_.transcript().count(EventKind::Unanswered), 50u) << sim_.transcript().dump();
 }
 
+TEST_F(CommTypeTest, SearchEndsOnAPortThatNeverFallsSilent)
+{
+    // Another kind of device on the port keeps sending its lines: each probe
+    // reads a bounded amount and the scan still comes to its end.
+    test::StreamingLine line("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+    ASSERT_FALSE(line.path().isEmpty());
+    mapPort(1, line.path());
+    CommType w;
+    search(w, "SearchAllQDL");
+    line.stop();
+    EXPECT_FALSE(line.ranOut()) << "the scan waited for the line to fall silent";
+    EXPECT_EQ(messages_.shown, QStringList{"No device found!"});
+}
+
 TEST_F(CommTypeTest, NoPortAvailable)
 {
     CommType w;

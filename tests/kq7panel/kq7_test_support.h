@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <atomic>
 #include <functional>
+#include <string>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "commonui/messageservice.h"
@@ -60,6 +63,32 @@ public:
 
 private:
     QStringList& order_;
+};
+
+// A pseudo-terminal on which something keeps sending `text` over and over
+// and never falls silent, until stop() (or the end of the object). So that a
+// reader that waits for silence cannot hang a test, the stream gives up by
+// itself after `limitMs`; ranOut() then tells.
+class StreamingLine {
+public:
+    explicit StreamingLine(std::string text, int limitMs = 20000);
+    ~StreamingLine();
+    StreamingLine(const StreamingLine&) = delete;
+    StreamingLine& operator=(const StreamingLine&) = delete;
+    // The end the program opens ("/dev/pts/N"); empty when none could be made.
+    QString path() const { return path_; }
+    void stop();
+    bool ranOut() const { return ranOut_; }
+
+private:
+    std::string text_;
+    int limitMs_;
+    std::atomic<bool> ranOut_{false};
+    QString path_;
+    int master_ = -1;
+    int slave_ = -1;  // keeps the line up while the program has it closed
+    std::atomic<bool> stop_{false};
+    std::thread writer_;
 };
 
 // A private EXE folder (so cases run in parallel), the recording message

@@ -192,3 +192,24 @@ TEST_F(SerialLinkTest, DroppedLineFailsTheExchange)
     // The port reports the hang-up with its own description.
     EXPECT_TRUE(messages_.shown[0].startsWith("Communication Error! ")) << messages_.shown[0].toStdString();
 }
+
+TEST_F(SerialLinkTest, LineThatNeverEndsItsReplyFailsTheExchange)
+{
+    // Something on the line keeps sending and never a CR: the exchange ends
+    // as one without a reply instead of reading for ever.
+    test::StreamingLine chatter("0123456789ABCDEF");
+    ASSERT_FALSE(chatter.path().isEmpty());
+    QSerialPort port;
+    mapPort(9, chatter.path());
+    configureSerialPort(port, 9, 38400, exeDir());
+    ASSERT_TRUE(openSerialPort(port)) << port.errorString().toStdString();
+    mk::LinkPort = &port;
+    std::string reply;
+    EXPECT_EQ(mk::SendCommand(std::string("DN"), reply), -1);
+    chatter.stop();
+    EXPECT_FALSE(chatter.ranOut()) << "the exchange waited for the line to fall silent";
+    EXPECT_FALSE(mk::LinkUp);
+    EXPECT_FALSE(reply.empty());
+    EXPECT_EQ(messages_.shown, QStringList{"No Reply to Command: DN"});
+    mk::LinkPort = &port_;
+}
