@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 
 namespace kinovar::codegen_test {
 namespace {
@@ -101,7 +102,10 @@ TEST(CodegenFlow, IStatement)
 // --- The jump check over a generated corpus ------------------------------
 
 // Statements whose compiled size is known, covering every statement kind
-// that a block can contain on a 4-axis model.
+// that a block can contain, per model family: the 4-axis model below and
+// above its firmware gate (per-axis and combined homing), the board model
+// (whose lines must also fit its records), a 2-axis and a single-axis model
+// (where X and T are one-line moves).
 struct Simple {
     const char* text;
     int size;
@@ -117,6 +121,51 @@ const Simple kSimple[] = {
     {"TR = 4", 1},       {"INC", 1},           {"JOYHSX = 4", 1},     {"SCVY = 2", 1},
     {"STORE", 1},        {"SLX = 10", 1},      {"TOC = 3", 1},        {"EO2 = V1", 1},
 };
+const Simple kSimpleGated[] = {
+    {"HOMEX +", 1},        {"LHOMEZ -", 1},       {"ZOME U+", 1},          {"HLHOMEY +", 1},
+    {"DN = 4", 1},         {"V1 = DN", 3},        {"DEC = 5", 1},          {"DECY = V2", 1},
+    {"SYNCFGY = V1", 1},   {"SYNTIMEX = 3", 1},   {"SYNPOSZ = -5", 1},     {"SYNOFFU", 1},
+    {"JOYENA = 1", 1},     {"JOYPOU = V1", 1},    {"ABS", 1},              {"DELAY = V3", 1},
+    {"DO = 5", 1},         {"EX = 3", 1},         {"V1 = ~DO2", 4},        {"V2 = DI3 - PX", 4},
+    {"CIRTP1:2", 3},       {"ARCTN1:2:3", 4},     {"SSPDX = V1", 1},       {"LSPDU = 2", 1},
+    {"STOPZ", 1},          {"ABORT", 1},          {"V5 = LTPY", 3},        {"V6 = SLSZ", 3},
+    {"V7 = PSU", 3},       {"V8 = AI3", 3},       {"V1 = SYNSTATX", 3},    {"U-5 X4", 3},
+};
+const Simple kSimpleBoard[] = {
+    {"PWM1 = 5", 1},     {"PWM2 = V1", 1},     {"BUFON", 1},          {"BUFOFF", 1},
+    {"ISTART", 1},       {"V1 = BUFA", 3},     {"V2 = PWM2", 3},      {"HOMEZ -", 1},
+    {"DEC = 4", 1},      {"X1 Y2", 3},         {"ARCXYP1:2:3", 4},    {"CIRZUN1:V2", 3},
+    {"V3 = V1 << 2", 4}, {"JOGU +", 1},        {"DN = V2", 1},        {"SR0 = 65535", 1},
+};
+const Simple kSimpleTwoAxis[] = {
+    {"X5 Y6", 3},        {"YV2", 2},           {"TPE = 5", 1},        {"TPO = V1", 1},
+    {"SLY = 3", 1},      {"DECX = 3", 1},      {"DEC = V1", 1},       {"HLHOMEY +", 1},
+    {"LHOMEX -", 1},     {"ZOME Y-", 1},       {"HOMEY +", 1},        {"JOGY +", 1},
+    {"V1 = TPI", 3},     {"SSPDMY = 5", 1},    {"JOYENA = V1", 1},    {"JOYHSY = 3", 1},
+    {"DN = 3", 1},       {"ABORTY", 1},        {"V1 = EY", 3},        {"V2 = V1 | 3", 4},
+};
+const Simple kSimpleSingleAxis[] = {
+    {"T500", 1},         {"TV3", 1},           {"X-5", 1},            {"XV2", 1},
+    {"JOGX -", 1},       {"JOGX +", 1},        {"SSPDMX = 5", 1},     {"DRVIT = 5", 1},
+    {"DRVMS = 3", 1},    {"RW", 1},            {"EDIO = 3", 1},       {"LT = 10", 1},
+    {"JOYENA = 0", 1},   {"JOYHS = V2", 1},    {"SYNTIME = V2", 1},   {"SYNCFG = 3", 1},
+    {"SYNPOS = 5", 1},   {"SYNON", 1},         {"STOP", 1},           {"ABORT", 1},
+    {"V1 = RWSTAT", 3},  {"V2 = V1 * 3", 4},   {"LSPD = V1", 1},      {"SCV = V2", 1},
+    {"HOMEX +", 1},      {"ZHOME X+", 1},      {"HLHOMEX -", 1},      {"SLX = 3", 1},
+};
+
+struct CorpusModel {
+    const char* model;
+    int32_t firmware;
+    std::span<const Simple> simple;
+};
+const CorpusModel kCorpusModels[] = {
+    {"KVR-KQ7-SA", 0, kSimple},
+    {"KVR-KQ7-SA", 156, kSimpleGated},
+    {"KVR-KQ7-QZV-F", 0, kSimpleBoard},
+    {"KVR-LQ7-SA", 0, kSimpleTwoAxis},
+    {"TRB-HP5", 0, kSimpleSingleAxis},
+};
 
 enum class Role { Simple, If, ElseIf, Else, EndIf, While, EndWhile, Repeat, LoopWhile, Marker };
 
@@ -130,7 +179,7 @@ struct Stmt {
 
 class CorpusBuilder {
 public:
-    explicit CorpusBuilder(uint32_t seed) : rng_(seed) {}
+    CorpusBuilder(uint32_t seed, std::span<const Simple> simple) : rng_(seed), simple_(simple) {}
 
     std::vector<Stmt> program()
     {
@@ -170,7 +219,7 @@ private:
             else if (depth < 5 && pick == 2)
                 repeatBlock(depth);
             else {
-                const Simple& s = kSimple[rng_() % std::size(kSimple)];
+                const Simple& s = simple_[rng_() % simple_.size()];
                 add(s.text, Role::Simple, s.size);
             }
         }
@@ -215,6 +264,7 @@ private:
     }
 
     std::mt19937 rng_;
+    std::span<const Simple> simple_;
     std::vector<Stmt> stmts_;
 };
 
@@ -226,10 +276,22 @@ int32_t jumpDistance(const std::string& line)
     return std::stoi(dollar == std::string::npos ? line.substr(2) : line.substr(dollar + 1));
 }
 
+TEST(CodegenFlow, EveryStatementOfTheCorpusHasItsSize)
+{
+    for (const CorpusModel& cm : kCorpusModels)
+        for (const Simple& s : cm.simple) {
+            const Generated g = generate(cm.model, cm.firmware, {s.text});
+            EXPECT_TRUE(g.done) << cm.model << " " << s.text << ": " << g.message;
+            EXPECT_EQ(static_cast<int>(g.lines.size()), s.size) << cm.model << " " << s.text;
+        }
+}
+
 TEST(CodegenFlow, EveryJumpOfANestedCorpusLandsWhereTheBlockRequires)
 {
+    for (const CorpusModel& cm : kCorpusModels)
     for (uint32_t seed = 1; seed <= 150; ++seed) {
-        const std::vector<Stmt> stmts = CorpusBuilder(seed).program();
+        SCOPED_TRACE(std::string(cm.model) + " " + std::to_string(cm.firmware));
+        const std::vector<Stmt> stmts = CorpusBuilder(seed, cm.simple).program();
         std::vector<std::string> text;
         std::vector<int> start;  // compiled index of each statement's first line
         int at = 0;
@@ -238,7 +300,7 @@ TEST(CodegenFlow, EveryJumpOfANestedCorpusLandsWhereTheBlockRequires)
             start.push_back(at);
             at += s.size;
         }
-        const Generated g = generate(KQ7, 0, text);
+        const Generated g = generate(cm.model, cm.firmware, text);
         ASSERT_TRUE(g.done) << "seed " << seed << ": " << g.message << " @" << g.line;
         ASSERT_EQ(static_cast<int>(g.lines.size()), at) << "seed " << seed;
 

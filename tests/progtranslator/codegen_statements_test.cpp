@@ -139,6 +139,8 @@ TEST(CodegenStatements, StatementsThatWouldEmitNoLineAreRefused)
         {KQ7, 0, "HLHOMEX X+", "error: Error! @1"},
         {KQ7, 0, "ZHOME +", "error: Error! @1"},
         {KQ7, 0, "DRVMS = V1", "error: Error! @1"},
+        {KQ7, 0, "DO9 = 1", "error: Error! @1"},
+        {KQ7, 0, "PX = ABC", "error: Error! @1"},
     });
 }
 
@@ -274,6 +276,7 @@ TEST(CodegenStatements, ParameterStatements)
         {KN7, 218, "DECX = 1", "&125$1"},
         {KQ7, 0, "HSPD = V0", "&85$0"},
         {KQ7, 0, "TOC = V2", "error: Unknown Command! @1"},
+        {HZ3, 0, "APAR1 = V1", "error: Unknown Command! @1"},
         {KQ7, 0, "TOC = 2", "&237$2"},
         {LQ7, 0, "TPE = 5", "&53$5"},
         {LQ7, 0, "TPE = V5", "&54$5"},
