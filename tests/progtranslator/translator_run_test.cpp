@@ -56,6 +56,59 @@ TEST_F(RunFolder, CancelDuringADecompile)
     EXPECT_EQ(read("CompileOut.txt"), "<missing>");
 }
 
+// A window whose Cancel is clicked while a stage lets events run: the
+// stage stops there and the run ends with the failure of its operation.
+class CancelOnBreak : public RunView {
+public:
+    explicit CancelOnBreak(int atBreak) : atBreak_(atBreak) {}
+    TranslatorRun* run = nullptr;
+    void processEvents() override
+    {
+        if (++breaks_ == atBreak_)
+            run->cancel();
+    }
+
+private:
+    int atBreak_;
+    int breaks_ = 0;
+};
+
+TEST_F(RunFolder, CancelWhileAStageLetsEventsRun)
+{
+    std::string program;
+    for (int i = 0; i < 25000; ++i)
+        program += "V1 = V1 + 1\r\n";
+    program += "END\r\n";
+    write("Program.prg", program);
+    // Breaks 1-3: cleaning; 4-6: tokenising; 7-9: checks.
+    for (int atBreak : {1, 3, 5, 8}) {
+        setup("MOD:KVR-KQ7-SA\r\nOPE:COMPILE\r\nFIL:Program.prg\r\n");
+        QFile::remove(QString::fromStdString(path("CompileOut.txt")));
+        CancelOnBreak view(atBreak);
+        TranslatorRun run(folder(), &view);
+        view.run = &run;
+        ASSERT_TRUE(run.start());
+        for (int tick = 0; tick < 4 && !run.finished(); ++tick)
+            run.tick();
+        EXPECT_TRUE(run.finished()) << atBreak;
+        EXPECT_EQ(read("CompileOut.txt"), "Failed Compile!\r\nNONE\r\nLine: 0\r\n") << atBreak;
+        EXPECT_EQ(read("CompileOut_LineCount.txt"), "<missing>") << atBreak;
+    }
+
+    std::string compiled;
+    for (int i = 0; i < 25000; ++i)
+        compiled += "CV1\r\n";
+    write("UploadOut.txt", compiled);
+    setup("MOD:KVR-KQ7-SA\r\nOPE:DECOMPILE\r\nFIL:UploadOut.txt\r\n");
+    CancelOnBreak view(1);
+    TranslatorRun run(folder(), &view);
+    view.run = &run;
+    ASSERT_TRUE(run.start());
+    run.tick();
+    EXPECT_TRUE(run.finished());
+    EXPECT_EQ(read("DecompileOut.prg"), "FAILED DECOMPILE\r\n\r\n");
+}
+
 TEST_F(RunFolder, SetupGrammar)
 {
     setup("\r\nMOD=KVR-KQ7-SA\r\nVER:15699\r\nXYZ:whatever\r\nFIL:first.prg\r\nFIL:Program.prg\r\nOPE:COMPILE\r\n");
