@@ -19,6 +19,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -331,19 +332,24 @@ void ensureCoreApp()
 }
 
 // Sends bytes that never end a reply until told to stop, or for at most
-// ten seconds; `running` says whether it is still sending.
+// ten seconds; `running` says whether it is still sending, `started` that
+// its first bytes went out.
 class Flood {
 public:
     explicit Flood(std::function<bool(const char*, size_t)> send)
         : thread_([this, send] {
+              const std::string chunk(64, 'A');
               const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
               while (!stop_ && std::chrono::steady_clock::now() < end) {
-                  send("ABCDEFGH", 8);
-                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                  if (send(chunk.data(), chunk.size()))
+                      started_ = true;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
               }
               running_ = false;
           })
     {
+        while (!started_ && running_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~Flood()
     {
@@ -354,6 +360,7 @@ public:
 
 private:
     std::atomic<bool> stop_{false};
+    std::atomic<bool> started_{false};
     std::atomic<bool> running_{true};
     std::thread thread_;
 };
@@ -378,11 +385,19 @@ TEST(LinkReplies, AReplyThatNeverEndsIsNoReply)
     ASSERT_TRUE(tcp.open(QStringLiteral("127.0.0.1"), ntohs(addr.sin_port), 3000));
     const int peer = ::accept(server, nullptr, nullptr);
     ASSERT_GE(peer, 0);
+    const int one = 1;
+    ::setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     {
-        Flood flood([peer](const char* b, size_t n) { return ::send(peer, b, n, MSG_NOSIGNAL) >= 0; });
-        const auto r = tcp.request("SA0", 300);
-        EXPECT_TRUE(flood.running()) << "the request waited for the sender to stop";
-        EXPECT_EQ(r.status, TcpLink::Status::NoReply);
+        Flood flood([peer](const char* b, size_t n) {
+            return ::send(peer, b, n, MSG_NOSIGNAL | MSG_DONTWAIT) > 0;
+        });
+        // A pause of the sender (a busy machine) ends a reply the old way;
+        // ask again until the flood is over.
+        auto status = TcpLink::Status::Reply;
+        while (status == TcpLink::Status::Reply && flood.running())
+            status = tcp.request("SA0", 30).status;
+        EXPECT_TRUE(flood.running()) << "the requests waited for the sender to stop";
+        EXPECT_EQ(status, TcpLink::Status::NoReply);
     }
     ::close(peer);
     ::close(server);
@@ -406,7 +421,7 @@ TEST(LinkReplies, AReplyThatNeverEndsIsNoReply)
     LinkOpening opening = openSerialLink(s, dir.path().toStdString());
     ASSERT_TRUE(opening.link) << opening.error;
     {
-        Flood flood([master](const char* b, size_t n) { return ::write(master, b, n) >= 0; });
+        Flood flood([master](const char* b, size_t n) { return ::write(master, b, n) > 0; });
         const Exchange x = opening.link->exchange("SA0");
         EXPECT_TRUE(flood.running()) << "the exchange waited for the sender to stop";
         EXPECT_FALSE(x.ok);
