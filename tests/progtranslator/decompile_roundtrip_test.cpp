@@ -283,8 +283,7 @@ TEST_P(RoundTrip, EveryStatementAlone)
 {
     const Model m = GetParam();
     const Lines corpus = corpusFor(m);
-    if (corpus.empty())
-        GTEST_SKIP() << "the code generator compiles none of the corpus yet";
+    ASSERT_FALSE(corpus.empty()) << "the code generator compiles none of the corpus";
     EXPECT_GE(corpus.size(), 30u);
     for (const std::string& s : corpus)
         EXPECT_EQ(roundTripProblem(m, wrap(s)), "") << s;
@@ -294,8 +293,7 @@ TEST_P(RoundTrip, WholeProgramWithNestedBlocks)
 {
     const Model m = GetParam();
     const Lines corpus = corpusFor(m);
-    if (corpus.empty())
-        GTEST_SKIP() << "the code generator compiles none of the corpus yet";
+    ASSERT_FALSE(corpus.empty()) << "the code generator compiles none of the corpus";
     EXPECT_EQ(roundTripProblem(m, blockProgram(corpus)), "");
 }
 
@@ -314,8 +312,7 @@ TEST(RoundTripCorpus, CoversEveryStatementKindOnTheFourAxisModel)
         "TPI = V5", "TPO = 1", "DL = 5", "DL = V2", "BDT = 3", "APAR1 = 10", "KPAR4 = 7", "CPAR8 = 1",
     };
     const Lines corpus = corpusFor(m);
-    if (corpus.empty())
-        GTEST_SKIP() << "the code generator compiles none of the corpus yet";
+    ASSERT_FALSE(corpus.empty()) << "the code generator compiles none of the corpus";
     std::set<std::string> missing;
     for (const std::string& s : candidates())
         if (!listedAsNotRoundTripping(m, s) && std::find(corpus.begin(), corpus.end(), s) == corpus.end())
@@ -348,8 +345,7 @@ TEST(RoundTripCorpus, TeachModelTextDoesNotCompileAgain)
 {
     const Model m{"KVR-KQ7-QZV-T", 0};
     const Compiled first = compile(m, wrap("WAITX"));
-    if (!first.ok)
-        GTEST_SKIP() << first.error;
+    ASSERT_TRUE(first.ok) << first.error;
     const std::string text = decompile(m, first.lines);
     EXPECT_EQ(text.rfind("TEACH PROGRAM 0\r\n", 0), 0u) << text;
     EXPECT_FALSE(compile(m, text).ok);
