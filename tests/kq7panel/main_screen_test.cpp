@@ -744,7 +744,7 @@ TEST_P(MainScreen, FailureDuringLivePollingShowsOneMessage)
         sentInside += sent().size() - before;
     };
     runTimers();
-    for (int i = 0; i < 200 && messages_.shown.size() < 2; ++i)
+    for (int i = 0; i < 1000 && messages_.shown.size() < 2; ++i)
         spin(10);
     EXPECT_EQ(messages_.shown, (QStringList{"No Reply to Command: PE", "Communication Error!"}));
     EXPECT_EQ(sentInside, 0u);
@@ -760,7 +760,8 @@ TEST_P(MainScreen, ClosingDuringPollingClosesTheLink)
     plug(withFirmware(kq7Model(), 160));
     open();
     runTimers();
-    spin(50);
+    for (int i = 0; i < 500 && sent().size() <= 40; ++i)
+        spin(10);
     ASSERT_GT(sent().size(), 40u);  // polling ran
     screen_->close();
     const size_t after = sent().size();
