@@ -1,6 +1,7 @@
 // Runs the real DrawingImporter on generated drawings and reports the
 // conversion time and the program's peak memory. Half of the entities are
-// lines in chains of ten, the rest circles and arcs.
+// lines in chains of ten, the rest circles and arcs. A last run converts the
+// largest drawing with a stroke range it does not fit, which fails.
 //   bench_dxf [--keep DIR] [entities...]   (default 1000 10000 100000)
 // --keep leaves the application folder (and the last drawing) in DIR, for a
 // profiler run of DrawingImporter on its own.
@@ -82,7 +83,16 @@ int main(int argc, char** argv)
     writeFileBytes((exe / "pendown.txt").string(), "OUT1=1\r\n");
 
     std::printf("%10s %12s %10s %14s %12s\n", "entities", "DXF bytes", "time s", "peak RSS MiB", "out lines");
-    for (size_t n : sizes) {
+    // The last run takes the largest drawing again with a Max Stroke Length
+    // of 100 mm: most elements lie out of range and the conversion fails.
+    std::vector<size_t> runs = sizes;
+    runs.push_back(sizes.back());
+    for (size_t run = 0; run < runs.size(); ++run) {
+        const size_t n = runs[run];
+        const bool outOfRange = run + 1 == runs.size();
+        if (outOfRange)
+            writeFileBytes((exe / "screensetup.txt").string(),
+                           "A100\r\nB100\r\nC100\r\nD1\r\nE1\r\nH1000\r\nL100\r\nG300\r\n");
         const fs::path dxf = root / ("drawing" + std::to_string(n) + ".dxf");
         size_t bytes = 0;
         {
@@ -108,10 +118,12 @@ int main(int argc, char** argv)
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const auto out = readTextLines((exe / "DXFConversionOut.prg").string());
         const size_t outLines = out ? out->size() : 0;
-        if (!out || outLines < 2 || (*out)[0] == "Fail DXF Conversion!")
-            std::fprintf(stderr, "conversion of %zu entities failed: %s\n", n,
+        const bool failed = !out || outLines < 2 || (*out)[0] == "Fail DXF Conversion!";
+        if (failed != outOfRange)
+            std::fprintf(stderr, "conversion of %zu entities %s: %s\n", n, failed ? "failed" : "did not fail",
                          out && out->size() > 1 ? (*out)[1].c_str() : "no output");
-        std::printf("%10zu %12zu %10.3f %14.1f %12zu\n", n, bytes, secs, usage.ru_maxrss / 1024.0, outLines);
+        std::printf("%10zu %12zu %10.3f %14.1f %12zu%s\n", n, bytes, secs, usage.ru_maxrss / 1024.0, outLines,
+                    outOfRange ? "   (out of range: fails)" : "");
         std::fflush(stdout);
     }
     if (keep.empty())

@@ -84,12 +84,24 @@ RangeResult drawVectorList(const std::vector<std::string>& entries, double strok
             // well inside the surface (a margin of a whole unit, far beyond
             // any rounding of cos and sin), every chord is in range and the
             // walk can only confirm it; without a drawing to make, skip it.
+            // Likewise, once an element is out of range the walk can change
+            // nothing more, as long as no chord end can overflow (the box
+            // lies far inside the 32-bit range) and the walk cannot reach the
+            // chord limit (below 1e9 radians a step of 0.001 is off by less
+            // than 1e-4 of itself, so the chord count stays within 1% of
+            // the estimate).
+            bool settles = false;
             if (!(sink && sink->segment) && std::isfinite(r)) {
                 const double ar = std::fabs(r);
                 const double c1 = s * (xc - ar), c2 = s * (xc + ar);
                 const double r1 = 5000.0 + s * (-(yc - ar)), r2 = 5000.0 + s * (-(yc + ar));
-                if (std::fmin(c1, c2) >= 1 && std::fmax(c1, c2) <= kSurfaceLimit - 1 && std::fmin(r1, r2) >= 1 &&
-                    std::fmax(r1, r2) <= kSurfaceLimit - 1)
+                const double lo = std::fmin(std::fmin(c1, c2), std::fmin(r1, r2));
+                const double hi = std::fmax(std::fmax(c1, c2), std::fmax(r1, r2));
+                if (lo >= 1 && hi <= kSurfaceLimit - 1)
+                    break;
+                settles = lo > -2e9 && hi < 2e9 && std::fabs(a0) < 1e9 && std::fabs(a1) < 1e9 &&
+                          (a1 - a0) / 0.001 <= static_cast<double>(kMaxArcChords) * 0.99;
+                if (settles && !res.inRange)
                     break;
             }
             double px = xc + r * std::cos(a0), py = yc + r * std::sin(a0);
@@ -102,8 +114,11 @@ RangeResult drawVectorList(const std::vector<std::string>& entries, double strok
                 const auto x2 = roundHalfEven32(s * qx), y2 = roundHalfEven32(5000.0 + s * (qy * -1.0));
                 if (!x1 || !y1 || !x2 || !y2)
                     return stop(RangeStatus::SurfaceOverflow, i);
-                if (outside(*x1) || outside(*y1) || outside(*x2) || outside(*y2))
+                if (outside(*x1) || outside(*y1) || outside(*x2) || outside(*y2)) {
                     res.inRange = false;
+                    if (settles)
+                        break;
+                }
                 if (sink && sink->segment)
                     sink->segment(*x1, *y1, *x2, *y2);
                 px = qx;

@@ -164,3 +164,27 @@ TEST(RangeCheck, ShortcutAgreesWithTheWalk)
         EXPECT_EQ(drawVectorList({e}, 10, 1000, 1).inRange, drawVectorList({e}, 10, 1000, 1, &sink).inRange) << e;
     }
 }
+
+// Once an element is out of range, the test without a drawing stops walking
+// arcs; the outcome (status, flag and entry at fault) must stay the walk's.
+TEST(RangeCheck, SettledOutcomeAgreesWithTheWalk)
+{
+    PreviewSink sink;
+    sink.segment = [](int32_t, int32_t, int32_t, int32_t) {};
+    const std::vector<std::vector<std::string>> lists = {
+        {"A10000:0;1000/0\\100000", "A10000:0;1000/0\\100000"},  // long arcs leaving on the right
+        {"L0:0;10200/0", "A10000:0;1000/0\\90", "A5000:5000;300/0\\360"},
+        {"A10000:0;1000/0\\90", "A0:0;10/0\\1E+300"},            // a later arc too long to walk
+        {"A10000:0;1000/0\\90", "A0:0;10/57296000000000\\57296000114019"},  // coarse steps: over the limit
+        {"A10000:0;1000/0\\90", "A0:0;5000000000/0\\90"},       // a later arc beyond 32 bits
+        {"L0:0;10200/0", "A0:0;1000/0\\90", "Lx:0;1/1"},         // a later unreadable entry
+        {"A-1:5000;1/0\\360", "A100:100;1/0\\360"},              // a box just across the edge
+    };
+    for (const auto& list : lists) {
+        const auto walked = drawVectorList(list, 10, 1000, 1, &sink);
+        const auto quiet = drawVectorList(list, 10, 1000, 1);
+        EXPECT_EQ(quiet.status, walked.status) << list[1];
+        EXPECT_EQ(quiet.inRange, walked.inRange) << list[1];
+        EXPECT_EQ(quiet.entry, walked.entry) << list[1];
+    }
+}
