@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 
 #include "kq7panel/main/viewcompiledform.h"
 
@@ -133,6 +134,17 @@ TEST_F(ProgramFiles, RunControlsSendTheirCommands)
         EXPECT_EQ(sentByUs(), c.sent) << c.button;
     }
     EXPECT_TRUE(dialogs_.shown.isEmpty()) << shown();
+
+    // The controller's program follows, as the status poll shows it.
+    auto* status = screen_->findChild<QLineEdit*>("PCStatus");
+    ASSERT_TRUE(status);
+    for (const Case& c : {Case{"RunSAP", {"Running"}}, Case{"PauseSAP", {"Paused"}},
+                          Case{"ContinueSAP", {"Running"}}, Case{"StopSAP", {"Idle"}}}) {
+        click(c.button);
+        for (int i = 0; i < 5; ++i)
+            screen_->Timer1_Timer();  // one whole slow rotation
+        EXPECT_EQ(status->text().toStdString(), c.sent.at(0)) << c.button;
+    }
 
     // A refused "ABORT" is shown; the link stays up.
     device_->addFault(SimFault::refusal("ABORT", "?ABORT"));
