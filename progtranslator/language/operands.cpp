@@ -185,10 +185,12 @@ std::string convertInput(std::string_view s, const OpcodeTable& t)
 {
     if (s == "DI")
         return operandLine(t.operand("DI"), "0");
+    // The channel is the third character; one that is not a digit would
+    // make a compiled line without a number, so it has no conversion.
     if (s.size() >= 3 && startsWith(s, "DI"))
-        return operandLine(t.operand("DI<n>"), s.substr(2, 1));
+        return isDigit(s[2]) ? operandLine(t.operand("DI<n>"), s.substr(2, 1)) : std::string();
     if (s.size() >= 3 && startsWith(s, "AI"))
-        return operandLine(t.operand("AI"), s.substr(2, 1));
+        return isDigit(s[2]) ? operandLine(t.operand("AI"), s.substr(2, 1)) : std::string();
     if (s == "TPE" || s == "TPI" || s == "TPO" || s == "DL" || s == "RWSTAT" || s == "TR")
         return operandLine(t.operand(s), "0");
     for (std::string_view k : {"HSPD", "LSPD", "ACC", "DEC"}) {

@@ -68,6 +68,12 @@ TEST(Operands, ConversionsUseTheModelsOperandSlots)
     EXPECT_EQ(convertInput("DI", kq7), "&23$0");
     EXPECT_EQ(convertInput("DI5", kq7), "&24$5");
     EXPECT_EQ(convertInput("AI12", kq7), "&238$1");
+    // A channel that is not a digit has no conversion (no "&238$X" line).
+    EXPECT_TRUE(isInput("AIX"));
+    EXPECT_EQ(convertInput("AIX", kq7), "");
+    EXPECT_EQ(convertInput("AI-", kq7), "");
+    EXPECT_EQ(convertInput("DIX", kq7), "");
+    EXPECT_EQ(convertNotOperand("~AIX", kq7), "");
     EXPECT_EQ(convertInput("HSPDY", kq7), "&25$0");
     EXPECT_EQ(convertInput("DEC", kq7), "&95$0");
     EXPECT_EQ(convertInput("SYNSTATZ", kq7), "&12$2");

@@ -156,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Duplicate SUB!", 5},
         FailureCase{"DuplicatePrg", "KVR-KQ7-SA", "PRG 0\r\nEND\r\n' again\r\nPRG 0\r\nEND\r\n", "Duplicate PRG!", 4},
         FailureCase{"SixTokens", "KVR-KQ7-SA", kHead + "V5 = V6 + V7 + V8\r\nEND\r\n", "Token Error!", 4},
+        FailureCase{"AnalogChannelNotADigit", "KVR-KQ7-SA", kHead + "V1 = 1\r\nIF AIX > 1\r\nENDIF\r\nEND\r\n",
+                    "Assignment Error!", 5},
         FailureCase{"EmptyFile", "KVR-KQ7-SA", "", "Nothing to compile!", 0},
         FailureCase{"OnlyComments", "KVR-KQ7-SA", "' a\r\n\r\n", "Missing END!", 0},
         FailureCase{"LongAxisLine", "KVR-KQ7-SA", "X" + std::string(100000, '1') + "\r\nEND\r\n", "General Error!",
