@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+
 #include "kq7_test_support.h"
 #include "kq7panel/device/commtype.h"
 #include "kq7panel/device/maincontrol.h"
@@ -152,7 +155,14 @@ TEST_F(CommTypeTest, DeviceIdTwelveIsNeverFound)
     CommType w;
     search(w, "SearchQDL");
     EXPECT_EQ(messages_.shown, QStringList{"Device not found!  Please check wiring and power inputs"});
-    // Five baud rates times IDs "00" to "09", none answered.
+    // Five baud rates times IDs "00" to "09", none answered (the simulated
+    // line may still be noting the last probe when the scan has ended).
+    sim_.transcript().waitFor(
+        [](const std::vector<SimEvent>& events) {
+            return std::count_if(events.begin(), events.end(),
+                                 [](const SimEvent& e) { return e.kind == EventKind::Unanswered; }) >= 50;
+        },
+        std::chrono::milliseconds(5000));
     EXPECT_EQ(sim_.transcript().count(EventKind::Exchange), 0u);
     EXPECT_EQ(sim_.transcript().count(EventKind::Unanswered), 50u) << sim_.transcript().dump();
 }
