@@ -274,7 +274,8 @@ void cleanProgram(ProgramData& d, StageHost& host)
                 }
             }
             line.clear();
-            ++sourceLine;
+            if (sourceLine < INT32_MAX)
+                ++sourceLine;
         }
         // The program text is not needed any more.
         std::string().swap(d.OrgProgram);

@@ -1,5 +1,7 @@
 // The tokeniser: splits every clean line at its blanks into the source line
 // number and at most five tokens, and fills the token table.
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 
 #include "progtranslator/language/stages.h"
@@ -43,10 +45,11 @@ void tokeniseProgram(ProgramData& d, StageHost& host)
                 ++field;
                 start = blank + 1;
             }
-            int32_t sourceLine = 0;
+            int64_t line64 = 0;
             for (char c : fields[1])
-                if (c >= '0' && c <= '9' && sourceLine < 100000000)
-                    sourceLine = sourceLine * 10 + (c - '0');
+                if (c >= '0' && c <= '9')
+                    line64 = std::min<int64_t>(line64 * 10 + (c - '0'), INT32_MAX);
+            const int32_t sourceLine = static_cast<int32_t>(line64);
             d.SourceLineNumbers.push_back(sourceLine);
             int32_t count = 0;
             for (int t = 0; t < 5; ++t) {

@@ -233,3 +233,20 @@ TEST(Cleaner, TakesOneEventBreakPerTenThousandCleanLines)
 
 }  // namespace
 }  // namespace kinovar
+
+namespace kinovar {
+namespace {
+
+TEST(Tokeniser, KeepsSourceLinesBeyondOneHundredMillion)
+{
+    ProgramData d;
+    d.CleanLines = {"1 1234567890 END"};
+    d.CleanCount = 2;
+    StageHost host;
+    tokeniseProgram(d, host);
+    ASSERT_EQ(d.TokenDone, 1);
+    EXPECT_EQ(d.SourceLineNumbers, std::vector<int32_t>{1234567890});
+}
+
+}  // namespace
+}  // namespace kinovar
