@@ -7,6 +7,7 @@
 #include "drawingimporter/motionwriter.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace kinovar {
@@ -37,22 +38,31 @@ bool DrawingConversion::tick()
 {
     if (finished_)
         return false;
-    switch (stage_) {
-    case 1:
-        if (readSetupFile() < 0)
-            fail(failureText_);
-        break;
-    case 2:
-        if (loadDxf() < 0)
-            fail(failureText_);
-        break;
-    case 3:
-        if (!writeMotionProgram())
-            fail(failureText_);
-        break;
-    default:
-        finished_ = true;
-        break;
+    try {
+        switch (stage_) {
+        case 1:
+            if (readSetupFile() < 0)
+                fail(failureText_);
+            break;
+        case 2:
+            if (loadDxf() < 0)
+                fail(failureText_);
+            break;
+        case 3:
+            if (!writeMotionProgram())
+                fail(failureText_);
+            break;
+        default:
+            finished_ = true;
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        // A drawing too big for the memory: give the lists back before the
+        // failure file is written.
+        dxfList_ = {};
+        vectorList_ = {};
+        tempVectorList_ = {};
+        fail("Not enough memory to convert the DXF file.");
     }
     if (!finished_)
         ++stage_;

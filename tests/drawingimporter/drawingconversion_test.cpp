@@ -6,6 +6,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 using namespace kinovar;
 
 namespace {
@@ -101,4 +107,54 @@ TEST(DrawingConversion, WriterFailureReplacesAnEarlierProgram)
     EXPECT_EQ(readFileBytes(folder + "/DXFConversionOut.prg"),
               "Fail DXF Conversion!\r\nNumbers of A2147483647:0;1000/0\\90 are too large for a motion "
               "program.\r\n");
+}
+
+// Running out of memory on a huge drawing is a failure like any other: the
+// failure file replaces an earlier program (run in a child process with a
+// limited address space).
+TEST(DrawingConversion, OutOfMemoryEndsInTheFailureFile)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    ASSERT_TRUE(writeFileBytes(folder + "/screensetup.txt", "A100\r\nC1\r\nD1\r\nH1\r\nL1\r\nG1\r\n"));
+    // 20 million kept lines need far more than the limit below.
+    std::string dxf = "LINE\n";
+    dxf.append(20'000'000, '\n');
+    ASSERT_TRUE(writeFileBytes(folder + "/d.dxf", dxf));
+    dxf = std::string();
+    ASSERT_TRUE(writeFileBytes(folder + "/drawhelper_setup.txt", "FIL:" + folder + "/d.dxf\r\n"));
+    ASSERT_TRUE(writeFileBytes(folder + "/DXFConversionOut.prg", "HSPD=1\r\nEND\r\n"));
+
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    ASSERT_GT(pages, 0);
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (200u << 20);
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit rl{limit, limit};
+        if (setrlimit(RLIMIT_AS, &rl) != 0)
+            _exit(2);
+        int code = 3;
+        try {
+            DrawingConversion run(folder);
+            for (int i = 0; i < 10 && run.tick(); ++i) {
+            }
+            code = run.finished() ? 0 : 3;
+        } catch (...) {
+            code = 4;  // the exception left the conversion
+        }
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the conversion died";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFileBytes(folder + "/DXFConversionOut.prg"),
+              "Fail DXF Conversion!\r\nNot enough memory to convert the DXF file.\r\n");
 }
