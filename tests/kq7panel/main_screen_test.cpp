@@ -223,7 +223,11 @@ TEST_P(MainScreen, StartUpIdentifiesModelFirmwareAndMemory)
         clearSent();
         device_.reset();
         plug(c.model);
-        device_->withState([](SimState& s) { s.params["HS"] = "2500"; });
+        device_->withState([](SimState& s) {
+            s.params["HS"] = "2500";
+            s.params["SSPDMY"] = "3";
+            s.params["SSPDMZ"] = "9";  // not an entry of the list
+        });
         frmMain& w = open();
         EXPECT_EQ(sent(), serial() ? concat({{"DN"}, c.expected}) : c.expected);
         EXPECT_TRUE(mk::LinkUp);
@@ -235,6 +239,12 @@ TEST_P(MainScreen, StartUpIdentifiesModelFirmwareAndMemory)
         EXPECT_EQ(text("DN"), "KQ705");
         EXPECT_EQ(text("Version").toStdString(), "V" + std::to_string(c.model.firmware));
         EXPECT_EQ(text("Hspd"), "2500");
+        for (auto [list, shown] : {std::pair{"SSPDMX", "0"}, {"SSPDMY", "3"}, {"SSPDMZ", "0"}}) {
+            auto* box = screen_->findChild<QComboBox*>(list);
+            ASSERT_TRUE(box) << list;
+            EXPECT_EQ(box->count(), 8) << list;
+            EXPECT_EQ(box->currentText(), shown) << list;
+        }
         EXPECT_EQ(enabled("Decel"), c.decel);
         for (const char* n : {"TXPosition", "TUPosition", "Command18", "Command21", "Label55", "Label62"})
             EXPECT_EQ(enabled(n), c.onTheFly) << n;
@@ -502,6 +512,7 @@ TEST_P(MainScreen, MotionButtonsSendSpeedsThenTheirCommand)
         {"Command14", {"PX=1000", "PZ=-250"}},
         {"Command11", {"EX=0", "EZ=0"}},
         {"Command20", {"TZ1000"}},
+        {"Command7", {"SSPDMX=0"}},
         {"Command5", {"ABS"}},
     };
     screen_->findChild<QLineEdit*>("Accel")->setText("300");
