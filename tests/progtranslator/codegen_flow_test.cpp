@@ -70,6 +70,7 @@ TEST(CodegenFlow, BlockErrorsReportTheBlockStatementsLine)
     EXPECT_EQ(run({"PRG 0", "IF V1 ? 3"}), "error: Assignment Error! @2");
     EXPECT_EQ(run({"PRG 0", "WHILE V1 < FOO"}), "error: Assignment Error! @2");
     EXPECT_EQ(run({"PRG 0", "IF PXA > 1"}), "error: Assignment Error! @2");
+    EXPECT_EQ(run({"PRG 0", "WHILE V1 < AIU"}), "error: Assignment Error! @2");
     EXPECT_EQ(run({"PRG 0", "REPEAT", "LOOPWHILE V1 = 0", "LOOPWHILE V1 ~ 0"}),
               "error: Assignment Error! @4");
 }

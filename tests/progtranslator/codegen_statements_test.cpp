@@ -73,6 +73,11 @@ TEST(CodegenStatements, AssignmentsAndOperations)
         {KQ7, 0, "V1 = PXA", "error: Assignment Error! @1"},
         {KQ7, 0, "V1 = AI", "error: Assignment Error! @1"},
         {KQ7, 0, "V1 = V2 + BUFAX", "error: Operation Argument Error! @1"},
+        // An analog channel must be a digit: the argument is that character.
+        {KQ7, 0, "V1 = AI3", "&238$3 VR1 AM"},
+        {KQ7, 0, "V1 = AIX", "error: Assignment Error! @1"},
+        {KQ7, 0, "V1 = ~AI-", "error: Assignment Error! @1"},
+        {KQ7, 0, "V1 = AIZ + 1", "error: Operation Argument Error! @1"},
         {KQ7, 0, "V1 = 12AB", "error: Assignment Error! @1"},
         {KQ7, 0, "V1 = 99999999999", "error: Assignment Error! @1"},
         // Variables and constants need no opcode: an unknown model compiles them.
