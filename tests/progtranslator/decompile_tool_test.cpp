@@ -69,9 +69,11 @@ TEST(DecompileTool, WholeProgramsFromTheBoardImage)
 {
     TranslatorTool tool;
     ASSERT_TRUE(tool.ready());
-    // A backward jump, whose record holds a negative 24-bit distance.
+    // A backward jump, whose record holds a negative 24-bit distance; a
+    // subroutine, whose table record holds its start line.
     const std::vector<std::pair<std::string, std::string>> sources = {
         {"Repeat", "PRG 0\r\nV1 = 0\r\nREPEAT\r\nV1 = V1 + 1\r\nLOOPWHILE V1 < 10\r\nEND\r\n"},
+        {"Subroutine", "PRG 0\r\nGOSUB 3\r\nEND\r\nSUB 3\r\nWAITX\r\nENDSUB\r\n"},
     };
     for (const auto& [name, source] : sources) {
         const std::string image = tool.compile("KVR-KQ7-QZV-F", source);
