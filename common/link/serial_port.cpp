@@ -52,6 +52,10 @@ bool writeSerialBytes(QSerialPort& port, const QByteArray& bytes)
 
 QString serialErrorText(const QSerialPort& port)
 {
+    // A port that failed to open, or was closed by its own error, keeps
+    // that error's description.
+    if (port.error() != QSerialPort::NoError)
+        return port.errorString();
     if (!port.isOpen())
         return QStringLiteral("Port is not open.");
     return port.errorString();

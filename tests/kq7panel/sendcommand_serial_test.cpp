@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSerialPort>
 
 #include "common/link/serial_port.h"
@@ -212,4 +213,17 @@ TEST_F(SerialLinkTest, LineThatNeverEndsItsReplyFailsTheExchange)
     EXPECT_FALSE(reply.empty());
     EXPECT_EQ(messages_.shown, QStringList{"No Reply to Command: DN"});
     mk::LinkPort = &port_;
+}
+
+TEST_F(SerialLinkTest, PortThatCannotBeReopenedSaysWhy)
+{
+    // The port's entry goes away while a window holds the link.
+    mk::PausePolling();
+    ASSERT_TRUE(QFile::remove(exeFile("ports/COM4")));
+    mk::ResumePolling();
+    EXPECT_FALSE(port_.isOpen());
+    EXPECT_FALSE(mk::LinkUp);
+    EXPECT_FALSE(mk::PollingSuspended);
+    ASSERT_NE(port_.error(), QSerialPort::NoError);
+    EXPECT_EQ(messages_.shown, QStringList{"Communication Error! " + port_.errorString()});
 }
