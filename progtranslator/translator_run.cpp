@@ -417,6 +417,19 @@ void TranslatorRun::FinishAndExit()
     finished_ = true;
 }
 
+void TranslatorRun::closeRequested()
+{
+    if (finished_)
+        return;
+    if (d_.ToolOperation == 2) {
+        if (d_.decompileMsg.empty())
+            d_.decompileMsg = "General Error!";
+    } else if (d_.compileMsg == "NONE") {
+        d_.compileMsg = "General Error!";
+    }
+    cancel();
+}
+
 void TranslatorRun::cancel()
 {
     if (finished_)

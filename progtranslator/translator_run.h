@@ -43,9 +43,10 @@ public:
     // operation. Inside a stage it takes effect when the stage next lets
     // events run.
     void cancel();
-    // The window's close box: the same as Cancel, so the waiting GUI never
-    // reads a stale result.
-    void closeRequested() { cancel(); }
+    // The window's close box: ends the run like Cancel, so the waiting GUI
+    // never reads a stale result; when no step has set a message the
+    // failure says "General Error!" rather than nothing.
+    void closeRequested();
 
     // The result has been written (or nothing is left to do); the process
     // is to end.

@@ -73,7 +73,7 @@ TEST_F(FormFolder, CloseBoxWritesTheFailureOfTheOperation)
     ASSERT_TRUE(form.start());
     form.show();
     form.close();
-    EXPECT_EQ(read("CompileOut.txt"), "Failed Compile!\r\nNONE\r\nLine: 0\r\n");
+    EXPECT_EQ(read("CompileOut.txt"), "Failed Compile!\r\nGeneral Error!\r\nLine: 0\r\n");
 }
 
 TEST_F(FormFolder, RunsAWholeCompileOnItsTimer)

@@ -51,9 +51,29 @@ TEST_F(RunFolder, CancelDuringADecompile)
     setup("MOD:KVR-KQ7-SA\r\nOPE:DECOMPILE\r\nFIL:UploadOut.txt\r\n");
     TranslatorRun run(folder());
     ASSERT_TRUE(run.start());
-    run.closeRequested();
+    run.cancel();
     EXPECT_EQ(read("DecompileOut.prg"), "FAILED DECOMPILE\r\n\r\n");
     EXPECT_EQ(read("CompileOut.txt"), "<missing>");
+}
+
+// The close box also ends the run with the operation's failure, and gives a
+// reason where no step set one.
+TEST_F(RunFolder, CloseBoxGivesAReason)
+{
+    setup("MOD:KVR-KQ7-SA\r\nOPE:DECOMPILE\r\nFIL:UploadOut.txt\r\n");
+    TranslatorRun run(folder());
+    ASSERT_TRUE(run.start());
+    run.closeRequested();
+    EXPECT_TRUE(run.finished());
+    EXPECT_EQ(read("DecompileOut.prg"), "FAILED DECOMPILE\r\nGeneral Error!\r\n");
+    EXPECT_EQ(read("CompileOut.txt"), "<missing>");
+
+    setup("MOD:KVR-KQ7-SA\r\nOPE:COMPILE\r\nFIL:Program.prg\r\n");
+    TranslatorRun compile(folder());
+    ASSERT_TRUE(compile.start());
+    compile.data().failCompile("Unknown Command!", 7);  // a message already set stays
+    compile.closeRequested();
+    EXPECT_EQ(read("CompileOut.txt"), "Failed Compile!\r\nUnknown Command!\r\nLine: 7\r\n");
 }
 
 // A window whose Cancel is clicked while a stage lets events run: the
