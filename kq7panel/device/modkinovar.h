@@ -47,7 +47,8 @@ void resetLinkState();
 // than 64 characters (nothing sent, reply unchanged). RS-485: 0 on success,
 // 0 without sending when LinkUp is false (reply unchanged), -1 when the
 // controller does not answer, answers with an empty line (to a command not
-// beginning with "SA"), or the port fails; LinkUp is then false.
+// beginning with "SA"), sends a reply that never ends (4096 characters
+// without CR), or the port fails; LinkUp is then false.
 // An empty USB reply to a command not beginning with "SA" closes the device,
 // tells the operator and ends the program (endProgram()); the status is -1.
 int16_t SendCommand(const std::string& command, std::string& reply);
