@@ -1,49 +1,31 @@
 #include "drawingimporter/savedrawconfiguration.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QScreen>
+#include <QCoreApplication>
 #include <QTimer>
-#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kinovar {
 
+namespace {
+
+ToolProgressWindow::Look converterLook()
+{
+    ToolProgressWindow::Look look;
+    look.fixedSize = QSize(5580 / 15, 2070 / 15);  // twips at 15 per pixel
+    look.namedHeading = false;
+    look.closeBox = ToolProgressWindow::CloseBox::Reported;  // and nobody listens
+    return look;
+}
+
+}  // namespace
+
 SaveDrawConfiguration::SaveDrawConfiguration(const std::string& toolFolder, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      conversion_(toolFolder, this)
+    : ToolProgressWindow(converterLook(), parent), conversion_(toolFolder, this)
 {
     setObjectName("SaveDrawConfiguration");
     setWindowTitle("DXF Converter");
-    setFixedSize(5580 / 15, 2070 / 15);  // twips at 15 per pixel
-
-    auto* heading = new QLabel("Progress", this);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    heading->setAlignment(Qt::AlignCenter);
-    label_ = new QLabel(this);
-    label_->setObjectName("label");
-    label_->setAlignment(Qt::AlignCenter);
-    progress_ = new QProgressBar(this);
-    progress_->setObjectName("Progress");
-    progress_->setTextVisible(false);
-    progress_->setRange(0, 100);
-    progress_->setValue(0);
-    cancel_ = new QPushButton("Cancel", this);  // has no action
-    cancel_->setObjectName("Cancel");
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(heading);
-    layout->addWidget(label_);
-    layout->addWidget(progress_);
-    layout->addWidget(cancel_, 0, Qt::AlignHCenter);
-
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    showOverall(0);
 
     timer_ = new QTimer(this);
     timer_->setObjectName("Timer1");
@@ -52,25 +34,14 @@ SaveDrawConfiguration::SaveDrawConfiguration(const std::string& toolFolder, QWid
     timer_->start();
 }
 
-void SaveDrawConfiguration::setStageText(const std::string& text)
-{
-    label_->setText(QString::fromStdString(text));
-}
+void SaveDrawConfiguration::setStageText(const std::string& text) { showStage(QString::fromStdString(text)); }
 
 // A maximum of 0 would turn the bar into a busy indicator.
-void SaveDrawConfiguration::setProgressMaximum(int maximum) { progress_->setRange(0, std::max(maximum, 1)); }
+void SaveDrawConfiguration::setProgressMaximum(int maximum) { setOverallRange(std::max(maximum, 1)); }
 
-void SaveDrawConfiguration::setProgressValue(int value) { progress_->setValue(value); }
+void SaveDrawConfiguration::setProgressValue(int value) { showOverall(value); }
 
 void SaveDrawConfiguration::repaint() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
-
-void SaveDrawConfiguration::closeEvent(QCloseEvent* event)
-{
-    if (conversion_.finished())
-        event->accept();
-    else
-        event->ignore();
-}
 
 void SaveDrawConfiguration::Timer1_Timer()
 {
@@ -81,7 +52,7 @@ void SaveDrawConfiguration::Timer1_Timer()
     running_ = false;
     if (!more) {
         timer_->stop();
-        close();
+        closeFinished();
         QCoreApplication::quit();
     }
 }

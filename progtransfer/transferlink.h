@@ -2,6 +2,7 @@
 // One command exchange with the controller, whatever the link. Each link
 // applies its own framing, waits and reply rules; a failed exchange comes
 // back with the reason, which names the command.
+#include "common/link/devicelink.h"
 #include "progtransfer/transfersetup.h"
 
 #include <cstddef>
@@ -26,9 +27,5 @@ public:
     virtual size_t maxCommandLength() const { return static_cast<size_t>(-1); }
     virtual Exchange exchange(const std::string& command) = 0;
 };
-
-// A reply that begins with "#" loses its first three characters ("#" and a
-// two-character device ID); any other reply stays as it is.
-std::string stripReplyPrefix(std::string reply);
 
 }  // namespace kinovar::transfer

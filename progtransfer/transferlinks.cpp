@@ -1,47 +1,15 @@
 #include "progtransfer/transferlinks.h"
 
 #include "common/link/kinovarcom_api.h"
-#include "common/link/serial_frame.h"
-#include "common/link/serial_port.h"
-#include "common/link/tcp_link.h"
-#include "common/link/usb_packet.h"
+#include "common/link/serial_link.h"
+#include "common/link/tcp_device_link.h"
+#include "common/link/usb_link.h"
 #include "kinovarcom/kinovarcom.h"
-
-#include <QSerialPort>
-#include <QThread>
 
 #include <algorithm>
 #include <cctype>
 
 namespace kinovar::transfer {
-
-std::string stripReplyPrefix(std::string reply)
-{
-    if (!reply.empty() && reply[0] == '#')
-        reply.erase(0, std::min<size_t>(3, reply.size()));
-    return reply;
-}
-
-std::string usbReply(const unsigned char* in, bool binaryReplies)
-{
-    std::string reply;
-    for (int i = 0; i < kUsbPacketSize; ++i) {
-        if (in[i] == 0 && !(binaryReplies && i < 6))
-            break;
-        reply += static_cast<char>(in[i]);
-    }
-    return reply;
-}
-
-int transferSerialPauseMs(const std::string& command)
-{
-    int ms = 0;
-    if (command == "STORE" || command.starts_with("DN=") || command.starts_with("Z"))
-        ms += 200;
-    if (command.find("SR") != std::string::npos)
-        ms += 1000;
-    return ms;
-}
 
 int findUsbDevice(KinovarComApi& api, const std::string& searchText)
 {
@@ -63,6 +31,34 @@ int findUsbDevice(KinovarComApi& api, const std::string& searchText)
     return -1;
 }
 
+LinkPolicy transferLinkPolicy(LinkKind kind, bool recordReplies)
+{
+    LinkPolicy p;
+    p.flashWritePauseMs = 200;
+    p.runControlPauseMs = 1000;
+    p.emptyReadLimit = 300;
+    p.dropStaleInput = true;
+    p.recordReplies = recordReplies;
+    switch (kind) {
+    case LinkKind::Serial:
+        p.stripDevicePrefix = true;
+        p.emptyReplyFails = true;
+        p.onFailure = LinkPolicy::OnFailure::TakeLinkDown;
+        break;
+    case LinkKind::Usb:
+        p.stripDevicePrefix = true;
+        p.emptyReplyFails = false;
+        p.onFailure = LinkPolicy::OnFailure::KeepLink;
+        break;
+    case LinkKind::Ethernet:
+    case LinkKind::None:
+        p.emptyReplyFails = false;
+        p.onFailure = LinkPolicy::OnFailure::KeepLink;
+        break;
+    }
+    return p;
+}
+
 namespace {
 
 std::string oneLine(std::string text)
@@ -72,155 +68,59 @@ std::string oneLine(std::string text)
     return text;
 }
 
-// ---- USB ----------------------------------------------------------------
-
-class UsbLink final : public TransferLink {
+// The tool's side of a device link: each failure becomes the tool's text,
+// which names the command.
+class DeviceTransferLink final : public TransferLink {
 public:
-    UsbLink(KinovarComApi& api, int32_t handle, bool binaryReplies)
-        : api_(api), handle_(handle), binaryReplies_(binaryReplies)
-    {
-    }
-    ~UsbLink() override { api_.close(handle_); }
-    LinkKind kind() const override { return LinkKind::Usb; }
-    size_t maxCommandLength() const override { return kUsbPacketSize; }
+    explicit DeviceTransferLink(std::unique_ptr<DeviceLink> link) : link_(std::move(link)) {}
+    LinkKind kind() const override { return link_->kind(); }
+    size_t maxCommandLength() const override { return link_->maxCommandLength(); }
 
     Exchange exchange(const std::string& command) override
     {
         Exchange x;
-        const auto packet = UsbCommandPacket(command);
-        if (!packet) {
-            x.error = "Command string overflow! Command: " + command;
-            return x;
-        }
-        unsigned char in[kUsbPacketSize + 1] = {};
-        if (api_.sendRecv(handle_, packet->data(), kUsbPacketSize, kUsbPacketSize, in) == 0) {
-            x.error = "USB exchange failed! Command: " + command;
-            return x;
-        }
-        x.ok = true;
-        x.reply = stripReplyPrefix(usbReply(in, binaryReplies_));
-        return x;
-    }
-
-private:
-    KinovarComApi& api_;
-    int32_t handle_;
-    bool binaryReplies_;
-};
-
-// ---- RS-485 -------------------------------------------------------------
-
-class SerialLink final : public TransferLink {
-public:
-    SerialLink(std::unique_ptr<QSerialPort> port, std::string address, bool binaryFraming)
-        : port_(std::move(port)), address_(std::move(address)), binaryFraming_(binaryFraming)
-    {
-    }
-    ~SerialLink() override
-    {
-        if (port_->isOpen())
-            port_->close();
-    }
-    LinkKind kind() const override { return LinkKind::Serial; }
-
-    Exchange exchange(const std::string& command) override
-    {
-        Exchange x;
-        if (!linkUp_) {
+        if (!up_) {
             x.error = "Communication Error! Command: " + command;
             return x;
         }
-        auto controlFault = [&] {
-            linkUp_ = false;
-            x.error = "Communication Error! " + oneLine(serialErrorText(*port_).toStdString())
-                    + " Command: " + command;
-            return x;
-        };
-        // Bytes left from an earlier reply must not answer this command.
-        if (port_->bytesAvailable() > 0)
-            port_->readAll();
-        const std::string frame = SerialCommandFrame(address_, command);
-        if (!writeSerialBytes(*port_, QByteArray(frame.data(), static_cast<qsizetype>(frame.size()))))
-            return controlFault();
-        if (const int pause = transferSerialPauseMs(command); pause > 0)
-            QThread::msleep(static_cast<unsigned long>(pause));
-
-        SerialCharReader reader(*port_, 1);
-        std::string reply;
-        int empty = 0;
-        for (;;) {
-            char c = 0;
-            const auto r = reader.read(c);
-            if (r == SerialCharReader::Result::Error)
-                return controlFault();
-            if (r == SerialCharReader::Result::Empty) {
-                if (++empty > kSerialEmptyReadLimit) {
-                    linkUp_ = false;
-                    x.error = "No Reply to Command: " + command;
-                    return x;
-                }
-                continue;
-            }
-            empty = 0;
-            if (c == '\r' && (!binaryFraming_ || reply.size() == 6))
-                break;
-            // Characters that never end in a CR are no reply: a line that
-            // keeps sending must not hold the tool for ever.
-            if (reply.size() >= kSerialReplyLimit) {
-                linkUp_ = false;
-                x.error = "No Reply to Command: " + command;
-                return x;
-            }
-            reply += c;
-        }
-        reply = stripReplyPrefix(std::move(reply));
-        if (reply.empty() && !emptyReplyAllowed(command)) {
-            linkUp_ = false;
-            x.error = "No Response! Command: " + command;
+        ExchangeResult r = link_->exchange(command);
+        if (r.ok()) {
+            x.ok = true;
+            x.reply = std::move(r.reply);
+            x.nulEnded = r.nulEnded;
             return x;
         }
-        x.ok = true;
-        x.reply = std::move(reply);
+        if (link_->policy().onFailure != LinkPolicy::OnFailure::KeepLink)
+            up_ = false;
+        x.error = failureText(r) + "Command: " + command;
         return x;
     }
 
 private:
-    std::unique_ptr<QSerialPort> port_;
-    std::string address_;
-    bool binaryFraming_;
-    bool linkUp_ = true;
-};
-
-// ---- TCP ----------------------------------------------------------------
-
-class TcpTransferLink final : public TransferLink {
-public:
-    explicit TcpTransferLink(std::unique_ptr<TcpLink> tcp) : tcp_(std::move(tcp)) {}
-    LinkKind kind() const override { return LinkKind::Ethernet; }
-
-    Exchange exchange(const std::string& command) override
+    static std::string failureText(const ExchangeResult& r)
     {
-        Exchange x;
-        const auto r = tcp_->request(command, kTcpReplyTimeoutMs);
         switch (r.status) {
-        case TcpLink::Status::NotConnected:
-            x.error = "Could not open TCP/IP socket! Command: " + command;
-            return x;
-        case TcpLink::Status::NoReply:
-            x.error = "No Reply to Command: " + command;
-            return x;
-        case TcpLink::Status::Reply:
-            break;
+        case ExchangeStatus::TooLong: return "Command string overflow! ";
+        case ExchangeStatus::UsbFailed: return "USB exchange failed! ";
+        case ExchangeStatus::PortError: return "Communication Error! " + oneLine(r.why) + " ";
+        case ExchangeStatus::NoReply: return "No Reply to ";
+        case ExchangeStatus::EmptyReply: return "No Response! ";
+        case ExchangeStatus::NotConnected: return "Could not open TCP/IP socket! ";
+        case ExchangeStatus::Ok: break;
         }
-        x.ok = true;
-        x.reply = r.reply;
-        x.nulEnded = r.nulEnded;
-        return x;
+        return {};
     }
 
-private:
-    std::unique_ptr<TcpLink> tcp_;
+    std::unique_ptr<DeviceLink> link_;
+    bool up_ = true;
 };
+
+LinkOpening opened(std::unique_ptr<DeviceLink> link)
+{
+    LinkOpening o;
+    o.link = std::make_unique<DeviceTransferLink>(std::move(link));
+    return o;
+}
 
 }  // namespace
 
@@ -249,34 +149,34 @@ LinkOpening openUsbLink(const TransferSettings& s, KinovarComApi& api)
         o.error = notFound;
         return o;
     }
-    o.link = std::make_unique<UsbLink>(api, handle, modelRules(s.modelName).binaryReplies);
-    return o;
+    return opened(std::make_unique<UsbDeviceLink>(
+        api, index, handle, transferLinkPolicy(LinkKind::Usb, modelRules(s.modelName).binaryReplies)));
 }
 
 LinkOpening openSerialLink(const TransferSettings& s, const std::string& toolFolder)
 {
-    LinkOpening o;
-    auto port = std::make_unique<QSerialPort>();
-    configureSerialPort(*port, s.port, s.baud, QString::fromStdString(toolFolder));
-    if (!openSerialPort(*port)) {
-        o.error = "Could not open serial port!";
-        return o;
-    }
-    const bool binaryFraming = modelRules(s.modelName).binaryReplies && s.operation == Operation::Upload;
-    o.link = std::make_unique<SerialLink>(std::move(port), s.deviceAddress, binaryFraming);
-    return o;
+    LinkSettings settings;
+    settings.kind = LinkKind::Serial;
+    settings.port = s.port;
+    settings.baud = s.baud;
+    settings.deviceAddress = s.deviceAddress;
+    settings.exeFolder = QString::fromStdString(toolFolder);
+    // Only an upload reads records back; a download's replies are plain.
+    const bool records = modelRules(s.modelName).binaryReplies && s.operation == Operation::Upload;
+    auto link = std::make_unique<SerialDeviceLink>(settings, transferLinkPolicy(LinkKind::Serial, records));
+    if (!link->open())
+        return LinkOpening{nullptr, "Could not open serial port!"};
+    return opened(std::move(link));
 }
 
 LinkOpening openTcpLink(const TransferSettings& s)
 {
-    LinkOpening o;
-    auto tcp = std::make_unique<TcpLink>();
-    if (!tcp->open(QString::fromStdString(s.deviceIp), static_cast<quint16>(s.port), kTcpConnectTimeoutMs)) {
-        o.error = "Could not open TCP/IP socket!";
-        return o;
-    }
-    o.link = std::make_unique<TcpTransferLink>(std::move(tcp));
-    return o;
+    auto link = std::make_unique<TcpDeviceLink>(QString::fromStdString(s.deviceIp), static_cast<quint16>(s.port),
+                                                 kTcpConnectTimeoutMs, kTcpReplyTimeoutMs,
+                                                 transferLinkPolicy(LinkKind::Ethernet, false));
+    if (!link->open())
+        return LinkOpening{nullptr, "Could not open TCP/IP socket!"};
+    return opened(std::move(link));
 }
 
 LinkOpening openTransferLink(const TransferSettings& s, const std::string& toolFolder)

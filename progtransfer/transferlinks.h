@@ -2,6 +2,7 @@
 // The tool's three links: USB through KinovarCom (the device chosen by its
 // product string), RS-485 frames on a serial port with the tool's own
 // waits, and the controller's TCP framing.
+#include "common/link/linkpolicy.h"
 #include "progtransfer/transferlink.h"
 
 #include <memory>
@@ -31,18 +32,12 @@ LinkOpening openTcpLink(const TransferSettings& settings);
 // product string holds the text; -1 when none does.
 int findUsbDevice(KinovarComApi& api, const std::string& searchText);
 
-// The reply text of a USB in packet: up to the first zero byte, where a
-// binary record (binaryReplies) keeps zero bytes among its first six.
-std::string usbReply(const unsigned char* in64, bool binaryReplies);
+// The tool's link rules: it waits 200 ms after "STORE" or a command
+// beginning with "DN=" or "Z" and another 1000 ms after one holding "SR",
+// allows 300 empty reads, drops stale input and the "#" device prefix, and
+// reads 6-byte records where the model stores them.
+LinkPolicy transferLinkPolicy(LinkKind kind, bool recordReplies);
 
-// Milliseconds the tool waits after writing a serial frame before reading:
-// 200 for "STORE" or a command beginning with "DN=" or "Z", and another
-// 1000 for a command holding "SR".
-int transferSerialPauseMs(const std::string& command);
-
-inline constexpr int kSerialEmptyReadLimit = 300;
-// The longest serial reply taken; more characters without a CR are no reply.
-inline constexpr size_t kSerialReplyLimit = 4096;
 inline constexpr int kTcpConnectTimeoutMs = 3000;
 inline constexpr int kTcpReplyTimeoutMs = 2000;
 

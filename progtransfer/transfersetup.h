@@ -2,6 +2,8 @@
 // The settings ProgTransfer reads from progtransfer_setup.txt in its own
 // folder, and their checks. A bad value is refused before the link is
 // opened, so nothing reaches the controller.
+#include "common/link/devicelink.h"
+#include "common/protocol/toolcontract.h"
 #include "progtransfer/transfermodels.h"
 
 #include <optional>
@@ -13,11 +15,11 @@ class ToolSetupFile;
 
 namespace kinovar::transfer {
 
-enum class LinkKind { None = 0, Usb = 1, Serial = 2, Ethernet = 3 };
+using kinovar::LinkKind;
 
-inline constexpr const char* kSetupFileName = "progtransfer_setup.txt";
-inline constexpr const char* kDownloadResultName = "DownloadOut.txt";
-inline constexpr const char* kUploadResultName = "UploadOut.txt";
+inline constexpr const char* kSetupFileName = tools::kTransferSetup;
+inline constexpr const char* kDownloadResultName = tools::kDownloadOut;
+inline constexpr const char* kUploadResultName = tools::kUploadOut;
 
 // The raw values as the setup file gives them ("absent" stays empty).
 struct TransferSetup {

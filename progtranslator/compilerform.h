@@ -1,19 +1,16 @@
 #pragma once
-// The ProgTranslator window: a progress display with Cancel. It owns one
-// TranslatorRun, ticks it from StatusTimer (100 ms) and ends the program
-// when the run has written its result. It never shows a message box.
-#include <QWidget>
-
+// The ProgTranslator window: the tools' progress window with the hidden
+// step buttons. It owns one TranslatorRun, ticks it from StatusTimer
+// (100 ms) and ends the program when the run has written its result. It
+// never shows a message box.
+#include "commonui/toolprogresswindow.h"
 #include "progtranslator/translator_run.h"
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
 class QTimer;
 
 namespace kinovar {
 
-class CompilerForm : public QWidget, private RunView {
+class CompilerForm : public ToolProgressWindow, private RunView {
     Q_OBJECT
 public:
     explicit CompilerForm(const std::string& toolFolder, QWidget* parent = nullptr);
@@ -21,12 +18,10 @@ public:
     // Start-up; false when the run is already over (no setup file).
     bool start();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void onTick();
     void onCancel();
+    void onCloseBox();
     void endWhenFinished();
 
     // RunView
@@ -39,13 +34,7 @@ private:
     void processEvents() override;
 
     TranslatorRun run_;
-    QLabel* label_;
-    QProgressBar* currentTask_;
-    QProgressBar* progress_;
-    QPushButton* cancel_;
     QTimer* statusTimer_;
-    int64_t taskMax_ = 0;
-    int taskScale_ = 1;
 };
 
 }  // namespace kinovar

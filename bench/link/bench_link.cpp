@@ -15,11 +15,11 @@
 
 #include "common/link/kinovarcom_api.h"
 #include "common/link/serial_port.h"
-#include "kq7panel/device/modkinovar.h"
+#include "common/engines/devicesession.h"
+#include "kq7panel/kq7app.h"
 #include "sim.h"
 
 using namespace kinovar;
-namespace mk = kinovar::modKinovar;
 
 namespace {
 
@@ -78,26 +78,29 @@ int main(int argc, char** argv)
     auto device = harness.device(sim::kq7Model(), "01");
     auto& line = harness.serialLine(115200, device);
     sim::SimHarness::mapComPort(dir.path().toStdString(), 1, line.path());
-    QSerialPort port;
-    configureSerialPort(port, 1, 115200, dir.path() + "/EXE");
-    if (!openSerialPort(port)) {
-        std::fprintf(stderr, "cannot open the simulated line: %s\n", qPrintable(port.errorString()));
+    Kq7App kq7;
+    DeviceSession& session = kq7.session();
+    session.setExeFolder(dir.path() + "/EXE");
+    session.LinkType = DeviceSession::LinkRs485;
+    session.DeviceAddress = "01";
+    session.ComPort = 1;
+    session.BaudText = "115200";
+    if (!session.openSerialLink()) {
+        std::fprintf(stderr, "cannot open the simulated line\n");
         return 1;
     }
-    mk::LinkType = mk::LinkRs485;
-    mk::DeviceAddress = "01";
-    mk::LinkPort = &port;
-    mk::LinkUp = true;
+    QSerialPort& port = *session.serialPort();
+    session.setLinkUp(true);
     std::string reply;
     std::printf("%d exchanges per run\n", count);
-    const Run serial = timeRuns(count, [&] { return mk::SendCommand(std::string("DN"), reply) >= 0; });
+    const Run serial = timeRuns(count, [&] { return session.SendCommand(std::string("DN"), reply) >= 0; });
     print("RS-485 SendCommand \"DN\"", serial);
     const Run raw = timeRuns(count, [&] { return rawExchange(port, "@01DN\r"); });
     print("RS-485 one blocking read per reply", raw);
     std::printf("%-44s %9.1f us\n", "RS-485 read loop cost per exchange", serial.usPerExchange - raw.usPerExchange);
-    const Run longer = timeRuns(count, [&] { return mk::SendCommand(std::string("SA1200"), reply) >= 0; });
+    const Run longer = timeRuns(count, [&] { return session.SendCommand(std::string("SA1200"), reply) >= 0; });
     print("RS-485 SendCommand \"SA1200\" (empty line)", longer);
-    port.close();
+    session.closeLink();
 
     // USB through the simulated build of the USB layer.
     harness.plugUsb(harness.device(sim::kq7Model(), "02"));
@@ -107,10 +110,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot open the simulated USB device: %s\n", usb.loadError().c_str());
         return 1;
     }
-    mk::LinkType = mk::LinkUsb;
-    mk::UsbHandle = handle;
-    const Run usbRun = timeRuns(count, [&] { return mk::SendCommand(std::string("DN"), reply) > 0; });
+    session.LinkType = DeviceSession::LinkUsb;
+    session.UsbHandle = handle;
+    session.attachUsbLink();
+    session.setLinkUp(true);
+    const Run usbRun = timeRuns(count, [&] { return session.SendCommand(std::string("DN"), reply) > 0; });
     print("USB SendCommand \"DN\"", usbRun);
-    usb.close(handle);
+    session.closeLink();
     return serial.failures + longer.failures + usbRun.failures ? 1 : 0;
 }

@@ -15,15 +15,14 @@
 
 #include "common/link/kinovarcom_api.h"
 #include "commonui/messageservice.h"
-#include "kq7panel/device/devicefiles.h"
-#include "kq7panel/device/modkinovar.h"
+#include "common/engines/statuspoll.h"
+#include "kq7panel/kq7app.h"
+#include "kq7panel/kq7models.h"
 #include "kq7panel/main/frmmain.h"
-#include "kq7panel/main/statuspoll.h"
 #include "sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;
-namespace mk = kinovar::modKinovar;
 
 namespace {
 
@@ -70,11 +69,11 @@ void presetState(SimDevice& dev)
     });
 }
 
-LinkResult measure(double seconds, SimHarness& sim)
+LinkResult measure(DeviceSession& session, double seconds, SimHarness& sim)
 {
-    frmMain screen;
+    frmMain screen(session);
     QuietMessages* msgs = static_cast<QuietMessages*>(&messages());
-    if (!mk::LinkUp) {
+    if (!session.LinkUp()) {
         std::fprintf(stderr, "start-up failed: %s\n", msgs->last.toLocal8Bit().constData());
         return {};
     }
@@ -98,7 +97,7 @@ LinkResult measure(double seconds, SimHarness& sim)
     return r;
 }
 
-LinkResult runSerial(double seconds, const QString& exeDir)
+LinkResult runSerial(DeviceSession& session, double seconds, const QString& exeDir)
 {
     SimHarness sim;
     auto dev = sim.device(kq7Model(1785), "05");
@@ -107,21 +106,21 @@ LinkResult runSerial(double seconds, const QString& exeDir)
     QDir(exeDir).mkpath("ports");
     QFile::remove(exeDir + "/ports/COM4");
     QFile::link(QString::fromStdString(line.path()), exeDir + "/ports/COM4");
-    mk::resetLinkState();
-    mk::LinkType = mk::LinkRs485;
-    mk::DeviceAddress = "05";
-    mk::ComPort = 4;
-    mk::BaudText = "115200";
-    return measure(seconds, sim);
+    session.resetLinkState();
+    session.LinkType = DeviceSession::LinkRs485;
+    session.DeviceAddress = "05";
+    session.ComPort = 4;
+    session.BaudText = "115200";
+    return measure(session, seconds, sim);
 }
 
-LinkResult runUsb(double seconds)
+LinkResult runUsb(DeviceSession& session, double seconds)
 {
     SimHarness sim;
     auto dev = sim.device(kq7Model(1785), "05");
     presetState(*dev);
     sim.plugUsb(dev);
-    mk::resetLinkState();
+    session.resetLinkState();
     auto& usb = KinovarComApi::instance();
     usb.setTimeouts(5000, 5000);
     int32_t handle = 1;
@@ -129,10 +128,11 @@ LinkResult runUsb(double seconds)
         std::fprintf(stderr, "USB open failed: %s\n", usb.loadError().c_str());
         return {};
     }
-    mk::LinkType = mk::LinkUsb;
-    mk::UsbHandle = handle;
-    mk::LinkUp = true;
-    return measure(seconds, sim);
+    session.LinkType = DeviceSession::LinkUsb;
+    session.UsbHandle = handle;
+    session.attachUsbLink();
+    session.setLinkUp(true);
+    return measure(session, seconds, sim);
 }
 
 struct PaintCost {
@@ -142,20 +142,22 @@ struct PaintCost {
 // Decoding and painting one pass from recorded replies, with no link:
 // decoding the replies, setting the controls, and the toolkit's drawing of
 // what changed (one position box per round, as while an axis moves).
-PaintCost decodePaintMicros()
+PaintCost decodePaintMicros(DeviceSession& session)
 {
-    const PollContext ctx{"KVR-KQ7-SA", 161};
-    std::vector<std::pair<std::string, std::string>> replies;
-    for (const auto& c : fastCommands(ctx))
-        replies.emplace_back(c, c == "PP" || c == "PE" || c == "PS" ? "123456:-2000:0:77"
+    const PollSchedule schedule = buildPollSchedule(kq7Family(), "KVR-KQ7-SA", 161);
+    std::vector<std::pair<ScheduleEntry, std::string>> replies;
+    for (const auto& e : schedule.fast) {
+        const std::string& c = e.command;
+        replies.emplace_back(e, c == "PP" || c == "PE" || c == "PS" ? "123456:-2000:0:77"
                                 : c == "MST"                     ? "4:80:0:128:1:10:20:30:0"
                                                                  : "1");
-    for (int step = 1; step <= 5; ++step)
-        for (const auto& c : slowCommands(step, ctx))
-            replies.emplace_back(c, "90");
-    mk::resetLinkState();
-    mk::LinkType = mk::LinkUsb;  // no port to open; the link stays down
-    frmMain screen;
+    }
+    for (const auto& step : schedule.slow)
+        for (const auto& e : step)
+            replies.emplace_back(e, "90");
+    session.resetLinkState();
+    session.LinkType = DeviceSession::LinkUsb;  // no port to open; the link stays down
+    frmMain screen(session);
     screen.findChild<QTimer*>("Timer1")->stop();
     screen.findChild<QTimer*>("Timer2")->stop();
     screen.show();
@@ -166,8 +168,10 @@ PaintCost decodePaintMicros()
         t.start();
         StatusSnapshot snap;
         // Alternate values so every pass really repaints.
-        for (const auto& [cmd, reply] : replies)
-            decodeReply(cmd, (i & 1) && cmd == "PP" ? "1:-2000:0:77" : reply, ctx, snap);
+        for (const auto& [entry, reply] : replies)
+            decodeStatus(entry.decoder, entry.index,
+                         (i & 1) && entry.command == "PP" ? "1:-2000:0:77" : reply,
+                         schedule.layout, snap);
         decodeNs += t.nsecsElapsed();
         t.start();
         screen.paint(snap);
@@ -189,7 +193,9 @@ int main(int argc, char** argv)
     const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("EXE");
-    setKq7ExeFolder(dir.path() + "/EXE");
+    Kq7App kq7;
+    DeviceSession& session = kq7.session();
+    session.setExeFolder(dir.path() + "/EXE");
     QuietMessages msgs;
     setMessageService(&msgs);
 
@@ -197,14 +203,14 @@ int main(int argc, char** argv)
                 seconds);
     std::printf("%-22s %12s %14s %12s %16s\n", "link", "passes/s", "commands/s", "ms/pass",
                 "screen CPU %");
-    const LinkResult pty = runSerial(seconds, dir.path() + "/EXE");
+    const LinkResult pty = runSerial(session, seconds, dir.path() + "/EXE");
     std::printf("%-22s %12.1f %14.1f %12.3f %16.1f\n", "RS-485 (pty, 115200)", pty.passesPerSecond,
                 pty.commandsPerSecond, pty.msPerPass, pty.cpuPercent);
-    const LinkResult usb = runUsb(seconds);
+    const LinkResult usb = runUsb(session, seconds);
     std::printf("%-22s %12.1f %14.1f %12.3f %16.1f\n", "USB (simulated)", usb.passesPerSecond,
                 usb.commandsPerSecond, usb.msPerPass, usb.cpuPercent);
 
-    const PaintCost cost = decodePaintMicros();
+    const PaintCost cost = decodePaintMicros(session);
     std::printf("\nOne pass's replies (a whole slow rotation): decoding %.1f us, setting the controls "
                 "%.1f us, drawing the changes %.1f us (headless platform)\n",
                 cost.decode, cost.update, cost.draw);

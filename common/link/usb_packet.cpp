@@ -13,9 +13,10 @@ std::optional<UsbPacket> UsbCommandPacket(std::string_view command)
     return out;
 }
 
-std::string UsbReplyText(const UsbPacket& in)
+std::string UsbReplyText(const UsbPacket& in, bool recordReply)
 {
-    const auto end = std::find(in.begin(), in.end(), uint8_t{0});
+    const auto from = recordReply ? in.begin() + 6 : in.begin();
+    const auto end = std::find(from, in.end(), uint8_t{0});
     return std::string(in.begin(), end);
 }
 

@@ -19,7 +19,8 @@ using UsbPacket = std::array<uint8_t, kUsbPacketSize>;
 std::optional<UsbPacket> UsbCommandPacket(std::string_view command);
 
 // The reply text of an in packet: bytes 0 onward up to, not including, the
-// first 0 byte; all 64 bytes when none is 0.
-std::string UsbReplyText(const UsbPacket& in);
+// first 0 byte; all 64 bytes when none is 0. A 6-byte record reply
+// (recordReply) keeps zero bytes among its first six.
+std::string UsbReplyText(const UsbPacket& in, bool recordReply = false);
 
 }  // namespace kinovar

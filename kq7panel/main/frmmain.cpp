@@ -14,21 +14,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "common/link/kinovarcom_api.h"
-#include "common/link/serial_port.h"
+#include "common/engines/devicesession.h"
+#include "common/engines/outputtoggle.h"
+#include "common/engines/reentryguard.h"
 #include "common/util/bits.h"
+#include "commonui/lamp.h"
 #include "commonui/messageservice.h"
-#include "kq7panel/device/devicefiles.h"
-#include "kq7panel/device/modkinovar.h"
-#include "kq7panel/device/programend.h"
-#include "kq7panel/main/bufferqueue.h"
-#include "kq7panel/main/lamp.h"
-#include "kq7panel/main/outputtoggle.h"
-#include "kq7panel/main/programpanel.h"
+#include "commonui/programend.h"
+#include "commonui/programpanel.h"
+#include "kq7panel/kq7models.h"
 
 namespace kinovar {
-
-namespace mk = modKinovar;
 
 namespace {
 
@@ -98,7 +94,7 @@ QWidget* switchLamp(QWidget* parent, const QString& name, Lamp*& lamp, ClickLabe
 
 }  // namespace
 
-frmMain::frmMain(QWidget* parent) : QDialog(parent)
+frmMain::frmMain(DeviceSession& session, QWidget* parent) : QDialog(parent), session_(session)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Main Control Screen"));
@@ -128,15 +124,12 @@ frmMain::~frmMain() { Form_Unload(); }
 
 void frmMain::buildControls()
 {
-    MSComm1 = new QSerialPort(this);
-    MSComm1->setObjectName(QStringLiteral("MSComm1"));
-
     auto* top = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
     top->addLayout(left);
     top->addLayout(right);
-    programPanel_ = new ProgramPanel(this);
+    programPanel_ = new ProgramPanel(session_, kq7Family(), this);
     top->addWidget(programPanel_);
 
     // Live status per axis.
@@ -413,10 +406,10 @@ int frmMain::send(const std::string& command, std::string& reply)
 {
     if (unloaded_)
         return -1;  // a closed screen sends nothing more
-    return mk::SendCommand(command, reply);
+    return session_.SendCommand(command, reply);
 }
 
-bool frmMain::usable() const { return !unloaded_ && mk::LinkUp; }
+bool frmMain::usable() const { return !unloaded_ && session_.LinkUp(); }
 
 void frmMain::tell(const QString& text)
 {
@@ -430,19 +423,32 @@ void frmMain::commFailure()
 {
     if (unloaded_)
         return;
-    mk::LinkUp = false;
+    session_.setLinkUp(false);
     tell(QStringLiteral("Communication Error!"));
 }
 
-PollContext frmMain::context() const { return {ss(mk::ModelName), mk::FirmwareVersion}; }
+const ModelProfile& frmMain::profile() const { return profileOf(kq7Family(), ss(session_.ModelName)); }
+
+// The schedule follows the model and firmware that start-up found.
+const PollSchedule& frmMain::schedule()
+{
+    const std::string model = ss(session_.ModelName);
+    if (!scheduleBuilt_ || model != scheduleModel_ || session_.FirmwareVersion != scheduleFirmware_) {
+        schedule_ = buildPollSchedule(kq7Family(), model, session_.FirmwareVersion);
+        scheduleModel_ = model;
+        scheduleFirmware_ = session_.FirmwareVersion;
+        scheduleBuilt_ = true;
+    }
+    return schedule_;
+}
 
 // ---------------------------------------------------------------- start-up
 
 void frmMain::Form_Load()
 {
     poller_.resetRotation();
-    mk::PollingSuspended = false;
-    BufferSendActive = false;
+    session_.PollingSuspended = false;
+    bufferQueue_.active = false;
 
     for (QComboBox* list : SSPDM) {
         for (int n = 0; n <= 7; ++n)
@@ -453,21 +459,19 @@ void frmMain::Form_Load()
         b->setText(QStringLiteral("1000"));
 
     std::string reply;
-    if (mk::LinkType != mk::LinkUsb) {
-        configureSerialPort(*MSComm1, mk::ComPort, mk::BaudText.toInt(), kq7ExeFolder());
-        if (!openSerialPort(*MSComm1)) {
-            mk::LinkUp = false;
+    if (session_.LinkType != DeviceSession::LinkUsb) {
+        if (!session_.openSerialLink()) {
+            session_.setLinkUp(false);
             tell(kPortNotAvailable);
             return;
         }
-        mk::LinkPort = MSComm1;
-        mk::LinkUp = true;
+        session_.setLinkUp(true);
         reply.clear();
         send("DN", reply);
-        if (reply.substr(0, 3) != "KQ7")
-            mk::LinkUp = false;
+        if (!startsWithModelWord(kq7Family(), reply))
+            session_.setLinkUp(false);
     }
-    if (!mk::LinkUp)
+    if (!session_.LinkUp())
         return;
 
     // An exchange whose status the start-up does not test can still take the
@@ -475,7 +479,7 @@ void frmMain::Form_Load()
     auto untested = [&](const std::string& cmd) {
         reply.clear();
         send(cmd, reply);
-        return mk::LinkUp && !programEnding();
+        return session_.LinkUp() && !programEnding();
     };
     auto tested = [&](const std::string& cmd) {
         reply.clear();
@@ -488,16 +492,16 @@ void frmMain::Form_Load()
 
     if (!untested("ID"))
         return;
-    if (const auto id = identifyModel(reply)) {
-        mk::ModelName = qs(id->model);
+    if (const auto id = identifyModel(kq7Family(), reply)) {
+        session_.ModelName = qs(id->model);
         int32_t lines = id->programLines;
         if (id->needsProbe) {
-            if (!tested(kFirstProbe))
+            if (!tested(kq7Family().memoryProbe.first))
                 return;
             const std::string first = reply;
-            if (!untested(secondProbe(first)))
+            if (!untested(secondProbe(kq7Family().memoryProbe, first)))
                 return;
-            lines = probedProgramLines(first, reply);
+            lines = probedProgramLines(kq7Family().memoryProbe, first, reply);
         }
         maxlines->setText(QString::number(lines));
     }
@@ -517,8 +521,8 @@ void frmMain::Form_Load()
             SSPDM[a]->setCurrentIndex(index);  // a reply outside 0..7 keeps the choice
     }
 
-    const std::string model = ss(mk::ModelName);
-    if (readsIdLabel(model, mk::FirmwareVersion)) {
+    const std::string model = ss(session_.ModelName);
+    if (readsIdLabel(profileOf(kq7Family(), model), session_.FirmwareVersion)) {
         if (!tested("ID"))
             return;
         ID->setText(qs(reply));
@@ -535,7 +539,7 @@ void frmMain::Form_Load()
     if (!tested("ACC"))
         return;
     Accel->setText(qs(reply));
-    if (!readsDeceleration(model, mk::FirmwareVersion)) {
+    if (!readsDeceleration(profileOf(kq7Family(), model), session_.FirmwareVersion)) {
         Decel->setEnabled(false);
         return;
     }
@@ -548,21 +552,21 @@ bool frmMain::CheckFirmware()
 {
     std::string reply;
     send("VER", reply);
-    if (!mk::LinkUp || programEnding())
+    if (!session_.LinkUp() || programEnding())
         return false;
     const auto firmware = firmwareFromVersionReply(reply);
     if (!firmware) {
-        mk::LinkUp = false;
+        session_.setLinkUp(false);
         tell(kPortNotAvailable);
         return false;
     }
-    mk::FirmwareVersion = *firmware;
+    session_.FirmwareVersion = *firmware;
     return true;
 }
 
 void frmMain::applyGates()
 {
-    gates_ = controlGates(ss(mk::ModelName), mk::FirmwareVersion);
+    gates_ = controlGates(profile(), session_.FirmwareVersion);
     Decel->setEnabled(gates_.decel);
     for (QLineEdit* b : TPosition)
         b->setEnabled(gates_.onTheFly);
@@ -584,7 +588,7 @@ void frmMain::applyGates()
 
 void frmMain::Command22_Click()
 {
-    showMessage(this, qs(aboutText(ss(mk::SoftwareVersion), ss(mk::ModelName), mk::FirmwareVersion)));
+    showMessage(this, qs(aboutText(ss(session_.SoftwareVersion), ss(session_.ModelName), profile(), session_.FirmwareVersion)));
 }
 
 // ---------------------------------------------------------------- closing
@@ -596,15 +600,10 @@ void frmMain::Form_Unload()
     unloaded_ = true;
     Timer1->stop();
     Timer2->stop();
-    if (mk::LinkUp) {
-        if (mk::LinkType == mk::LinkUsb)
-            KinovarComApi::instance().close(mk::UsbHandle);
-        else
-            MSComm1->close();
-    }
-    // The port dies with this window; nobody may write to it afterwards.
-    if (mk::LinkPort == MSComm1)
-        mk::LinkPort = nullptr;
+    // The serial port dies with this window; nobody may write to it
+    // afterwards. A USB device that is still up is closed.
+    if (session_.LinkType != DeviceSession::LinkUsb || session_.LinkUp())
+        session_.closeLink();
 }
 
 void frmMain::done(int result)
@@ -623,13 +622,13 @@ void frmMain::closeEvent(QCloseEvent* event)
 
 void frmMain::Timer1_Timer()
 {
-    if (!usable() || mk::PollingSuspended)
+    if (!usable() || session_.PollingSuspended)
         return;
     ReentryGuard guard(pollBusy_);
     if (!guard.entered())
         return;
     const PassResult pass = poller_.runPass(
-        [this](const std::string& c, std::string& r) { return send(c, r); }, context());
+        [this](const std::string& c, std::string& r) { return send(c, r); }, schedule());
     if (unloaded_)
         return;
     paint(pass.snapshot);
@@ -639,13 +638,13 @@ void frmMain::Timer1_Timer()
 
 void frmMain::Timer2_Timer()
 {
-    if (unloaded_ || mk::PollingSuspended || !BufferSendActive || !mk::LinkUp)
+    if (unloaded_ || session_.PollingSuspended || !bufferQueue_.active || !session_.LinkUp())
         return;
     ReentryGuard guard(pollBusy_);
     if (!guard.entered())
         return;
     const BufferSend step =
-        sendNextBufferedLine([this](const std::string& c, std::string& r) { return send(c, r); });
+        bufferQueue_.sendNext([this](const std::string& c, std::string& r) { return send(c, r); });
     if (step == BufferSend::Failed)
         commFailure();
 }
@@ -695,10 +694,10 @@ MotionPanel frmMain::motion()
 {
     MotionIo io;
     io.send = [this](const std::string& c, std::string& r) { return send(c, r); };
-    io.linkUp = [] { return mk::LinkUp; };
+    io.linkUp = [this] { return session_.LinkUp(); };
     io.linkDown = [this] {
         if (!unloaded_)
-            mk::LinkUp = false;
+            session_.setLinkUp(false);
     };
     io.show = [this](const std::string& text) { tell(qs(text)); };
     io.alive = [this] { return !unloaded_ && !programEnding(); };
@@ -746,7 +745,7 @@ void frmMain::outputClicked(bool digital, int output)
         return;
     const ToggleResult r =
         toggleOutput([this](const std::string& c, std::string& rep) { return send(c, rep); },
-                     ss(mk::ModelName), digital ? OutputGroup::Digital : OutputGroup::Enable, output);
+                     profile(), digital ? OutputGroup::Digital : OutputGroup::Enable, output);
     if (r == ToggleResult::Failed)
         commFailure();
 }

@@ -3,16 +3,17 @@
 // controller, the live status poll, hand motion and the output switches;
 // the program panel (programpanel) holds the program text and its tools.
 // The screen is a thin shell: what it sends and how replies read is in the
-// engines beside it (statuspoll, modelgates, motionpanel, outputtoggle,
-// bufferqueue); here the controls are read and painted.
+// shared engines and protocol units (statuspoll, motionpanel, outputtoggle,
+// bufferqueue, modelgates) over the KQ7 family's data; here the controls are
+// read and painted.
 #include <QDialog>
-#include <QSerialPort>
 #include <array>
 #include <string>
 
-#include "kq7panel/main/modelgates.h"
-#include "kq7panel/main/motionpanel.h"
-#include "kq7panel/main/statuspoll.h"
+#include "common/engines/bufferqueue.h"
+#include "common/engines/motionpanel.h"
+#include "common/engines/statuspoll.h"
+#include "common/protocol/modelgates.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,6 +26,7 @@ class QGroupBox;
 
 namespace kinovar {
 
+class DeviceSession;
 class Lamp;
 class ClickLabel;
 class ProgramPanel;
@@ -34,12 +36,14 @@ class frmMain : public QDialog {
 public:
     // Loads the screen: opens the serial port on an RS-485 link, identifies
     // the controller and reads its settings, then starts both timers.
-    explicit frmMain(QWidget* parent = nullptr);
+    frmMain(DeviceSession& session, QWidget* parent = nullptr);
     ~frmMain() override;
 
     // What the model and firmware found at start-up leave enabled.
     const ControlGates& gates() const { return gates_; }
     int SlowPollStep() const { return poller_.SlowPollStep(); }
+    // The buffered-move queue that the second timer sends.
+    BufferQueue& bufferQueue() { return bufferQueue_; }
     // Paints a snapshot as the poll does.
     void paint(const StatusSnapshot& snap);
 
@@ -74,10 +78,11 @@ private:
     int chosenOnTheFlyAxis() const;
     void outputClicked(bool digital, int output);
 
-    PollContext context() const;
+    const ModelProfile& profile() const;
+    const PollSchedule& schedule();
 
     // Controls, named as the operator's manual names them.
-    QSerialPort* MSComm1 = nullptr;
+    DeviceSession& session_;
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     QLabel* maxlines = nullptr;
@@ -106,6 +111,11 @@ private:
     ProgramPanel* programPanel_ = nullptr;  // program text, tools, run controls
 
     StatusPoller poller_;
+    PollSchedule schedule_;
+    std::string scheduleModel_;
+    int32_t scheduleFirmware_ = 0;
+    bool scheduleBuilt_ = false;
+    BufferQueue bufferQueue_;
     ControlGates gates_;
     bool pollBusy_ = false;
     bool unloaded_ = false;

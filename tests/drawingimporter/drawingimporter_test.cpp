@@ -224,7 +224,6 @@ TEST_F(Importer, RadiusFixtureAtTheSmallLimit)
                              "pulse/mm paramter."));
 }
 
-#ifdef PROGTRANSLATOR_EXE
 // The converted program compiles for the model it was written for.
 TEST_F(Importer, ProgramCompilesWithProgTranslator)
 {
@@ -252,4 +251,3 @@ TEST_F(Importer, ProgramCompilesWithProgTranslator)
             << model << ": " << (result->size() > 2 ? (*result)[1] + " " + (*result)[2] : "");
     }
 }
-#endif

@@ -12,16 +12,15 @@
 #include <chrono>
 
 #include "kq7_test_support.h"
-#include "kq7panel/device/commtype.h"
-#include "kq7panel/device/maincontrol.h"
-#include "kq7panel/device/modkinovar.h"
-#include "kq7panel/device/programend.h"
-#include "kq7panel/device/searchcom.h"
+#include "commonui/commtype.h"
+#include "kq7panel/maincontrol.h"
+#include "common/engines/devicesession.h"
+#include "commonui/programend.h"
+#include "commonui/searchcom.h"
 #include "sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;
-namespace mk = kinovar::modKinovar;
 
 namespace {
 
@@ -52,11 +51,11 @@ protected:
 
 TEST_F(CommTypeTest, StartsWithDefaultsAndLabelledLists)
 {
-    CommType w;
+    CommType w(kq7_.app());
     EXPECT_EQ(w.windowTitle(), "KVR KQ7 Series GUI");
     EXPECT_EQ(lists(w), (QStringList{"COM1", "9600", "01"}));
     EXPECT_EQ(w.findChild<QLabel*>("Label4")->text(), "V147");
-    EXPECT_EQ(mk::SoftwareVersion, "147");
+    EXPECT_EQ(session_.SoftwareVersion, "147");
     EXPECT_EQ(list(w, "combo")->count(), 15);
     EXPECT_EQ(list(w, "baudCom")->count(), 5);
     EXPECT_EQ(list(w, "DeviceIDCombo")->count(), 100);
@@ -75,13 +74,13 @@ TEST_F(CommTypeTest, ReadsCommSetupAndSurvivesAMalformedOne)
 {
     writeFile("commsetup.ini", "COM12\r\n57600\r\n42\r\n");
     {
-        CommType w;
+        CommType w(kq7_.app());
         EXPECT_EQ(lists(w), (QStringList{"COM12", "57600", "42"}));
     }
     const QByteArray malformed[] = {"COM7", QByteArray("\x00\xff\xfe\r\nzz\r\n", 8), "COM99\r\n300\r\n5\r\n"};
     for (const auto& bytes : malformed) {
         writeFile("commsetup.ini", bytes);
-        CommType w;
+        CommType w(kq7_.app());
         w.show();
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(list(w, "baudCom")->currentText(), "9600");
@@ -91,7 +90,7 @@ TEST_F(CommTypeTest, ReadsCommSetupAndSurvivesAMalformedOne)
 
 TEST_F(CommTypeTest, Rs485SavesTheSettingsAndFillsTheLink)
 {
-    CommType w;
+    CommType w(kq7_.app());
     list(w, "combo")->setCurrentText("COM12");
     list(w, "baudCom")->setCurrentText("38400");
     list(w, "DeviceIDCombo")->setCurrentText("05");
@@ -103,25 +102,25 @@ TEST_F(CommTypeTest, Rs485SavesTheSettingsAndFillsTheLink)
     click(w, "Command25");
     EXPECT_EQ(launcherTitle, "Select Control");
     EXPECT_EQ(readFile("commsetup.ini"), "COM12\r\n38400\r\n05\r\n");
-    EXPECT_EQ(mk::LinkType, mk::LinkRs485);
-    EXPECT_EQ(mk::BaudText, "38400");
-    EXPECT_EQ(mk::DeviceAddress, "05");
-    EXPECT_EQ(mk::ComPort, 12);
+    EXPECT_EQ(session_.LinkType, DeviceSession::LinkRs485);
+    EXPECT_EQ(session_.BaudText, "38400");
+    EXPECT_EQ(session_.DeviceAddress, "05");
+    EXPECT_EQ(session_.ComPort, 12);
 }
 
 TEST_F(CommTypeTest, SearchFindsOneDeviceAndMovesTheLists)
 {
     auto& line = sim_.serialLine(38400, sim_.device(kq7Model(), "05"));
     mapPort(3, QString::fromStdString(line.path()));
-    CommType w;
+    CommType w(kq7_.app());
     search(w, "SearchQDL");
     EXPECT_EQ(messages_.shown, QStringList{"KVR-KQ7-SA Found on Port:3 Baud:38400 ID:05"});
     EXPECT_EQ(lists(w), (QStringList{"COM3", "38400", "05"}));
-    EXPECT_EQ(mk::BaudText, "9600");  // the baud entry at the time of the search
+    EXPECT_EQ(session_.BaudText, "9600");  // the baud entry at the time of the search
     // The search touches neither the settings file nor the link.
     EXPECT_TRUE(readFile("commsetup.ini").isEmpty());
-    EXPECT_EQ(mk::LinkType, mk::LinkNone);
-    EXPECT_TRUE(mk::DeviceAddress.isEmpty());
+    EXPECT_EQ(session_.LinkType, DeviceSession::LinkNone);
+    EXPECT_TRUE(session_.DeviceAddress.isEmpty());
 }
 
 TEST_F(CommTypeTest, SearchTakesKq7AnywhereInTheReply)
@@ -129,7 +128,7 @@ TEST_F(CommTypeTest, SearchTakesKq7AnywhereInTheReply)
     auto dev = sim_.device(kq7Model(), "00");
     dev->addFault(test::fault(FaultKind::RawReply, "DN", -1, "Kinovar KQ7 controller\r"));
     mapPort(1, QString::fromStdString(sim_.serialLine(9600, dev).path()));
-    CommType w;
+    CommType w(kq7_.app());
     search(w, "SearchQDL");
     EXPECT_EQ(messages_.shown, QStringList{"KVR-KQ7-SA Found on Port:1 Baud:9600 ID:00"});
 }
@@ -141,7 +140,7 @@ TEST_F(CommTypeTest, SearchAllListsEveryDevice)
     line.attach(sim_.device(kq7Zq8Model(), "07"));
     line.attach(sim_.device(lq7Model(), "04"));
     mapPort(2, QString::fromStdString(line.path()));
-    CommType w;
+    CommType w(kq7_.app());
     search(w, "SearchAllQDL");
     EXPECT_EQ(messages_.shown, QStringList{"Found on Com Port:2 Baud:19200 ID:02\r\n"
                                            "Found on Com Port:2 Baud:19200 ID:07\r\n"});
@@ -152,7 +151,7 @@ TEST_F(CommTypeTest, DeviceIdTwelveIsNeverFound)
 {
     auto& line = sim_.serialLine(9600, sim_.device(kq7Model(), "12"));
     mapPort(1, QString::fromStdString(line.path()));
-    CommType w;
+    CommType w(kq7_.app());
     search(w, "SearchQDL");
     EXPECT_EQ(messages_.shown, QStringList{"Device not found!  Please check wiring and power inputs"});
     // Five baud rates times IDs "00" to "09", none answered (the simulated
@@ -174,7 +173,7 @@ TEST_F(CommTypeTest, SearchEndsOnAPortThatNeverFallsSilent)
     test::StreamingLine line("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
     ASSERT_FALSE(line.path().isEmpty());
     mapPort(1, line.path());
-    CommType w;
+    CommType w(kq7_.app());
     search(w, "SearchAllQDL");
     line.stop();
     EXPECT_FALSE(line.ranOut()) << "the scan waited for the line to fall silent";
@@ -183,7 +182,7 @@ TEST_F(CommTypeTest, SearchEndsOnAPortThatNeverFallsSilent)
 
 TEST_F(CommTypeTest, NoPortAvailable)
 {
-    CommType w;
+    CommType w(kq7_.app());
     search(w, "SearchAllQDL");
     EXPECT_EQ(messages_.shown, (QStringList{"No Port Available!", "No device found!"}));
 }
@@ -192,7 +191,7 @@ TEST_F(CommTypeTest, CancelEndsTheScanWithinOneTick)
 {
     auto& line = sim_.serialLine(9600, sim_.device(kq7Model(), "12"));
     mapPort(1, QString::fromStdString(line.path()));
-    CommType w;
+    CommType w(kq7_.app());
     int ticksAfterCancel = 0;
     bool cancelled = false;
     whenModal([&](QWidget* scanner) {
@@ -222,7 +221,7 @@ TEST_F(CommTypeTest, ExitEndsTheProgram)
 {
     bool exited = false;
     setProgramExitStep([&] { exited = true; });
-    CommType w;
+    CommType w(kq7_.app());
     w.show();
     click(w, "Close");
     QApplication::processEvents();
@@ -232,11 +231,9 @@ TEST_F(CommTypeTest, ExitEndsTheProgram)
 
 TEST_F(CommTypeTest, Rs485ReachesTheMainScreenAndComesBack)
 {
-    if (!MainControl::mainScreenAvailable())
-        GTEST_SKIP() << "this build has no main control screen";
     auto& line = sim_.serialLine(19200, sim_.device(kq7Model(), "07"));
     mapPort(6, QString::fromStdString(line.path()));
-    CommType w;
+    CommType w(kq7_.app());
     w.show();
     list(w, "combo")->setCurrentText("COM6");
     list(w, "baudCom")->setCurrentText("19200");
@@ -246,7 +243,7 @@ TEST_F(CommTypeTest, Rs485ReachesTheMainScreenAndComesBack)
     whenModal([&](QWidget* launcher) {
         whenModal([&](QWidget* screen) {
             screenClass = screen->metaObject()->className();
-            linkUpOnScreen = mk::LinkUp;
+            linkUpOnScreen = session_.LinkUp();
             screen->close();
         });
         launcher->findChild<QPushButton*>("MainControl")->click();

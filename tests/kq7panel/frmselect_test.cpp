@@ -10,16 +10,15 @@
 
 #include "common/link/kinovarcom_api.h"
 #include "kq7_test_support.h"
-#include "kq7panel/device/commtype.h"
-#include "kq7panel/device/frmselect.h"
-#include "kq7panel/device/maincontrol.h"
-#include "kq7panel/device/modkinovar.h"
-#include "kq7panel/device/programend.h"
+#include "commonui/commtype.h"
+#include "commonui/frmselect.h"
+#include "kq7panel/maincontrol.h"
+#include "common/engines/devicesession.h"
+#include "commonui/programend.h"
 #include "sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;
-namespace mk = kinovar::modKinovar;
 
 namespace {
 
@@ -34,7 +33,7 @@ protected:
 
     int plug(const char* model, const std::string& number, const std::string& product = {})
     {
-        ModelProfile profile = std::string(model) == "KN7" ? kn7Model() : kq7Model();
+        sim::ModelProfile profile = std::string(model) == "KN7" ? kn7Model() : kq7Model();
         return sim_.plugUsb(sim_.device(profile, number), product);
     }
     static QStringList entries(frmSelect& w)
@@ -79,9 +78,9 @@ TEST_F(FrmSelectTest, ListsOnlyKq7DevicesByTheirOwnNumbers)
     plug("KQ7", "01", "Kinovar KQ701 Motion Controller");
     plug("KN7", "02", "Kinovar KN702 Motion Controller");
     plug("KQ7", "03", "kinovar kq703 = lower case");
-    frmSelect w;
+    frmSelect w(kq7_.app());
     EXPECT_EQ(w.windowTitle(), "Select Device");
-    EXPECT_EQ(mk::UsbHandle, 1);
+    EXPECT_EQ(session_.UsbHandle, 1);
     EXPECT_TRUE(w.devicesFound());
     EXPECT_EQ(entries(w), (QStringList{"Kinovar KQ701 Motion Controller , Index=0",
                                        "kinovar kq703 = lower case , Index=2"}));
@@ -90,12 +89,12 @@ TEST_F(FrmSelectTest, ListsOnlyKq7DevicesByTheirOwnNumbers)
 TEST_F(FrmSelectTest, OkWithoutChoiceAsksForOne)
 {
     plug("KQ7", "01");
-    frmSelect w;
+    frmSelect w(kq7_.app());
     w.show();
     w.findChild<QPushButton*>("cmdOK")->click();
     EXPECT_EQ(messages_.shown, QStringList{"Please select a Kinovar device first."});
     EXPECT_TRUE(w.isVisible());
-    EXPECT_FALSE(mk::LinkUp);
+    EXPECT_FALSE(session_.LinkUp());
 }
 
 TEST_F(FrmSelectTest, OpenRecordsTheHandleAndShowsTheLauncher)
@@ -103,14 +102,14 @@ TEST_F(FrmSelectTest, OpenRecordsTheHandleAndShowsTheLauncher)
     const int slot0 = plug("KQ7", "01");
     const int slot1 = plug("KQ7", "02", "Kinovar KQ702 = two");
     {
-        frmSelect w;
+        frmSelect w(kq7_.app());
         choose(w, 0);
         w.cmdOK_Click();
     }
-    EXPECT_TRUE(mk::LinkUp);
-    EXPECT_EQ(mk::UsbDeviceIndex, 0);
-    EXPECT_EQ(sim_.usb().holder(slot0), mk::UsbHandle);
-    EXPECT_EQ(readFile("USBHandle.ini"), QByteArray("0,") + QByteArray::number(mk::UsbHandle) + "\r\n");
+    EXPECT_TRUE(session_.LinkUp());
+    EXPECT_EQ(session_.UsbDeviceIndex, 0);
+    EXPECT_EQ(sim_.usb().holder(slot0), session_.UsbHandle);
+    EXPECT_EQ(readFile("USBHandle.ini"), QByteArray("0,") + QByteArray::number(session_.UsbHandle) + "\r\n");
     ASSERT_TRUE(launcher());
     EXPECT_EQ(launcher()->windowTitle(), "Select Control");
     launcher()->close();
@@ -118,22 +117,22 @@ TEST_F(FrmSelectTest, OpenRecordsTheHandleAndShowsTheLauncher)
 
     // A later open of device 0 replaces its line; device 1 gets a new one
     // (its entry holds "=", the number still comes out right).
-    KinovarComApi::instance().close(mk::UsbHandle);
+    KinovarComApi::instance().close(session_.UsbHandle);
     {
-        frmSelect w;
+        frmSelect w(kq7_.app());
         choose(w, 0);
         w.cmdOK_Click();
     }
-    const int32_t second = mk::UsbHandle;
+    const int32_t second = session_.UsbHandle;
     {
-        frmSelect w;
+        frmSelect w(kq7_.app());
         choose(w, 1);
         w.cmdOK_Click();
     }
-    EXPECT_EQ(mk::UsbDeviceIndex, 1);
-    EXPECT_EQ(sim_.usb().holder(slot1), mk::UsbHandle);
+    EXPECT_EQ(session_.UsbDeviceIndex, 1);
+    EXPECT_EQ(sim_.usb().holder(slot1), session_.UsbHandle);
     EXPECT_EQ(readFile("USBHandle.ini"), QByteArray("0,") + QByteArray::number(second) + "\r\n1," +
-                                             QByteArray::number(mk::UsbHandle) + "\r\n");
+                                             QByteArray::number(session_.UsbHandle) + "\r\n");
     EXPECT_TRUE(messages_.shown.isEmpty());
     EXPECT_EQ(exits_, 0);
 }
@@ -149,17 +148,17 @@ TEST_F(FrmSelectTest, StaleHandleOfAnEarlierProcessIsClosedAndTheOpenRetried)
     EXPECT_EQ(sim_.usb().holder(slot), stale.toInt());  // held by a process that has ended
     sim_.transcript().clear();
 
-    frmSelect w;
+    frmSelect w(kq7_.app());
     choose(w, 0);
     w.cmdOK_Click();
-    EXPECT_TRUE(mk::LinkUp) << messages_.shown.join("|").toStdString();
-    EXPECT_NE(mk::UsbHandle, stale.toInt());
-    EXPECT_EQ(sim_.usb().holder(slot), mk::UsbHandle);
+    EXPECT_TRUE(session_.LinkUp()) << messages_.shown.join("|").toStdString();
+    EXPECT_NE(session_.UsbHandle, stale.toInt());
+    EXPECT_EQ(sim_.usb().holder(slot), session_.UsbHandle);
     EXPECT_EQ(sim_.transcript().count(EventKind::OpenFailed), 1u) << sim_.transcript().dump();
     EXPECT_EQ(sim_.transcript().count(EventKind::Close), 1u);
     EXPECT_EQ(sim_.transcript().count(EventKind::Open), 1u);
     EXPECT_EQ(readFile("USBHandle.ini"), QByteArray("\x01\xff junk\r\n0,", 11) +
-                                             QByteArray::number(mk::UsbHandle) + "\r\n");
+                                             QByteArray::number(session_.UsbHandle) + "\r\n");
 }
 
 TEST_F(FrmSelectTest, FailedOpenEndsTheProgram)
@@ -180,13 +179,13 @@ TEST_F(FrmSelectTest, FailedOpenEndsTheProgram)
             writeFile("USBHandle.ini", c.handleFile);
         messages_.shown.clear();
         resetProgramEnd();
-        frmSelect w;
+        frmSelect w(kq7_.app());
         choose(w, 0);
         w.cmdOK_Click();
         QApplication::processEvents();
         EXPECT_EQ(messages_.shown,
                   QStringList{"Error opening device. Application is aborting. Reset hardware and try again."});
-        EXPECT_FALSE(mk::LinkUp);
+        EXPECT_FALSE(session_.LinkUp());
         EXPECT_TRUE(programEnding());
         EXPECT_EQ(readFile("USBHandle.ini"), c.handleFile);
     }
@@ -203,11 +202,11 @@ TEST_F(FrmSelectTest, NoDeviceShowsTheLauncherThenEnds)
         if (w)
             w->findChild<QPushButton*>("Close")->click();
     });
-    runUsbChoice(&owner);
+    runUsbChoice(&owner, kq7_.app());
     QApplication::processEvents();
     EXPECT_EQ(messages_.shown, QStringList{"Error finding USB device. Aborting application."});
     EXPECT_TRUE(launcherWasModal);
-    EXPECT_FALSE(mk::LinkUp);
+    EXPECT_FALSE(session_.LinkUp());
     EXPECT_TRUE(programEnding());
     EXPECT_EQ(exits_, 1);
 }
@@ -215,7 +214,7 @@ TEST_F(FrmSelectTest, NoDeviceShowsTheLauncherThenEnds)
 TEST_F(FrmSelectTest, CancelEndsTheProgram)
 {
     plug("KQ7", "01");
-    frmSelect w;
+    frmSelect w(kq7_.app());
     w.show();
     w.findChild<QPushButton*>("cmdCancel")->click();
     QApplication::processEvents();
@@ -225,28 +224,23 @@ TEST_F(FrmSelectTest, CancelEndsTheProgram)
 
 TEST_F(FrmSelectTest, LauncherButtons)
 {
-    MainControl m;
+    MainControl m(session_);
     auto* dxf = m.findChild<QPushButton*>("Command1");
     EXPECT_EQ(dxf->text(), "DXF Converter");
     EXPECT_FALSE(dxf->isEnabled());
     EXPECT_FALSE(dxf->toolTip().isEmpty());
     auto* main = m.findChild<QPushButton*>("MainControl");
     EXPECT_EQ(main->text(), "Main Control Screen");
-    EXPECT_EQ(main->isEnabled(), MainControl::mainScreenAvailable());
-    if (!MainControl::mainScreenAvailable()) {
-        EXPECT_FALSE(main->toolTip().isEmpty());
-    }
+    EXPECT_TRUE(main->isEnabled());
     EXPECT_EQ(m.findChild<QPushButton*>("Close")->text(), "Exit");
 }
 
 TEST_F(FrmSelectTest, LauncherOpensTheMainScreenAndClosesAfterIt)
 {
-    if (!MainControl::mainScreenAvailable())
-        GTEST_SKIP() << "this build has no main control screen";
     // With the link down the main screen comes up without talking.
-    mk::LinkType = mk::LinkUsb;
-    mk::LinkUp = false;
-    MainControl m;
+    session_.LinkType = DeviceSession::LinkUsb;
+    session_.setLinkUp(false);
+    MainControl m(session_);
     m.show();
     QString shownClass;
     whenModal([&](QWidget* screen) {
@@ -261,10 +255,8 @@ TEST_F(FrmSelectTest, LauncherOpensTheMainScreenAndClosesAfterIt)
 
 TEST_F(FrmSelectTest, UsbPathFromTheStartWindowToTheMainScreen)
 {
-    if (!MainControl::mainScreenAvailable())
-        GTEST_SKIP() << "this build has no main control screen";
     plug("KQ7", "01");
-    CommType start;
+    CommType start(kq7_.app());
     start.show();
     whenModal([](QWidget* select) {
         ASSERT_TRUE(qobject_cast<frmSelect*>(select));
@@ -272,8 +264,8 @@ TEST_F(FrmSelectTest, UsbPathFromTheStartWindowToTheMainScreen)
         select->findChild<QPushButton*>("cmdOK")->click();
     });
     start.findChild<QPushButton*>("Command1")->click();
-    EXPECT_EQ(mk::LinkType, mk::LinkUsb);
-    EXPECT_TRUE(mk::LinkUp);
+    EXPECT_EQ(session_.LinkType, DeviceSession::LinkUsb);
+    EXPECT_TRUE(session_.LinkUp());
     MainControl* m = launcher();
     ASSERT_TRUE(m);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // beside the start window

@@ -1,8 +1,7 @@
 #include "kq7_test_support.h"
 
-#include "kq7panel/device/devicefiles.h"
-#include "kq7panel/device/modkinovar.h"
-#include "kq7panel/device/programend.h"
+#include "common/engines/devicesession.h"
+#include "commonui/programend.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,9 +70,9 @@ void DeviceTest::SetUp()
     QDir(dir_.path()).mkpath("EXE");
     // Ports come only from the private map: no test reaches a real device.
     emptyPortMap();
-    setKq7ExeFolder(exeDir());
+    session_.resetLinkState();
+    session_.setExeFolder(exeDir());
     setMessageService(&messages_);
-    modKinovar::resetLinkState();
     resetProgramEnd();
     setProgramExitStep([] {});
 }
@@ -84,10 +83,9 @@ void DeviceTest::TearDown()
         w->close();
     QApplication::processEvents();
     setMessageService(nullptr);
-    setKq7ExeFolder(QString());
     setProgramExitStep(nullptr);
     resetProgramEnd();
-    modKinovar::resetLinkState();
+    session_.resetLinkState();
 }
 
 QWidget* DeviceTest::waitForModal(int timeoutMs)

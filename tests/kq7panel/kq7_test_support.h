@@ -14,7 +14,11 @@
 #include <thread>
 #include <gtest/gtest.h>
 
+#include "common/engines/devicesession.h"
+#include "common/engines/programops.h"
 #include "commonui/messageservice.h"
+#include "kq7panel/kq7app.h"
+#include "kq7panel/kq7models.h"
 #include "simdevice.h"
 
 namespace kinovar::test {
@@ -112,8 +116,13 @@ protected:
     static void whenModal(std::function<void(QWidget*)> action);
     void writeFile(const QString& name, const QByteArray& bytes) const;
 
+    // The program operations over this case's session.
+    ProgramOperations ops() { return ProgramOperations(session_, kq7Family()); }
+
     QTemporaryDir dir_;
     RecordingMessages messages_;
+    Kq7App kq7_;  // the session and start data of a KQ7Panel
+    DeviceSession& session_ = kq7_.session();
 };
 
 }  // namespace kinovar::test

@@ -11,16 +11,15 @@
 
 #include "common/link/kinovarcom_api.h"
 #include "kq7_test_support.h"
-#include "kq7panel/device/modkinovar.h"
-#include "kq7panel/device/programend.h"
-#include "kq7panel/main/bufferqueue.h"
+#include "common/engines/devicesession.h"
+#include "commonui/programend.h"
+#include "kq7panel/kq7models.h"
 #include "kq7panel/main/frmmain.h"
-#include "kq7panel/main/lamp.h"
+#include "commonui/lamp.h"
 #include "sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;
-namespace mk = kinovar::modKinovar;
 
 namespace {
 
@@ -34,7 +33,7 @@ void spin(int ms)
     loop.exec();
 }
 
-ModelProfile withFirmware(ModelProfile m, int firmware)
+sim::ModelProfile withFirmware(sim::ModelProfile m, int firmware)
 {
     m.firmware = firmware;
     return m;
@@ -52,26 +51,24 @@ class MainScreen : public test::DeviceTest, public ::testing::WithParamInterface
 protected:
     void TearDown() override
     {
-        screen_.reset();
-        BufferSendActive = false;
-        BufferQueue.count = BufferQueue.next = 0;
+        screen_.reset();  // its buffered-move queue goes with it
         DeviceTest::TearDown();
     }
 
     bool serial() const { return GetParam() == Via::Serial; }
 
     // Attaches a controller of `model` on the link under test.
-    void plug(ModelProfile model)
+    void plug(sim::ModelProfile model)
     {
         device_ = sim_.device(std::move(model), "05");
-        mk::SoftwareVersion = "147";
+        session_.SoftwareVersion = "147";
         if (serial()) {
             line_ = &sim_.serialLine(38400, device_);
             mapPort(4, QString::fromStdString(line_->path()));
-            mk::LinkType = mk::LinkRs485;
-            mk::DeviceAddress = "05";
-            mk::ComPort = 4;
-            mk::BaudText = "38400";
+            session_.LinkType = DeviceSession::LinkRs485;
+            session_.DeviceAddress = "05";
+            session_.ComPort = 4;
+            session_.BaudText = "38400";
         } else {
             if (usbSlot_ >= 0)
                 sim_.usb().unplug(usbSlot_);  // the device under test is always index 0
@@ -80,17 +77,18 @@ protected:
             usb.setTimeouts(5000, 5000);
             int32_t handle = 1;
             ASSERT_NE(usb.open(0, handle), 0) << usb.loadError();
-            mk::LinkType = mk::LinkUsb;
-            mk::UsbHandle = handle;
-            mk::UsbDeviceIndex = 0;
-            mk::LinkUp = true;
+            session_.LinkType = DeviceSession::LinkUsb;
+            session_.UsbHandle = handle;
+            session_.UsbDeviceIndex = 0;
+            session_.attachUsbLink();
+            session_.setLinkUp(true);
         }
     }
 
     // Loads the screen with its timers held, so each test runs ticks itself.
     frmMain& open()
     {
-        screen_ = std::make_unique<frmMain>();
+        screen_ = std::make_unique<frmMain>(session_);
         holdTimers();
         return *screen_;
     }
@@ -189,7 +187,7 @@ TEST_P(MainScreen, StartUpIdentifiesModelFirmwareAndMemory)
     const Commands probe1784 = {"SA1784"};
     const Commands sspdm = {"SSPDMX", "SSPDMY", "SSPDMZ", "SSPDMU"};
     struct Case {
-        ModelProfile model;
+        sim::ModelProfile model;
         Commands expected;
         const char* model_name;
         const char* maxlines;
@@ -219,7 +217,7 @@ TEST_P(MainScreen, StartUpIdentifiesModelFirmwareAndMemory)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model.idReply + " V" + std::to_string(c.model.firmware));
         screen_.reset();
-        mk::resetLinkState();
+        session_.resetLinkState();
         clearSent();
         device_.reset();
         plug(c.model);
@@ -230,10 +228,10 @@ TEST_P(MainScreen, StartUpIdentifiesModelFirmwareAndMemory)
         });
         frmMain& w = open();
         EXPECT_EQ(sent(), serial() ? concat({{"DN"}, c.expected}) : c.expected);
-        EXPECT_TRUE(mk::LinkUp);
+        EXPECT_TRUE(session_.LinkUp());
         EXPECT_TRUE(messages_.shown.isEmpty()) << messages_.shown.join("|").toStdString();
-        EXPECT_EQ(mk::ModelName.toStdString(), c.model_name);
-        EXPECT_EQ(mk::FirmwareVersion, c.model.firmware);
+        EXPECT_EQ(session_.ModelName.toStdString(), c.model_name);
+        EXPECT_EQ(session_.FirmwareVersion, c.model.firmware);
         EXPECT_EQ(text("maxlines"), c.maxlines);
         EXPECT_EQ(text("ID"), c.idLabel);
         EXPECT_EQ(text("DN"), "KQ705");
@@ -287,7 +285,7 @@ TEST_P(MainScreen, StartUpFailures)
     secondVer.skip = 1;
     device_->addFault(secondVer);
     open();
-    EXPECT_FALSE(mk::LinkUp);
+    EXPECT_FALSE(session_.LinkUp());
     EXPECT_EQ(messages_.shown,
               QStringList{"Communication port not available!  Please select available communication port and try again."});
     EXPECT_EQ(lastSent(), "VER");
@@ -301,17 +299,17 @@ TEST_P(MainScreen, SerialStartUpChecksTheDevice)
     plug(kq7Model());
     device_->addFault(refuse("DN", "?NOPE"));
     open();
-    EXPECT_FALSE(mk::LinkUp);
+    EXPECT_FALSE(session_.LinkUp());
     EXPECT_TRUE(messages_.shown.isEmpty());
     EXPECT_EQ(sent(), Commands{"DN"});
 
     // A port that is not there.
     screen_.reset();
-    mk::LinkUp = false;
-    mk::ComPort = 9;
+    session_.setLinkUp(false);
+    session_.ComPort = 9;
     clearSent();
     open();
-    EXPECT_FALSE(mk::LinkUp);
+    EXPECT_FALSE(session_.LinkUp());
     EXPECT_EQ(messages_.shown,
               QStringList{"Communication port not available!  Please select available communication port and try again."});
     EXPECT_TRUE(sent().empty());
@@ -319,11 +317,11 @@ TEST_P(MainScreen, SerialStartUpChecksTheDevice)
     // A tested exchange that gets no answer.
     screen_.reset();
     messages_.shown.clear();
-    mk::ComPort = 4;
+    session_.ComPort = 4;
     device_->clearFaults();
     device_->addFault(silence("HS"));
     open();
-    EXPECT_FALSE(mk::LinkUp);
+    EXPECT_FALSE(session_.LinkUp());
     EXPECT_EQ(messages_.shown, (QStringList{"No Reply to Command: HS", "Communication Error!"}));
     EXPECT_EQ(lastSent(), "HS");
 }
@@ -357,11 +355,11 @@ TEST_P(MainScreen, PollingPassesPaintEveryDecoder)
         s.digitalOutputs = 0x12;
     });
     clearSent();
-    const PollContext ctx{"KVR-KQ7-SA", 160};
+    const PollSchedule ctx = buildPollSchedule(kq7Family(), "KVR-KQ7-SA", 160);
     Commands expected;
     for (int step = 1; step <= 5; ++step) {
         w.Timer1_Timer();
-        expected = concat({expected, fastCommands(ctx), slowCommands(step, ctx)});
+        expected = concat({expected, fastCommands(ctx), slowCommands(ctx, step)});
     }
     EXPECT_EQ(sent(), expected);
     EXPECT_EQ(w.SlowPollStep(), 1);
@@ -480,7 +478,7 @@ TEST_P(MainScreen, MalformedRepliesKeepThePollGoing)
     for (int i = 0; i < 3; ++i)
         w.Timer1_Timer();  // slow steps 3 to 5
     EXPECT_EQ(lamp("EO1")->color(), QColor(0, 0, 255));
-    EXPECT_TRUE(mk::LinkUp);
+    EXPECT_TRUE(session_.LinkUp());
     EXPECT_TRUE(messages_.shown.isEmpty());
     EXPECT_EQ(w.SlowPollStep(), 1);
 }
@@ -574,10 +572,10 @@ TEST_P(MainScreen, RefusalsAreShownAsTheyCame)
     click("ClearError");
     EXPECT_EQ(messages_.shown, QStringList{"?BUSY"});
     EXPECT_EQ(sent(), (Commands{"CLRX", "CLRY", "CLRZ"}));
-    EXPECT_TRUE(mk::LinkUp);
+    EXPECT_TRUE(session_.LinkUp());
 
     // With the link down nothing is sent and nothing shown.
-    mk::LinkUp = false;
+    session_.setLinkUp(false);
     messages_.shown.clear();
     clearSent();
     for (const char* b : {"JOGPLUS", "ABORT", "ABS", "Datum", "Command18", "Command3", "Command9"})
@@ -605,7 +603,7 @@ TEST_P(MainScreen, SilentControllerGivesOneMessageAndStopsSending)
     clearSent();
     click("JOGPLUS");
     EXPECT_EQ(messages_.shown, (QStringList{"No Reply to Command: JX+", "Communication Error!"}));
-    EXPECT_FALSE(mk::LinkUp);
+    EXPECT_FALSE(session_.LinkUp());
     EXPECT_EQ(lastSent(), "JX+");
     EXPECT_EQ(whileOpen, 0u);
 }
@@ -652,9 +650,9 @@ TEST_P(MainScreen, Timer2SendsTheQueueAndRepeatsOnFull)
     plug(withFirmware(kq7Model(), 160));
     frmMain& w = open();
     device_->withState([](SimState& s) { s.values["buffer.capacity"] = "1"; });
-    ASSERT_TRUE(BufferQueue.load({"I1:0:0:0", "I2:0:0:0", "I3:0:0:0"}));
-    BufferQueue.next = 0;
-    BufferSendActive = true;
+    ASSERT_TRUE(screen_->bufferQueue().load({"I1:0:0:0", "I2:0:0:0", "I3:0:0:0"}));
+    screen_->bufferQueue().next = 0;
+    screen_->bufferQueue().active = true;
     clearSent();
     w.Timer2_Timer();  // I1 fills the buffer
     w.Timer2_Timer();  // ?FULL
@@ -663,27 +661,27 @@ TEST_P(MainScreen, Timer2SendsTheQueueAndRepeatsOnFull)
     w.Timer2_Timer();  // I2
     w.Timer1_Timer();
     w.Timer2_Timer();  // I3
-    EXPECT_TRUE(BufferSendActive);
+    EXPECT_TRUE(screen_->bufferQueue().active);
     w.Timer2_Timer();  // end of the queue
-    EXPECT_FALSE(BufferSendActive);
+    EXPECT_FALSE(screen_->bufferQueue().active);
     w.Timer2_Timer();
     Commands lines;
     for (const auto& c : sent())
         if (c.starts_with("I"))
             lines.push_back(c);
     EXPECT_EQ(lines, (Commands{"I1:0:0:0", "I2:0:0:0", "I2:0:0:0", "I2:0:0:0", "I3:0:0:0"}));
-    EXPECT_EQ(BufferQueue.next, 3);
+    EXPECT_EQ(screen_->bufferQueue().next, 3);
     EXPECT_TRUE(messages_.shown.isEmpty());
 
     // Suspended polling holds the queue.
-    BufferQueue.next = 0;
-    BufferSendActive = true;
-    mk::PollingSuspended = true;
+    screen_->bufferQueue().next = 0;
+    screen_->bufferQueue().active = true;
+    session_.PollingSuspended = true;
     clearSent();
     w.Timer2_Timer();
     w.Timer1_Timer();
     EXPECT_TRUE(sent().empty());
-    mk::PollingSuspended = false;
+    session_.PollingSuspended = false;
 }
 
 TEST_P(MainScreen, OverlongQueuedLineFailsOnUsb)
@@ -692,9 +690,9 @@ TEST_P(MainScreen, OverlongQueuedLineFailsOnUsb)
         GTEST_SKIP() << "RS-485 commands have no length limit";
     plug(withFirmware(kq7Model(), 160));
     frmMain& w = open();
-    ASSERT_TRUE(BufferQueue.load({std::string(65, '1'), "I2:0:0:0"}));
-    BufferQueue.next = 0;
-    BufferSendActive = true;
+    ASSERT_TRUE(screen_->bufferQueue().load({std::string(65, '1'), "I2:0:0:0"}));
+    screen_->bufferQueue().next = 0;
+    screen_->bufferQueue().active = true;
     messages_.onShow = [&](const QString&) {
         runTimers();
         spin(20);
@@ -702,9 +700,9 @@ TEST_P(MainScreen, OverlongQueuedLineFailsOnUsb)
     clearSent();
     w.Timer2_Timer();
     EXPECT_EQ(messages_.shown, QStringList{"Communication Error!"});
-    EXPECT_FALSE(mk::LinkUp);
+    EXPECT_FALSE(session_.LinkUp());
     EXPECT_TRUE(sent().empty());
-    EXPECT_EQ(BufferQueue.next, 0);
+    EXPECT_EQ(screen_->bufferQueue().next, 0);
 }
 
 TEST_P(MainScreen, LostUsbDeviceLeavesTheLinkToEndTheProgram)
@@ -746,10 +744,10 @@ TEST_P(MainScreen, FailureDuringLivePollingShowsOneMessage)
         if (text.startsWith("No Reply")) {
             // As if the link came back and a queue started while the box is
             // open: still nothing may go out from inside the pass.
-            mk::LinkUp = true;
-            ASSERT_TRUE(BufferQueue.load({"I1:0:0:0"}));
-            BufferQueue.next = 0;
-            BufferSendActive = true;
+            session_.setLinkUp(true);
+            ASSERT_TRUE(screen_->bufferQueue().load({"I1:0:0:0"}));
+            screen_->bufferQueue().next = 0;
+            screen_->bufferQueue().active = true;
         }
         spin(40);
         sentInside += sent().size() - before;
@@ -759,7 +757,7 @@ TEST_P(MainScreen, FailureDuringLivePollingShowsOneMessage)
         spin(10);
     EXPECT_EQ(messages_.shown, (QStringList{"No Reply to Command: PE", "Communication Error!"}));
     EXPECT_EQ(sentInside, 0u);
-    EXPECT_FALSE(mk::LinkUp);
+    EXPECT_FALSE(session_.LinkUp());
     const size_t after = sent().size();
     spin(30);
     EXPECT_EQ(sent().size(), after);
@@ -784,7 +782,7 @@ TEST_P(MainScreen, ClosingDuringPollingClosesTheLink)
                                [](const SimEvent& e) { return e.kind == EventKind::Close; });
         },
         std::chrono::milliseconds(2000)));
-    EXPECT_EQ(mk::LinkPort, nullptr);
+    EXPECT_EQ(session_.serialPort(), nullptr);
     EXPECT_TRUE(messages_.shown.isEmpty());
 }
 
@@ -800,7 +798,7 @@ TEST_P(MainScreen, ClosingWhileAMessageIsOpenEndsQuietly)
     // The click that would have gone on to Y and Z stops with the screen.
     EXPECT_EQ(sent(), Commands{"CLRX"});
     EXPECT_EQ(messages_.shown, QStringList{"?BUSY"});
-    EXPECT_EQ(mk::LinkPort, nullptr);
+    EXPECT_EQ(session_.serialPort(), nullptr);
     EXPECT_TRUE(sim_.transcript().waitFor(
         [](const std::vector<SimEvent>& events) {
             return std::any_of(events.begin(), events.end(),

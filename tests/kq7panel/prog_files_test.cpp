@@ -6,12 +6,11 @@
 #include <QDir>
 #include <QLineEdit>
 
-#include "kq7panel/main/viewcompiledform.h"
+#include "commonui/viewcompiledform.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;
 using namespace kinovar::test;
-namespace mk = kinovar::modKinovar;
 
 namespace {
 
@@ -90,7 +89,7 @@ TEST_F(ProgramFiles, ViewShowsTheLastCompileAndSavesItAsShown)
 {
     // Nothing compiled yet: no viewer, polling goes on.
     click("ViewCompiled");
-    EXPECT_FALSE(mk::PollingSuspended);
+    EXPECT_FALSE(session_.PollingSuspended);
     EXPECT_TRUE(dialogs_.shown.isEmpty());
 
     writeFile("CompileOut.txt", "L0,1,2\r\nL1,3,4\r\n\r\n");
@@ -100,9 +99,9 @@ TEST_F(ProgramFiles, ViewShowsTheLastCompileAndSavesItAsShown)
         auto* viewer = qobject_cast<ViewCompiledForm*>(w);
         ASSERT_TRUE(viewer);
         EXPECT_EQ(viewer->windowTitle(), "View Compiled Program");
-        suspended = mk::PollingSuspended;
+        suspended = session_.PollingSuspended;
         auto* text = viewer->findChild<QPlainTextEdit*>("ProgText");
-        shownText = mk::programBoxText(*text);
+        shownText = programBoxText(*text);
         dialogs_.files = {userFile("c.prg")};
         viewer->findChild<QPushButton*>("Save")->click();
         text->moveCursor(QTextCursor::End);
@@ -113,7 +112,7 @@ TEST_F(ProgramFiles, ViewShowsTheLastCompileAndSavesItAsShown)
     });
     click("ViewCompiled");
     EXPECT_TRUE(suspended);
-    EXPECT_FALSE(mk::PollingSuspended);
+    EXPECT_FALSE(session_.PollingSuspended);
     EXPECT_EQ(shownText, "L0,1,2\r\nL1,3,4\r\n\r\n");
     EXPECT_EQ(bytesOf(userFile("c.prg")), readFile("CompileOut.txt"));
     EXPECT_EQ(bytesOf(userFile("d.prg")), "L0,1,2\r\nL1,3,4\r\n\r\ntyped\r\n");
@@ -150,7 +149,7 @@ TEST_F(ProgramFiles, RunControlsSendTheirCommands)
     device_->addFault(SimFault::refusal("ABORT", "?ABORT"));
     click("StopSAP");
     EXPECT_EQ(shown(), "?ABORT");
-    EXPECT_TRUE(mk::LinkUp);
+    EXPECT_TRUE(session_.LinkUp());
 
     // The larger editors come later: ">" is not offered.
     auto* more = screen_->findChild<QPushButton*>("OpenText");

@@ -17,8 +17,8 @@
 
 #include "common/link/kinovarcom_api.h"
 #include "kq7_test_support.h"
-#include "kq7panel/device/modkinovar.h"
-#include "kq7panel/device/programtextbox.h"
+#include "common/engines/devicesession.h"
+#include "commonui/programtextbox.h"
 #include "kq7panel/main/frmmain.h"
 #include "sim.h"
 
@@ -91,14 +91,14 @@ protected:
     {
         via_ = via;
         device_ = sim_.device(std::move(model), "05");
-        modKinovar::SoftwareVersion = "147";
+        session_.SoftwareVersion = "147";
         if (via == Via::Serial) {
             sim::SimSerialLine& line = sim_.serialLine(38400, device_);
             mapPort(4, QString::fromStdString(line.path()));
-            modKinovar::LinkType = modKinovar::LinkRs485;
-            modKinovar::DeviceAddress = "05";
-            modKinovar::ComPort = 4;
-            modKinovar::BaudText = "38400";
+            session_.LinkType = DeviceSession::LinkRs485;
+            session_.DeviceAddress = "05";
+            session_.ComPort = 4;
+            session_.BaudText = "38400";
             return;
         }
         sim_.plugUsb(device_);
@@ -108,16 +108,17 @@ protected:
         usb.setTimeouts(5000, 5000);
         int32_t handle = 1;
         ASSERT_NE(usb.open(0, handle), 0) << usb.loadError();
-        modKinovar::LinkType = modKinovar::LinkUsb;
-        modKinovar::UsbHandle = handle;
-        modKinovar::UsbDeviceIndex = 0;
-        modKinovar::LinkUp = true;
+        session_.LinkType = DeviceSession::LinkUsb;
+        session_.UsbHandle = handle;
+        session_.UsbDeviceIndex = 0;
+        session_.attachUsbLink();
+        session_.setLinkUp(true);
     }
 
     // Loads the screen with its timers held: ticks run only when a test asks.
     frmMain& open()
     {
-        screen_ = std::make_unique<frmMain>();
+        screen_ = std::make_unique<frmMain>(session_);
         screen_->findChild<QTimer*>("Timer1")->stop();
         screen_->findChild<QTimer*>("Timer2")->stop();
         sim_.transcript().clear();
@@ -133,8 +134,8 @@ protected:
         b->click();
     }
     QPlainTextEdit& box() const { return *screen_->findChild<QPlainTextEdit*>("OrgProgram"); }
-    std::string boxText() const { return modKinovar::programBoxText(box()); }
-    void setBox(const std::string& text) { modKinovar::setProgramBoxText(box(), text); }
+    std::string boxText() const { return programBoxText(box()); }
+    void setBox(const std::string& text) { setProgramBoxText(box(), text); }
     QString label(const char* name) const { return screen_->findChild<QLabel*>(name)->text(); }
     std::string file(const char* name) const { return readFile(QString::fromLatin1(name)).toStdString(); }
 

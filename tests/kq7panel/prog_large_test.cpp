@@ -4,10 +4,11 @@
 
 #include <QLineEdit>
 
+#include "commonui/largeprogram.h"
+
 using namespace kinovar;
 using namespace kinovar::sim;
 using namespace kinovar::test;
-namespace mk = kinovar::modKinovar;
 
 namespace {
 
@@ -23,26 +24,30 @@ protected:
     }
     void TearDown() override
     {
-        mk::LargeProgramPath.clear();
-        mk::UploadPathBox = nullptr;
+        session_.LargeProgramPath.clear();
         ProgramScreenTest::TearDown();
     }
     QString userFile(const char* name) const { return dir_.path() + "/" + name; }
+    void uploadToFile(QLineEdit* pathBox)
+    {
+        ProgramOperations operations = ops();
+        UploadProgramToFile(nullptr, session_, operations, 1275, pathBox);
+    }
 };
 
 }  // namespace
 
 TEST_F(LargeProgram, CompileProgramFileCopiesTheFileAndWritesNoFirmware)
 {
-    mk::LargeProgramPath = userFile("none.prg");
-    mk::CompileProgramFile();
+    session_.LargeProgramPath = userFile("none.prg");
+    ops().CompileProgramFile();
     EXPECT_EQ(shown(), "Error opening file!");
     EXPECT_FALSE(QFile::exists(exeFile("Program.prg")));
 
     dialogs_.shown.clear();
     writeFile("../big.prg", "V1 = 1\r\nEND\r\n");
-    mk::LargeProgramPath = userFile("big.prg");
-    mk::CompileProgramFile();
+    session_.LargeProgramPath = userFile("big.prg");
+    ops().CompileProgramFile();
     EXPECT_TRUE(dialogs_.shown.isEmpty()) << shown();  // the caller judges
     EXPECT_EQ(file("Program.prg"), "V1 = 1\r\nEND\r\n");
     EXPECT_EQ(file("progtranslator_setup.txt"), "MOD:KVR-KQ7-SA\r\nOPE:COMPILE\r\nFIL:Program.prg\r\n");
@@ -53,25 +58,24 @@ TEST_F(LargeProgram, UploadIntoAChosenFile)
 {
     // Cancel, and No to the overwrite question: nothing sent.
     writeFile("../old.prg", "OLD\r\n");
-    mk::UploadProgramToFile(1275);
+    uploadToFile(nullptr);
     dialogs_.files = {userFile("old.prg")};
     dialogs_.answers = {Answer::No};
-    mk::UploadProgramToFile(1275);
+    uploadToFile(nullptr);
     EXPECT_EQ(dialogs_.dialogTitles, QStringList({"Save Uploaded Program As..", "Save Uploaded Program As.."}));
     EXPECT_EQ(shown(), "Are you sure you want to overwrite: old.prg?");
     EXPECT_EQ(dialogs_.messageTitles.value(0), "Create New File");
-    EXPECT_EQ(mk::LargeProgramPath, userFile("old.prg"));
+    EXPECT_EQ(session_.LargeProgramPath, userFile("old.prg"));
     EXPECT_TRUE(sim_.transcript().events().empty());
 
     // Yes: "SDM=1" for every model, the tool's setup in its own order, then
     // the decompiled program replaces the file and shows in the path box.
     device_->withState([](SimState& s) { s.program = {{0, "L0,1,2"}}; });
     QLineEdit pathBox;
-    mk::UploadPathBox = &pathBox;
     dialogs_.shown.clear();
     dialogs_.files = {userFile("old.prg")};
     dialogs_.answers = {Answer::Yes};
-    mk::UploadProgramToFile(1275);
+    uploadToFile(&pathBox);
     EXPECT_EQ(sentByUs(), (Commands{"DN", "SDM=1"}));
     EXPECT_FALSE(sentByTools().empty());
     EXPECT_EQ(file("progtransfer_setup.txt"),
@@ -84,14 +88,14 @@ TEST_F(LargeProgram, UploadIntoAChosenFile)
     EXPECT_EQ(saved.readAll(), decompiled.toLatin1());
     EXPECT_EQ(pathBox.text(), userFile("old.prg"));
     EXPECT_EQ(pathBox.cursorPosition(), pathBox.text().size());
-    EXPECT_FALSE(mk::PollingSuspended);
-    EXPECT_TRUE(mk::LinkUp);
+    EXPECT_FALSE(session_.PollingSuspended);
+    EXPECT_TRUE(session_.LinkUp());
 }
 
 TEST_F(LargeProgram, SdDownloadBracketsEveryModel)
 {
     writeFile("CompileOut.txt", "L0,1,2\r\n\r\n");
-    mk::DownloadProgramToSD(1275);
+    ops().DownloadProgramToSD(1275);
     EXPECT_EQ(shown(), "Done!");
     EXPECT_EQ(sentByUs(), (Commands{"SR0=0", "SR1=0", "SR2=0", "SR3=0", "DN", "SDM=2", "SDM=1"}));
     EXPECT_EQ(file("progtransfer_setup.txt"),

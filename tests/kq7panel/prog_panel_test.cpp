@@ -4,12 +4,11 @@
 #include "prog_fixture.h"
 
 #include "common/files/textfile.h"
-#include "kq7panel/main/programfile.h"
+#include "commonui/programfile.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;
 using namespace kinovar::test;
-namespace mk = kinovar::modKinovar;
 
 namespace {
 
@@ -61,12 +60,12 @@ protected:
             closedBefore |= events[i].kind == EventKind::Close;
         EXPECT_TRUE(closedBefore) << sim_.transcript().dump();
 
-        EXPECT_FALSE(mk::PollingSuspended);
-        ASSERT_TRUE(mk::LinkUp);
+        EXPECT_FALSE(session_.PollingSuspended);
+        ASSERT_TRUE(session_.LinkUp());
         const size_t before = sentByUs().size();
         screen_->Timer1_Timer();
         EXPECT_GT(sentByUs().size(), before) << "polling did not resume";
-        EXPECT_TRUE(mk::LinkUp);
+        EXPECT_TRUE(session_.LinkUp());
     }
 
     void restart()
@@ -151,7 +150,7 @@ TEST_P(ProgramTools, BoardModelBracketsTheMemoryWithSdModes)
 {
     plug(kq7BoardModel(), GetParam());
     open();
-    ASSERT_EQ(mk::ModelName, "KVR-KQ7-QZV");
+    ASSERT_EQ(session_.ModelName, "KVR-KQ7-QZV");
     EXPECT_FALSE(screen_->findChild<QPushButton*>("clearSpace")->isEnabled());
     EXPECT_FALSE(screen_->findChild<QPushButton*>("ViewCompiled")->isEnabled());
 
@@ -177,8 +176,8 @@ TEST_P(ProgramTools, BoardModelBracketsTheMemoryWithSdModes)
     click("DownloadSAP");
     EXPECT_EQ(shown(), "Done!|?SDM1");
     EXPECT_EQ(sentByUs(), expected);
-    EXPECT_FALSE(mk::PollingSuspended);
-    EXPECT_TRUE(mk::LinkUp);
+    EXPECT_FALSE(session_.PollingSuspended);
+    EXPECT_TRUE(session_.LinkUp());
 
     // Refusals before the tool stop the operation before the link is
     // released: the upload's "SDM=1", the clear's "SDM=2".
@@ -190,11 +189,11 @@ TEST_P(ProgramTools, BoardModelBracketsTheMemoryWithSdModes)
     EXPECT_EQ(sentByUs(), (Commands{"DN", "SDM=1"}));
     restart();
     device_->addFault(SimFault::refusal("SDM=2", "?SDM2"));
-    EXPECT_EQ(mk::ClearProgramSpace(8388607), 0);  // the button is off on this model
+    EXPECT_EQ(ops().ClearProgramSpace(8388607), 0);  // the button is off on this model
     EXPECT_EQ(shown(), "?SDM2");
     EXPECT_EQ(sentByUs().back(), "SDM=2");
     EXPECT_TRUE(sentByTools().empty());
     EXPECT_EQ(file("progtransfer_setup.txt"), setupBefore);
     EXPECT_EQ(sim_.transcript().count(EventKind::Close), 0u);
-    EXPECT_FALSE(mk::PollingSuspended);
+    EXPECT_FALSE(session_.PollingSuspended);
 }

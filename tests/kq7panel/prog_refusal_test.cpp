@@ -9,7 +9,6 @@
 using namespace kinovar;
 using namespace kinovar::sim;
 using namespace kinovar::test;
-namespace mk = kinovar::modKinovar;
 
 namespace {
 
@@ -27,8 +26,8 @@ protected:
     }
     void expectLinkBack()
     {
-        EXPECT_FALSE(mk::PollingSuspended);
-        ASSERT_TRUE(mk::LinkUp);
+        EXPECT_FALSE(session_.PollingSuspended);
+        ASSERT_TRUE(session_.LinkUp());
         const size_t before = sentByUs().size();
         screen_->Timer1_Timer();
         EXPECT_GT(sentByUs().size(), before) << "polling did not resume";
@@ -158,7 +157,7 @@ TEST_P(ProgramToolFaults, MissingOrCrashingToolIsReportedAndTheLinkComesBack)
     sim_.transcript().clear();
     dialogs_.shown.clear();
     QFile::remove(exeFile("progtransfer_setup.txt"));
-    mk::LinkUp = false;
+    session_.setLinkUp(false);
     for (const char* button : {"DownloadSAP", "UploadSAP", "clearSpace", "RunSAP", "StopSAP"})
         click(button);
     EXPECT_TRUE(sim_.transcript().events().empty());

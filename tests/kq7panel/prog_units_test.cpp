@@ -8,13 +8,13 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
-#include "kq7panel/device/programops.h"
-#include "kq7panel/device/programtextbox.h"
-#include "kq7panel/device/toolrunner.h"
-#include "kq7panel/main/programfile.h"
+#include "common/engines/programops.h"
+#include "commonui/programtextbox.h"
+#include "common/engines/toolrunner.h"
+#include "commonui/programfile.h"
+#include "kq7panel/kq7models.h"
 
 using namespace kinovar;
-namespace mk = kinovar::modKinovar;
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST(ProgResultFile, FirstLineDecidesAndTheFailureShowsEveryLine)
         {"", true, "Done!"},
     };
     for (const Case& c : cases) {
-        const mk::ResultVerdict v = mk::judgeResultText(c.file);
+        const ResultVerdict v = judgeResultText(c.file);
         EXPECT_EQ(v.success, c.success) << c.file;
         EXPECT_EQ(v.message.toStdString(), c.message) << c.file;
     }
@@ -60,46 +60,46 @@ TEST(ProgResultFile, FirstLineDecidesAndTheFailureShowsEveryLine)
 
 TEST(ProgResultFile, CompileErrorLineIsTheLastLineHoldingLine)
 {
-    EXPECT_EQ(mk::compileErrorLine("Failed Compile!\r\nBad value!\r\nLine: 12\r\n"), 12);
-    EXPECT_EQ(mk::compileErrorLine("Failed Compile!\r\nLine: 4\r\nLine: 9\r\n"), 9);
-    EXPECT_EQ(mk::compileErrorLine("Failed Compile!\r\nx\r\nLine: 7 \r\n"), 7);
-    EXPECT_EQ(mk::compileErrorLine("Failed Compile!\r\nCould not find .prg file!\r\n"), std::nullopt);
-    EXPECT_EQ(mk::compileErrorLine("Failed Compile!\r\nLine: none\r\n"), std::nullopt);
-    EXPECT_EQ(mk::compileErrorLine("Failed Compile!\r\nLine: 70000\r\n"), std::nullopt);  // 16 bits
+    EXPECT_EQ(compileErrorLine("Failed Compile!\r\nBad value!\r\nLine: 12\r\n"), 12);
+    EXPECT_EQ(compileErrorLine("Failed Compile!\r\nLine: 4\r\nLine: 9\r\n"), 9);
+    EXPECT_EQ(compileErrorLine("Failed Compile!\r\nx\r\nLine: 7 \r\n"), 7);
+    EXPECT_EQ(compileErrorLine("Failed Compile!\r\nCould not find .prg file!\r\n"), std::nullopt);
+    EXPECT_EQ(compileErrorLine("Failed Compile!\r\nLine: none\r\n"), std::nullopt);
+    EXPECT_EQ(compileErrorLine("Failed Compile!\r\nLine: 70000\r\n"), std::nullopt);  // 16 bits
 }
 
 TEST(ProgResultFile, MissingFilesAreErrorsForTheCaller)
 {
     QTemporaryDir dir;
-    EXPECT_THROW(mk::CheckResultFile(dir.path() + "/DownloadOut.txt"), mk::ToolError);
+    EXPECT_THROW(judgeResultFile(dir.path() + "/DownloadOut.txt"), ToolError);
 }
 
 TEST(ProgEditorLine, SelectionRunsFromThePreviousCrToThisOne)
 {
     const std::string text = "abc\r\ndef";
-    const auto first = mk::editorLineSelection(text, 1);
+    const auto first = editorLineSelection(text, 1);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->start, 0);
     EXPECT_EQ(first->length, 3);
-    const auto second = mk::editorLineSelection(text, 2);
+    const auto second = editorLineSelection(text, 2);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->start, 4);  // the LF after the first line's CR comes first
     EXPECT_EQ(second->length, 4);
     for (int line : {0, -1, 3})
-        EXPECT_FALSE(mk::editorLineSelection(text, line)) << line;
+        EXPECT_FALSE(editorLineSelection(text, line)) << line;
 }
 
 TEST(ProgEditorLine, BoxSelectsTheLineTextOrNothing)
 {
     QPlainTextEdit box;
-    mk::setProgramBoxText(box, "V1=1\r\nV2=x\r\nEND\r\n");
-    EXPECT_EQ(mk::programBoxText(box), "V1=1\r\nV2=x\r\nEND\r\n");
-    mk::SelectEditorLine(2, box);
+    setProgramBoxText(box, "V1=1\r\nV2=x\r\nEND\r\n");
+    EXPECT_EQ(programBoxText(box), "V1=1\r\nV2=x\r\nEND\r\n");
+    SelectEditorLine(2, box);
     EXPECT_EQ(box.textCursor().selectedText(), "V2=x");
-    mk::SelectEditorLine(1, box);
+    SelectEditorLine(1, box);
     EXPECT_EQ(box.textCursor().selectedText(), "V1=1");
     for (int16_t line : {int16_t(0), int16_t(9)}) {
-        mk::SelectEditorLine(line, box);
+        SelectEditorLine(line, box);
         EXPECT_EQ(box.textCursor().selectedText(), "V1=1") << line;  // unchanged
     }
 }
@@ -118,7 +118,7 @@ TEST(ProgFileText, ProgramTextAsFileBytes)
         {"", "", "\r\n"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(mk::programFileBytes(c.text), c.compiled) << c.text;
+        EXPECT_EQ(programFileBytes(c.text), c.compiled) << c.text;
         EXPECT_EQ(savedProgramBytes(c.text), c.saved) << c.text;
     }
     EXPECT_EQ(loadedProgramText("A\r\nB"), "A\r\nB\r\n");
@@ -130,20 +130,20 @@ TEST(ProgFileText, FileExistsOnlyForOrdinaryVisibleFiles)
     QTemporaryDir dir;
     writeBytes(dir.path() + "/a.prg", "END\r\n");
     writeBytes(dir.path() + "/.hidden.prg", "END\r\n");
-    EXPECT_TRUE(mk::FileExists(dir.path() + "/a.prg"));
-    EXPECT_FALSE(mk::FileExists(""));
-    EXPECT_FALSE(mk::FileExists(dir.path() + "/*.prg"));  // even though a file matches
-    EXPECT_FALSE(mk::FileExists(dir.path()));
-    EXPECT_FALSE(mk::FileExists(dir.path() + "/.hidden.prg"));
-    EXPECT_FALSE(mk::FileExists(dir.path() + "/b.prg"));
+    EXPECT_TRUE(FileExists(dir.path() + "/a.prg"));
+    EXPECT_FALSE(FileExists(""));
+    EXPECT_FALSE(FileExists(dir.path() + "/*.prg"));  // even though a file matches
+    EXPECT_FALSE(FileExists(dir.path()));
+    EXPECT_FALSE(FileExists(dir.path() + "/.hidden.prg"));
+    EXPECT_FALSE(FileExists(dir.path() + "/b.prg"));
 }
 
 TEST(ProgDeviceNumber, OnlyTheModelWordAndTwoDigits)
 {
-    EXPECT_EQ(mk::deviceNumberOfReply("KQ705"), "05");
-    EXPECT_EQ(mk::deviceNumberOfReply("KQ799"), "99");
+    EXPECT_EQ(deviceNumberOfReply(kq7Family(), "KQ705"), "05");
+    EXPECT_EQ(deviceNumberOfReply(kq7Family(), "KQ799"), "99");
     for (const char* bad : {"", "KQ7", "KQ70", "KQ7AB", "KN705", "?", "kq705"})
-        EXPECT_EQ(mk::deviceNumberOfReply(bad), std::nullopt) << bad;
+        EXPECT_EQ(deviceNumberOfReply(kq7Family(), bad), std::nullopt) << bad;
 }
 
 TEST(ProgRunTool, WaitsForTheEndAndReportsWhatKeptTheToolFromEndingWell)
@@ -151,23 +151,23 @@ TEST(ProgRunTool, WaitsForTheEndAndReportsWhatKeptTheToolFromEndingWell)
     QTemporaryDir dir;
     const QString marker = dir.path() + "/ended";
     writeScript(dir.path() + "/Slow", "sleep 0.2; echo x > '" + marker.toUtf8() + "'; exit 3");
-    mk::RunAndWait(dir.path() + "/Slow", mk::kNormalWindow);  // an exit code is no failure
+    RunAndWait(dir.path() + "/Slow", kNormalWindow);  // an exit code is no failure
     EXPECT_TRUE(QFile::exists(marker));
 
     writeScript(dir.path() + "/Crash", "kill -SEGV $$");
     try {
-        mk::RunAndWait(dir.path() + "/Crash", mk::kNormalWindow);
+        RunAndWait(dir.path() + "/Crash", kNormalWindow);
         ADD_FAILURE() << "a crash was not reported";
-    } catch (const mk::ToolError& e) {
+    } catch (const ToolError& e) {
         EXPECT_EQ(e.text(), "Crash ended abnormally.");
     }
     try {
-        mk::RunAndWait(dir.path() + "/Missing", mk::kNormalWindow);
+        RunAndWait(dir.path() + "/Missing", kNormalWindow);
         ADD_FAILURE() << "a missing program was not reported";
-    } catch (const mk::ToolError& e) {
+    } catch (const ToolError& e) {
         EXPECT_EQ(e.text(), "File not found: " + dir.path() + "/Missing");
     }
     writeBytes(dir.path() + "/NotRunnable", "text");
-    EXPECT_THROW(mk::RunAndWait(dir.path() + "/NotRunnable", mk::kNormalWindow), mk::ToolError);
-    EXPECT_THROW(mk::RunNoWait(dir.path() + "/Missing", mk::kNormalWindow), mk::ToolError);
+    EXPECT_THROW(RunAndWait(dir.path() + "/NotRunnable", kNormalWindow), ToolError);
+    EXPECT_THROW(RunNoWait(dir.path() + "/Missing", kNormalWindow), ToolError);
 }

@@ -9,13 +9,12 @@
 
 #include "common/link/kinovarcom_api.h"
 #include "kq7_test_support.h"
-#include "kq7panel/device/modkinovar.h"
-#include "kq7panel/device/programend.h"
+#include "common/engines/devicesession.h"
+#include "commonui/programend.h"
 #include "sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;
-namespace mk = kinovar::modKinovar;
 
 namespace {
 
@@ -30,10 +29,11 @@ protected:
         ASSERT_TRUE(usb.load()) << usb.loadError();
         int32_t handle = 1;
         ASSERT_NE(usb.open(0, handle), 0);
-        mk::LinkType = mk::LinkUsb;
-        mk::UsbHandle = handle;
-        mk::UsbDeviceIndex = 0;
-        mk::LinkUp = true;
+        session_.LinkType = DeviceSession::LinkUsb;
+        session_.UsbHandle = handle;
+        session_.UsbDeviceIndex = 0;
+        session_.attachUsbLink();
+        session_.setLinkUp(true);
     }
 
     size_t count(EventKind kind) { return sim_.transcript().count(kind); }
@@ -71,7 +71,7 @@ TEST_F(UsbLinkTest, ExchangeTable)
             device_->addFault(c.fault);
         sim_.transcript().clear();
         std::string reply = "before";
-        EXPECT_EQ(mk::SendCommand(c.command, reply), c.status);
+        EXPECT_EQ(session_.SendCommand(c.command, reply), c.status);
         EXPECT_EQ(reply, c.reply);
         const auto sent = sim_.transcript().commands();
         if (c.status < 0)
@@ -79,16 +79,16 @@ TEST_F(UsbLinkTest, ExchangeTable)
         else
             EXPECT_EQ(sent, std::vector<std::string>{c.command});
     }
-    EXPECT_TRUE(mk::LinkUp);
+    EXPECT_TRUE(session_.LinkUp());
     EXPECT_TRUE(messages_.shown.isEmpty());
     EXPECT_FALSE(programEnding());
 }
 
 TEST_F(UsbLinkTest, UsbIgnoresLinkUp)
 {
-    mk::LinkUp = false;
+    session_.setLinkUp(false);
     std::string reply;
-    EXPECT_EQ(mk::SendCommand(std::string("DN"), reply), 1);
+    EXPECT_EQ(session_.SendCommand(std::string("DN"), reply), 1);
     EXPECT_EQ(reply, "KQ701");
 }
 
@@ -109,17 +109,17 @@ TEST_F(UsbLinkTest, EmptyReplyClosesTheDeviceAndEndsTheProgramInOrder)
     screen.setObjectName("screen");
     screen.installEventFilter(&recorder);
     bool linkUpWhileShown = true;
-    messages_.onShow = [&](const QString&) { linkUpWhileShown = mk::LinkUp; };
+    messages_.onShow = [&](const QString&) { linkUpWhileShown = session_.LinkUp(); };
 
     int16_t status = 0;
     std::string reply = "before";
-    QTimer::singleShot(0, &screen, [&] { status = mk::SendCommand(std::string("PP"), reply); });
+    QTimer::singleShot(0, &screen, [&] { status = session_.SendCommand(std::string("PP"), reply); });
     screen.exec();  // returns once the shutdown has closed it
     QApplication::processEvents();
 
     EXPECT_EQ(status, -1);
     EXPECT_EQ(reply, "");
-    EXPECT_FALSE(mk::LinkUp);
+    EXPECT_FALSE(session_.LinkUp());
     EXPECT_FALSE(linkUpWhileShown);
     EXPECT_EQ(messages_.shown, QStringList{"Error communication.  Closing application..."});
     EXPECT_TRUE(programEnding());
@@ -130,28 +130,28 @@ TEST_F(UsbLinkTest, EmptyReplyClosesTheDeviceAndEndsTheProgramInOrder)
 
     // Nothing more goes to a device that has been given up.
     sim_.transcript().clear();
-    EXPECT_EQ(mk::SendCommand(std::string("DN"), reply), -1);
+    EXPECT_EQ(session_.SendCommand(std::string("DN"), reply), -1);
     EXPECT_TRUE(sim_.transcript().commands().empty());
 }
 
 TEST_F(UsbLinkTest, HandOverOnUsb)
 {
-    const int32_t first = mk::UsbHandle;
-    mk::PausePolling();
-    EXPECT_TRUE(mk::PollingSuspended);
+    const int32_t first = session_.UsbHandle;
+    session_.PausePolling();
+    EXPECT_TRUE(session_.PollingSuspended);
     EXPECT_EQ(sim_.usb().holder(slot_), first);  // the device stays open
-    mk::ResumePolling();
-    EXPECT_FALSE(mk::PollingSuspended);
+    session_.ResumePolling();
+    EXPECT_FALSE(session_.PollingSuspended);
 
-    mk::OpenComProcess();
-    EXPECT_TRUE(mk::PollingSuspended);
+    session_.OpenComProcess();
+    EXPECT_TRUE(session_.PollingSuspended);
     EXPECT_EQ(sim_.usb().holder(slot_), 0);  // released for the tool
-    mk::CloseComProcess();
-    EXPECT_FALSE(mk::PollingSuspended);
+    session_.CloseComProcess();
+    EXPECT_FALSE(session_.PollingSuspended);
     EXPECT_NE(sim_.usb().holder(slot_), 0);
-    EXPECT_EQ(sim_.usb().holder(slot_), mk::UsbHandle);
+    EXPECT_EQ(sim_.usb().holder(slot_), session_.UsbHandle);
 
     std::string reply;
-    EXPECT_EQ(mk::SendCommand(std::string("DN"), reply), 1);
+    EXPECT_EQ(session_.SendCommand(std::string("DN"), reply), 1);
     EXPECT_EQ(reply, "KQ701");
 }

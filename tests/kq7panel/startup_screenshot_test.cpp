@@ -13,7 +13,7 @@
 #include <QtEndian>
 
 #include "kq7_test_support.h"
-#include "kq7panel/device/commtype.h"
+#include "commonui/commtype.h"
 
 using namespace kinovar;
 
@@ -73,7 +73,7 @@ class StartupTest : public test::DeviceTest {};
 
 TEST_F(StartupTest, StartWindowGrabsToAPicture)
 {
-    CommType w;
+    CommType w(kq7_.app());
     w.show();
     QApplication::processEvents();
     const QString png = dir_.filePath("CommType.png");
@@ -151,7 +151,7 @@ TEST_F(StartupTest, ProgramShowsTheStartWindowOnAVirtualDisplay)
     EXPECT_GT(colourCount(shot.copy(area)), 4);
 
     // What was drawn has the start-up window's size.
-    CommType w;
+    CommType w(kq7_.app());
     w.show();
     QApplication::processEvents();
     const QSize expected = w.size();

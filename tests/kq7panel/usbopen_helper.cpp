@@ -6,11 +6,12 @@
 #include <QApplication>
 #include <QListWidget>
 #include <cstdio>
+#include <cstdlib>
 
-#include "kq7panel/device/devicefiles.h"
-#include "kq7panel/device/frmselect.h"
-#include "kq7panel/device/modkinovar.h"
-#include "kq7panel/device/programend.h"
+#include "commonui/frmselect.h"
+#include "common/engines/devicesession.h"
+#include "commonui/programend.h"
+#include "kq7panel/kq7app.h"
 
 int main(int argc, char** argv)
 {
@@ -18,16 +19,20 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc < 3)
         return 2;
-    kinovar::setKq7ExeFolder(QString::fromLocal8Bit(argv[1]));
+    kinovar::Kq7App kq7;
+    kinovar::DeviceSession& session = kq7.session();
+    session.setExeFolder(QString::fromLocal8Bit(argv[1]));
     const int index = QString::fromLocal8Bit(argv[2]).toInt();
     kinovar::setProgramExitStep([] {});
-    kinovar::frmSelect select;
+    kinovar::frmSelect select(kq7.app());
     auto* list = select.findChild<QListWidget*>("DeviceList");
     for (int row = 0; row < list->count(); ++row) {
         if (list->item(row)->data(Qt::UserRole).toInt() == index)
             list->setCurrentRow(row);
     }
     select.cmdOK_Click();
-    std::printf("%d\n", kinovar::modKinovar::UsbHandle);
-    return kinovar::modKinovar::LinkUp ? 0 : 1;
+    std::printf("%d\n", session.UsbHandle);
+    std::fflush(stdout);
+    // Ends as a crashed run would: the session never closes the device.
+    std::_Exit(session.LinkUp() ? 0 : 1);
 }

@@ -2,6 +2,7 @@
 // table, compiled-file reading, the write plan and the upload sequence.
 #include "common/files/toolsetup.h"
 #include "common/link/tcp_link.h"
+#include "common/link/usb_packet.h"
 #include "progtransfer/downloadplan.h"
 #include "progtransfer/transferlink.h"
 #include "progtransfer/transferlinks.h"
@@ -304,14 +305,15 @@ TEST(LinkHelpers, PrefixUsbReplyAndTcpFraming)
     EXPECT_EQ(stripReplyPrefix("#0"), "");
     EXPECT_EQ(stripReplyPrefix(std::string("#ABCDE", 6)), "CDE");
 
-    unsigned char in[65] = {0x41, 0x00, 0x42, 0x43, 0x44, 0x45, 0x00};
-    EXPECT_EQ(usbReply(in, true), std::string("A\0BCDE", 6));
-    EXPECT_EQ(usbReply(in, false), "A");
+    const UsbPacket in{0x41, 0x00, 0x42, 0x43, 0x44, 0x45, 0x00};
+    EXPECT_EQ(UsbReplyText(in, true), std::string("A\0BCDE", 6));
+    EXPECT_EQ(UsbReplyText(in, false), "A");
 
-    EXPECT_EQ(transferSerialPauseMs("SA1=X"), 0);
-    EXPECT_EQ(transferSerialPauseMs("SA1=SR"), 1000);
-    EXPECT_EQ(transferSerialPauseMs("ZSR"), 1200);
-    EXPECT_EQ(transferSerialPauseMs("STORE"), 200);
+    const LinkPolicy serial = transferLinkPolicy(LinkKind::Serial, false);
+    EXPECT_EQ(serialCommandPauseMs("SA1=X", serial), 0);
+    EXPECT_EQ(serialCommandPauseMs("SA1=SR", serial), 1000);
+    EXPECT_EQ(serialCommandPauseMs("ZSR", serial), 1200);
+    EXPECT_EQ(serialCommandPauseMs("STORE", serial), 200);
 
     QByteArray buf("AB\0CD\0E", 7);
     EXPECT_EQ(takeTcpReply(buf), QByteArray("AB"));

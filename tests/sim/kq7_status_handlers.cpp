@@ -7,6 +7,9 @@
 // out one queued buffered move. Tests preset or read the rest through
 // SimDevice::withState: motorStatus holds the static bits (limits, home,
 // alarm, errors) and `values` holds the free-form fields named below.
+//
+// The 2-axis family answers the same status reads for its axes X and Y
+// (lists and "MST" carry one value per axis of the model).
 #include <cctype>
 #include <cstdlib>
 #include <optional>
@@ -28,6 +31,13 @@ int axisIndex(char c)
     case 'U': return 3;
     default: return -1;
     }
+}
+
+// The axis of a status read: one of the model's axes, else -1.
+int modelAxis(const SimState& s, char c)
+{
+    const int axis = axisIndex(c);
+    return axis < s.model.axes ? axis : -1;
 }
 
 std::string value(const SimState& s, const std::string& key, const std::string& fallback)
@@ -128,33 +138,35 @@ void fillStatus(SimCommandTable& t)
     // Holdtrue state, delta and sync state per axis.
     t.add("SLS", [](SimState& s, const SimRequest& r) {
         const auto rest = r.rest();
-        if (rest.size() != 1 || axisIndex(rest[0]) < 0)
+        if (rest.size() != 1 || modelAxis(s, rest[0]) < 0)
             return refusal(r.command);
         return value(s, axisKey("sls", axisIndex(rest[0])), "0");
     });
     t.add("DX", [](SimState& s, const SimRequest& r) {
         const auto rest = r.rest();
-        if (rest.size() != 1 || axisIndex(rest[0]) < 0)
+        if (rest.size() != 1 || modelAxis(s, rest[0]) < 0)
             return refusal(r.command);
         return value(s, axisKey("delta", axisIndex(rest[0])), "0");
     });
     t.add("SYN", [](SimState& s, const SimRequest& r) {
         const auto rest = r.rest();
-        if (rest.size() != 2 || axisIndex(rest[0]) < 0 || rest[1] != 'S')
+        if (rest.size() != 2 || modelAxis(s, rest[0]) < 0 || rest[1] != 'S')
             return refusal(r.command);
         return value(s, axisKey("sync", axisIndex(rest[0])), "0");
     });
 
-    auto list = [](const std::array<int64_t, 4>& v) {
-        return std::to_string(v[0]) + ":" + std::to_string(v[1]) + ":" + std::to_string(v[2]) +
-               ":" + std::to_string(v[3]);
+    auto list = [](const SimState& s, const std::array<int64_t, 4>& v) {
+        std::string reply;
+        for (int a = 0; a < s.model.axes && a < 4; ++a)
+            reply += (a ? ":" : "") + std::to_string(v[a]);
+        return reply;
     };
     t.add("PP", [list](SimState& s, const SimRequest&) {
         stepMotion(s);
-        return list(s.position);
+        return list(s, s.position);
     }, Match::Exact);
-    t.add("PE", [list](SimState& s, const SimRequest&) { return list(s.encoder); }, Match::Exact);
-    t.add("PS", [list](SimState& s, const SimRequest&) { return list(s.speed); }, Match::Exact);
+    t.add("PE", [list](SimState& s, const SimRequest&) { return list(s, s.encoder); }, Match::Exact);
+    t.add("PS", [list](SimState& s, const SimRequest&) { return list(s, s.speed); }, Match::Exact);
 
     // Motor status words, then the move buffer: mode, start, end, space, and
     // the move mode (0 absolute, 1 incremental).
@@ -167,7 +179,7 @@ void fillStatus(SimCommandTable& t)
         }
         const int64_t capacity = number(s, "buffer.capacity", 4);
         std::string reply;
-        for (int a = 0; a < 4; ++a)
+        for (int a = 0; a < s.model.axes && a < 4; ++a)
             reply += std::to_string(s.motorStatus[a] | (moving(s, a) ? 4 : 0)) + ":";
         reply += value(s, "buffer.mode", used > 0 ? "1" : "0") + ":";
         reply += std::to_string(number(s, "buffer.start", 0)) + ":";
@@ -343,4 +355,8 @@ KINOVAR_SIM_HANDLERS(kq7_status, kinovar::sim::Family::KQ7, table)
 {
     kinovar::sim::fillStatus(table);
     kinovar::sim::fillMotion(table);
+}
+KINOVAR_SIM_HANDLERS(twoaxis_status, kinovar::sim::Family::TwoAxis, table)
+{
+    kinovar::sim::fillStatus(table);
 }

@@ -1,0 +1,30 @@
+#include "common/engines/bufferqueue.h"
+
+namespace kinovar {
+
+bool BufferQueue::load(const std::vector<std::string>& newLines)
+{
+    if (newLines.size() > static_cast<size_t>(kMaxLines))
+        return false;
+    for (size_t i = 0; i < newLines.size(); ++i)
+        lines[i] = newLines[i];
+    count = static_cast<int16_t>(newLines.size());
+    return true;
+}
+
+BufferSend BufferQueue::sendNext(const SendFn& send)
+{
+    if (next < 0 || next >= count || count > kPlaces) {
+        active = false;
+        return BufferSend::Finished;
+    }
+    std::string reply;
+    if (send(lines[next], reply) < 0)
+        return BufferSend::Failed;
+    if (reply == "?FULL")
+        return BufferSend::Full;
+    ++next;
+    return BufferSend::Sent;
+}
+
+}  // namespace kinovar

@@ -1,0 +1,240 @@
+#include "common/engines/devicesession.h"
+
+#include <QSerialPort>
+#include <QStringList>
+
+#include "common/engines/linkreporter.h"
+#include "common/files/appfolder.h"
+#include "common/link/kinovarcom_api.h"
+#include "common/link/serial_link.h"
+#include "common/link/tcp_device_link.h"
+#include "common/link/usb_link.h"
+
+namespace kinovar {
+
+namespace {
+QString latin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+}  // namespace
+
+DeviceSession::DeviceSession(LinkReporter& reporter, SessionPolicies policies)
+    : reporter_(reporter), policies_(policies)
+{
+}
+
+DeviceSession::~DeviceSession() = default;
+
+void DeviceSession::resetLinkState()
+{
+    link_.reset();
+    LinkType = LinkNone;
+    linkUp_ = false;
+    DeviceAddress.clear();
+    BaudText.clear();
+    ComPort = 0;
+    UsbHandle = 0;
+    UsbResult = 0;
+    UsbDeviceIndex = 0;
+    IpAddress.clear();
+    PollingSuspended = false;
+    FirmwareVersion = 0;
+    ModelName.clear();
+    SoftwareVersion.clear();
+    LargeProgramPath.clear();
+}
+
+QString DeviceSession::exeFolder() const
+{
+    return exeFolder_.isEmpty() ? QString::fromStdString(kinovar::exeFolder()) : exeFolder_;
+}
+
+QString DeviceSession::exePath(const QString& name) const { return exeFolder() + QLatin1Char('/') + name; }
+
+KinovarComApi& DeviceSession::usb() const { return KinovarComApi::instance(); }
+
+// ---------------------------------------------------------------- opening
+
+bool DeviceSession::openSerialLink()
+{
+    LinkSettings settings;
+    settings.kind = LinkKind::Serial;
+    settings.port = ComPort;
+    settings.baud = BaudText.toInt();
+    settings.deviceAddress = DeviceAddress.toStdString();
+    settings.exeFolder = exeFolder();
+    auto link = std::make_unique<SerialDeviceLink>(settings, policies_.serial);
+    const bool opened = link->open();
+    link_ = std::move(link);
+    return opened;
+}
+
+void DeviceSession::attachUsbLink()
+{
+    link_ = std::make_unique<UsbDeviceLink>(usb(), UsbDeviceIndex, UsbHandle, policies_.usb);
+}
+
+bool DeviceSession::openTcpLink(quint16 port, int connectTimeoutMs, int replyTimeoutMs)
+{
+    auto link = std::make_unique<TcpDeviceLink>(IpAddress, port, connectTimeoutMs, replyTimeoutMs, policies_.tcp);
+    const bool opened = link->open();
+    link_ = std::move(link);
+    return opened;
+}
+
+void DeviceSession::closeLink() { link_.reset(); }
+
+QSerialPort* DeviceSession::serialPort() const
+{
+    auto* serial = dynamic_cast<SerialDeviceLink*>(link_.get());
+    return serial ? &serial->port() : nullptr;
+}
+
+// ---------------------------------------------------------------- exchange
+
+int16_t DeviceSession::SendCommand(const std::string& command, std::string& reply)
+{
+    if (LinkType == LinkUsb)
+        return sendUsb(command, reply);
+    return sendStream(command, reply);
+}
+
+int16_t DeviceSession::SendCommand(const QString& command, QString& reply)
+{
+    std::string r = reply.toLatin1().toStdString();
+    const int16_t status = SendCommand(command.toLatin1().toStdString(), r);
+    reply = latin1(r);
+    return status;
+}
+
+int16_t DeviceSession::sendUsb(const std::string& command, std::string& reply)
+{
+    if (!link_ || reporter_.programEnding())
+        return -1;  // no device, or it has been closed for good
+    ExchangeResult x = link_->exchange(command);
+    if (x.status == ExchangeStatus::TooLong)
+        return -1;
+    UsbResult = static_cast<int16_t>(x.layerResult);
+    reply = x.reply;
+    // The reply decides: a transfer the layer calls failed still counts
+    // when it brought a reply, or an empty one that a program line may be.
+    if (!reply.empty() || emptyReplyAllowed(command))
+        return 1;
+    const LinkPolicy& policy = link_->policy();
+    linkUp_ = false;
+    if (policy.onFailure == LinkPolicy::OnFailure::EndProgram) {
+        link_->release();
+        reporter_.tell(QStringLiteral("Error communication.  Closing application..."));
+        reporter_.endProgram();
+    } else {
+        reporter_.tell(QStringLiteral("No Response!"));
+    }
+    return -1;
+}
+
+void DeviceSession::portFailure(const QString& why)
+{
+    linkUp_ = false;
+    reporter_.tell(QStringLiteral("Communication Error! ") + why);
+}
+
+int16_t DeviceSession::sendStream(const std::string& command, std::string& reply)
+{
+    if (!linkUp_)
+        return 0;
+    if (!link_ || !link_->isOpen()) {
+        portFailure(link_ ? link_->errorText() : QStringLiteral("Port is not open."));
+        return -1;
+    }
+    ExchangeResult x = link_->exchange(command);
+    reply = x.reply;
+    switch (x.status) {
+    case ExchangeStatus::Ok:
+        return 0;
+    case ExchangeStatus::PortError:
+        portFailure(latin1(x.why));
+        return -1;
+    case ExchangeStatus::NotConnected:
+        portFailure(link_->errorText());
+        return -1;
+    case ExchangeStatus::EmptyReply:
+        linkUp_ = false;
+        reporter_.tell(QStringLiteral("No Response!"));
+        return -1;
+    case ExchangeStatus::NoReply:
+    case ExchangeStatus::TooLong:
+    case ExchangeStatus::UsbFailed:
+        break;
+    }
+    linkUp_ = false;
+    reporter_.tell(QStringLiteral("No Reply to Command: ") + latin1(command));
+    return -1;
+}
+
+// ---------------------------------------------------------------- hand-over
+
+bool DeviceSession::retakeStream()
+{
+    if (!link_)
+        return false;
+    if (link_->retake())
+        return true;
+    portFailure(link_->errorText());
+    return false;
+}
+
+void DeviceSession::OpenComProcess()
+{
+    PollingSuspended = true;
+    if (!linkUp_ || !link_)
+        return;
+    link_->release();
+}
+
+void DeviceSession::CloseComProcess()
+{
+    PollingSuspended = false;
+    if (!linkUp_)
+        return;
+    if (LinkType == LinkUsb) {
+        if (auto* usbLink = dynamic_cast<UsbDeviceLink*>(link_.get())) {
+            usbLink->retake();
+            UsbHandle = usbLink->handle();
+        }
+    } else {
+        retakeStream();
+    }
+}
+
+void DeviceSession::PausePolling()
+{
+    PollingSuspended = true;
+    if (linkUp_ && LinkType != LinkUsb && link_)
+        link_->release();
+}
+
+void DeviceSession::ResumePolling()
+{
+    if (linkUp_ && LinkType != LinkUsb)
+        retakeStream();
+    PollingSuspended = false;
+}
+
+// ---------------------------------------------------------------- helpers
+
+QString BytesToString(const std::array<uint8_t, kProductStringBufferSize>& bytes)
+{
+    QString text;
+    for (int i = 0; i < kProductStringBufferSize - 1 && bytes[i] != 0; ++i)
+        text += QChar(bytes[i]);
+    return text;
+}
+
+int16_t portNumberOfEntry(const QString& entry)
+{
+    static const QStringList twoDigit = {"COM10", "COM11", "COM12", "COM13", "COM14", "COM15"};
+    const QString digits = twoDigit.contains(entry) ? entry.right(2) : entry.right(1);
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    return ok ? static_cast<int16_t>(n) : int16_t{0};
+}
+
+}  // namespace kinovar

@@ -1,0 +1,138 @@
+#pragma once
+// The device link of one GUI and the state every window of that GUI reads:
+// which link was chosen and its settings, whether it is up, whether polling
+// is suspended, and what the controller said it is. The program's start
+// window owns one session and hands it to every window it opens.
+//
+// SendCommand carries one command to the controller and its reply back
+// over the chosen link, under the program's link policies, and tells the
+// operator (through the reporter) when an exchange fails. Every failure
+// path takes the link down before it tells: a modal message box lets the
+// polling timers run, and they send nothing while the link is down.
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/link/devicelink.h"
+#include "common/link/linkpolicy.h"
+
+class QSerialPort;
+
+namespace kinovar {
+
+class KinovarComApi;
+class LinkReporter;
+
+// The link rules of a GUI, one per kind of link.
+struct SessionPolicies {
+    LinkPolicy serial;
+    LinkPolicy usb;
+    LinkPolicy tcp;
+};
+
+class DeviceSession {
+public:
+    static constexpr int16_t LinkNone = 0;
+    static constexpr int16_t LinkUsb = 1;
+    static constexpr int16_t LinkRs485 = 2;
+    static constexpr int16_t LinkEthernet = 3;
+
+    DeviceSession(LinkReporter& reporter, SessionPolicies policies);
+    ~DeviceSession();
+    DeviceSession(const DeviceSession&) = delete;
+    DeviceSession& operator=(const DeviceSession&) = delete;
+
+    // ---- the link as the start-up windows chose it
+    int16_t LinkType = LinkNone;   // 0 until chosen, 1 USB, 2 RS-485, 3 Ethernet
+    QString DeviceAddress;         // RS-485 device ID, "00" to "99"
+    QString BaudText;              // "9600" .. "115200"
+    int16_t ComPort = 0;           // serial port number 1 to 15
+    int32_t UsbHandle = 0;         // KinovarCom handle of the open device
+    int16_t UsbResult = 0;         // result of the last KinovarCom call
+    int16_t UsbDeviceIndex = 0;    // device number of the chosen USB device
+    QString IpAddress;             // the controller's address on Ethernet
+    // ---- what the controller said it is
+    int32_t FirmwareVersion = 0;   // number in characters 2 to 4 of the "VER" reply
+    QString ModelName;             // the model word the start-up found
+    QString SoftwareVersion;       // this program's version text
+    // ---- the program file Large Program Mode works on
+    QString LargeProgramPath;
+    // ---- the state of the link
+    bool PollingSuspended = false;  // the status timers must not send
+    bool LinkUp() const { return linkUp_; }
+    void setLinkUp(bool up) { linkUp_ = up; }
+
+    // The folder of the tools and the files exchanged with them (EXE/).
+    QString exeFolder() const;
+    QString exePath(const QString& name) const;
+    // Uses another folder (an empty text goes back to the program's own).
+    void setExeFolder(const QString& folder) { exeFolder_ = folder; }
+
+    LinkReporter& reporter() const { return reporter_; }
+    KinovarComApi& usb() const;
+
+    // Opens the serial port named by ComPort and BaudText for the link
+    // (the port lives until closeLink()); false when it cannot be opened.
+    bool openSerialLink();
+    // Takes over the USB device opened with UsbHandle (UsbDeviceIndex).
+    void attachUsbLink();
+    // Connects to IpAddress at the TCP port; false when no connection stands.
+    bool openTcpLink(quint16 port, int connectTimeoutMs, int replyTimeoutMs);
+    // Closes the link's port, device or socket and forgets it.
+    void closeLink();
+    bool hasLink() const { return link_ != nullptr; }
+    DeviceLink* link() const { return link_.get(); }
+    // The port of an RS-485 link (null on other links and without a link).
+    QSerialPort* serialPort() const;
+
+    // One exchange: sends the command and sets reply to the reply line.
+    // A negative status is a failure. USB: 1 on success, -1 for a command
+    // longer than 64 characters (nothing sent, reply unchanged, nothing
+    // shown). RS-485 and Ethernet: 0 on success, 0 without sending when the
+    // link is down (reply unchanged), -1 when the controller does not
+    // answer, answers with an empty line (to a command not beginning with
+    // "SA"), sends a reply that never ends, or the port fails; the link is
+    // then down. An empty USB reply to a command not beginning with "SA"
+    // closes the device, tells the operator and ends the program.
+    int16_t SendCommand(const std::string& command, std::string& reply);
+    int16_t SendCommand(const QString& command, QString& reply);
+
+    // Hands the device to a child tool (polling suspended, device released)
+    // and takes it back afterwards.
+    void OpenComProcess();
+    void CloseComProcess();
+    // Brackets a modal window that opens its own serial port on the same
+    // settings: on RS-485 the link's port is closed meanwhile; on USB the
+    // device stays open.
+    void PausePolling();
+    void ResumePolling();
+
+    // Back to the state at program start.
+    void resetLinkState();
+
+private:
+    int16_t sendUsb(const std::string& command, std::string& reply);
+    int16_t sendStream(const std::string& command, std::string& reply);
+    bool retakeStream();
+    void portFailure(const QString& why);
+
+    LinkReporter& reporter_;
+    SessionPolicies policies_;
+    std::unique_ptr<DeviceLink> link_;
+    bool linkUp_ = false;
+    QString exeFolder_;
+};
+
+// The text of a 257-byte product-string buffer: the characters up to the
+// first 0 byte, at most 256 of them.
+constexpr int kProductStringBufferSize = 257;
+QString BytesToString(const std::array<uint8_t, kProductStringBufferSize>& bytes);
+
+// The port number of a port entry: "COM10" to "COM15" give their last two
+// characters, every other entry its last character.
+int16_t portNumberOfEntry(const QString& entry);
+
+}  // namespace kinovar

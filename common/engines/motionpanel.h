@@ -1,0 +1,81 @@
+#pragma once
+// The hand-motion buttons of a main screen without widgets: the commands
+// each button sends and the order, refusal and failure rules of a click.
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/engines/sendfn.h"
+
+namespace kinovar {
+
+using AxisTicks = std::array<bool, 4>;          // SelectX..SelectU
+using AxisTexts = std::array<std::string, 4>;   // one text box per axis X, Y, Z, U
+
+// The speed boxes Hspd, Lspd, Accel, Decel.
+struct SpeedBoxes {
+    std::string high, low, accel, decel;
+};
+// Empty boxes become "0"; the four commands "HS=", "LS=", "ACC=", "DEC=".
+std::vector<std::string> speedCommands(SpeedBoxes& boxes);
+
+// A button that sends one command per ticked axis.
+struct AxisButton {
+    const char* control;   // objectName
+    const char* caption;
+    bool speedsFirst;
+    const char* prefix;    // command = prefix + axis letter + suffix (+ target)
+    const char* suffix;
+    bool withTarget;       // the axis's Target box follows the suffix
+    bool goOn;             // a refusal moves on to the next axis
+};
+const std::vector<AxisButton>& axisButtons();
+std::string axisCommand(const AxisButton& button, int axis, const std::string& target);
+
+// "X1000Z1000" from the ticked axes and their targets; empty when none ticked.
+std::string absMoveCommand(const AxisTicks& ticked, const AxisTexts& targets);
+// "X0Y0" for the ticked axes; empty when none ticked.
+std::string datumCommand(const AxisTicks& ticked);
+// "TX" + position, ...
+std::string onTheFlyPositionCommand(int axis, const std::string& position);
+// "SSPDX=" + speed, ...; "SSPDMX=" + mode, ...
+std::string onTheFlySpeedCommand(int axis, const std::string& speed);
+std::string onTheFlyModeCommand(int axis, const std::string& mode);
+
+// Runs the clicks. The screen supplies the link and its message box; show()
+// may run a nested event loop, after which alive() tells whether the screen
+// is still open (a closed screen sends nothing more).
+struct MotionIo {
+    SendFn send;
+    std::function<bool()> linkUp;
+    std::function<void()> linkDown;
+    std::function<void(const std::string&)> show;
+    std::function<bool()> alive;
+};
+
+class MotionPanel {
+public:
+    explicit MotionPanel(MotionIo io) : io_(std::move(io)) {}
+
+    // True when all four speed commands were exchanged.
+    bool SendSpeedParams(SpeedBoxes& boxes);
+    void axisButton(const AxisButton& button, const AxisTicks& ticked, const AxisTexts& targets,
+                    SpeedBoxes& speeds);
+    void absMove(const AxisTicks& ticked, const AxisTexts& targets, SpeedBoxes& speeds);
+    void datum(const AxisTicks& ticked, const std::string& moveModeShown, SpeedBoxes& speeds);
+    // One command whose refusal is shown and whose failure drops the link.
+    void single(const std::string& command);
+    // "Set Speed": "ACC=" unchecked, then the on-the-fly speed checked.
+    void setSpeed(int axis, const std::string& acc, const std::string& speed);
+    // A command whose reply and status are not examined.
+    void unchecked(const std::string& command);
+
+private:
+    enum class Outcome { Ok, Refused, Failed };
+    Outcome exchange(const std::string& command);
+    bool usable() const { return io_.alive() && io_.linkUp(); }
+    MotionIo io_;
+};
+
+}  // namespace kinovar

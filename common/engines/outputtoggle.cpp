@@ -1,0 +1,45 @@
+#include "common/engines/outputtoggle.h"
+
+#include "common/protocol/statusdecode.h"
+#include "common/util/bits.h"
+
+namespace kinovar {
+
+int32_t outputBit(int output) { return int32_t{1} << (output - 1); }
+int32_t outputClearMask(int output) { return 255 - outputBit(output); }
+
+int32_t toggledMask(int32_t mask, int output)
+{
+    const int32_t bit = outputBit(output);
+    if (BitAnd(mask, bit) != 0)
+        return BitAnd(mask, outputClearMask(output));
+    return BitOr(mask, bit);
+}
+
+bool outputToggleAllowed(const ModelProfile& model, OutputGroup group, int output)
+{
+    const int count = group == OutputGroup::Digital ? 8 : 4;
+    if (output < 1 || output > count)
+        return false;
+    return !(group == OutputGroup::Digital && output >= 5 && model.boardModel);
+}
+
+ToggleResult toggleOutput(const SendFn& send, const ModelProfile& model, OutputGroup group,
+                          int output)
+{
+    if (!outputToggleAllowed(model, group, output))
+        return ToggleResult::NotAllowed;
+    const std::string read = group == OutputGroup::Digital ? "DO" : "EO";
+    std::string reply;
+    if (send(read, reply) < 0)
+        return ToggleResult::Failed;
+    const auto mask = replyInteger(reply);
+    if (!mask)
+        return ToggleResult::Unreadable;
+    std::string ignored;
+    if (send(read + "=" + std::to_string(toggledMask(*mask, output)), ignored) < 0)
+        return ToggleResult::Failed;
+    return ToggleResult::Written;
+}
+
+}  // namespace kinovar

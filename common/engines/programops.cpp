@@ -1,0 +1,408 @@
+#include "common/engines/programops.h"
+
+#include "common/engines/devicesession.h"
+#include "common/engines/linkreporter.h"
+#include "common/engines/toolrunner.h"
+#include "common/files/textfile.h"
+#include "common/files/toolsetup.h"
+#include "common/protocol/modelprofile.h"
+#include "common/protocol/statusdecode.h"
+#include "common/protocol/toolcontract.h"
+
+namespace kinovar {
+
+using namespace tools;
+
+namespace {
+
+// A program text box is scanned with a 16-bit character position: longer
+// texts cannot be compiled from a box.
+constexpr size_t kMaxBoxText = 32767;
+
+QString latin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+std::string bytes(const QString& s) { return s.toLatin1().toStdString(); }
+
+}  // namespace
+
+// The link handed to a child tool; taken back once, at the latest when the
+// operation leaves.
+class ProgramOperations::ReleasedLink {
+public:
+    explicit ReleasedLink(DeviceSession& session) : session_(session) {}
+    ReleasedLink(const ReleasedLink&) = delete;
+    ReleasedLink& operator=(const ReleasedLink&) = delete;
+    ~ReleasedLink() { takeBack(); }
+
+    void release()
+    {
+        session_.OpenComProcess();
+        held_ = true;
+    }
+    void takeBack()
+    {
+        if (!held_)
+            return;
+        held_ = false;
+        session_.CloseComProcess();
+    }
+
+private:
+    DeviceSession& session_;
+    bool held_ = false;
+};
+
+ProgramOperations::ProgramOperations(DeviceSession& session, const ModelFamily& family)
+    : session_(session), family_(family)
+{
+}
+
+void ProgramOperations::tell(const QString& text)
+{
+    if (!session_.reporter().programEnding())
+        session_.reporter().tell(text);
+}
+
+int16_t ProgramOperations::CheckResultFile(const QString& path)
+{
+    const ResultVerdict verdict = judgeResultFile(path);
+    session_.reporter().tell(verdict.message);
+    return verdict.success ? 1 : 0;
+}
+
+// One exchange whose status the sequence does not test. False when it took
+// the link down (the link has said why) or the program is ending.
+bool ProgramOperations::sendUntested(const std::string& command, std::string& reply)
+{
+    reply.clear();
+    session_.SendCommand(command, reply);
+    return session_.LinkUp() && !session_.reporter().programEnding();
+}
+
+// An exchange whose reply must be "OK"; any other reply is shown by itself.
+bool ProgramOperations::replyIsOk(const std::string& command)
+{
+    std::string reply;
+    if (!sendUntested(command, reply))
+        return false;
+    if (reply == "OK")
+        return true;
+    tell(latin1(reply));
+    return false;
+}
+
+// Stops the program threads before the program memory changes.
+bool ProgramOperations::stopPrograms()
+{
+    std::string reply;
+    for (const auto& command : family_.stopList)
+        if (!sendUntested(command, reply))
+            return false;
+    return true;
+}
+
+// The device number for ProgTransfer from the "DN" reply. A reply that does
+// not carry one stops the operation before the link is released.
+std::optional<std::string> ProgramOperations::readDeviceNumber()
+{
+    std::string reply;
+    if (!sendUntested("DN", reply))
+        return std::nullopt;
+    auto number = deviceNumberOfReply(family_, reply);
+    if (!number)
+        tell(QStringLiteral("The controller's device number could not be read (reply to DN: \"") +
+             latin1(reply) + QStringLiteral("\"). Nothing was done."));
+    return number;
+}
+
+QString ProgramOperations::toolPath(const char* name) const { return session_.exePath(QString::fromLatin1(name)); }
+
+// True when CompileOut.txt holds a compiled program; otherwise says why, so
+// that no failure text is ever written into the controller.
+bool ProgramOperations::compiledProgramReady()
+{
+    const QString path = toolPath(kCompileOut);
+    const auto content = FileExists(path) ? readFileBytes(path.toStdString()) : std::nullopt;
+    if (!content) {
+        tell(QStringLiteral("No compiled program to download! Compile the program first."));
+        return false;
+    }
+    const ResultVerdict verdict = judgeResultText(*content);
+    if (!verdict.success) {
+        tell(QStringLiteral("The last compile failed; nothing was downloaded.\r\n\r\n") + verdict.message);
+        return false;
+    }
+    return true;
+}
+
+// False when UploadOut.txt reports a failed upload; its text is shown.
+bool ProgramOperations::uploadSucceeded()
+{
+    const std::string content = readWholeFile(toolPath(kUploadOut));
+    const auto lines = splitLines(content);
+    if (lines.empty() || !lines.front().starts_with("UPLOAD FAILED!"))
+        return true;
+    QString message;
+    for (const auto& line : lines)
+        message += latin1(line) + QStringLiteral("\r\n");
+    tell(message);
+    return false;
+}
+
+void ProgramOperations::saveSetup(const char* name, const ToolSetupFile& setup)
+{
+    const QString path = toolPath(name);
+    if (!setup.save(path.toStdString()))
+        throw ToolError(QStringLiteral("Cannot write file: ") + path);
+}
+
+// The first lines of every ProgTransfer setup file.
+ToolSetupFile ProgramOperations::transferSetupHead(int32_t memorySize)
+{
+    ToolSetupFile setup;
+    setup.add(kKeyLines, std::to_string(memorySize));
+    setup.add(kKeyLink, session_.LinkType == DeviceSession::LinkUsb ? "USB" : "SERIAL");
+    setup.add(kKeyPort, std::to_string(session_.ComPort));
+    setup.add(kKeyBaud, bytes(session_.BaudText));
+    return setup;
+}
+
+void ProgramOperations::runTool(const char* name) { RunAndWait(toolPath(name), kNormalWindow); }
+
+void ProgramOperations::writeDecompileSetup(bool withFirmware)
+{
+    ToolSetupFile setup;
+    setup.add(kKeyModel, bytes(session_.ModelName));
+    setup.add(kKeyOperation, "DECOMPILE");
+    setup.add(kKeyFile, kUploadOut);
+    if (withFirmware)
+        setup.add(kKeyFirmware, std::to_string(session_.FirmwareVersion));
+    saveSetup(kTranslatorSetup, setup);
+}
+
+bool ProgramOperations::sdBracket() const { return usesSdMemoryBracket(family_, bytes(session_.ModelName)); }
+
+// Download or clear of the program memory (the main one, or the board's SD
+// card, whose setup file ends with "DEV:" after "MOD:").
+int16_t ProgramOperations::writeProgramMemory(MemoryJob job, int32_t memorySize)
+{
+    if (!session_.LinkUp())
+        return 0;
+    if (job != MemoryJob::Clear && !compiledProgramReady())
+        return 0;
+    if (!stopPrograms())
+        return 0;
+    const auto device = readDeviceNumber();
+    if (!device)
+        return 0;
+    const bool bracket = job == MemoryJob::DownloadToSd || sdBracket();
+    if (bracket && !replyIsOk("SDM=2"))
+        return 0;
+
+    ReleasedLink link(session_);
+    bool ranToEnd = true;
+    try {
+        link.release();
+        ToolSetupFile setup = transferSetupHead(memorySize);
+        if (job != MemoryJob::DownloadToSd)
+            setup.add(kKeyDevice, *device);
+        setup.add(kKeyOperation, job == MemoryJob::Clear ? "CLEAR" : "DOWNLOAD");
+        setup.add(kKeyFile, kCompileOut);
+        setup.add(kKeyModel, bytes(session_.ModelName));
+        if (job == MemoryJob::DownloadToSd)
+            setup.add(kKeyDevice, *device);
+        saveSetup(kTransferSetup, setup);
+        runTool(kProgTransfer);
+        CheckResultFile(toolPath(kDownloadOut));
+    } catch (const std::exception& e) {
+        tell(QString::fromStdString(e.what()));
+        ranToEnd = false;
+    }
+    link.takeBack();
+    // The board goes back to its normal memory mode whatever the tool did.
+    if (bracket && (!session_.LinkUp() || !replyIsOk("SDM=1")))
+        return 0;
+    return ranToEnd ? 1 : 0;
+}
+
+// Upload through ProgTransfer, then decompile through ProgTranslator into
+// `decompiled` (DecompileOut.prg, success or failure text). False, with the
+// reason shown, when ProgTransfer reports a failed upload.
+bool ProgramOperations::uploadAndDecompile(UploadKind kind, int32_t memorySize, const std::string& device,
+                                           std::string& decompiled)
+{
+    ToolSetupFile setup = transferSetupHead(memorySize);
+    if (kind == UploadKind::IntoBox) {
+        setup.add(kKeyDevice, device);
+        setup.add(kKeyOperation, "UPLOAD");
+        setup.add(kKeyFile, kCompileOut);
+        setup.add(kKeyModel, bytes(session_.ModelName));
+    } else {
+        setup.add(kKeyOperation, "UPLOAD");
+        setup.add(kKeyModel, bytes(session_.ModelName));
+        setup.add(kKeyDevice, device);
+    }
+    saveSetup(kTransferSetup, setup);
+    runTool(kProgTransfer);
+    if (!uploadSucceeded())
+        return false;
+    writeDecompileSetup(kind == UploadKind::IntoBox);
+    runTool(kProgTranslator);
+    decompiled = readWholeFile(toolPath(kDecompileOut));
+    return true;
+}
+
+std::optional<std::string> deviceNumberOfReply(const ModelFamily& family, const std::string& reply)
+{
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const size_t at = family.modelWord.size();
+    if (family.modelWord.empty() || reply.size() < at + 2 || !reply.starts_with(family.modelWord) ||
+        !digit(reply[at]) || !digit(reply[at + 1]))
+        return std::nullopt;
+    return reply.substr(at, 2);
+}
+
+int32_t ProgramOperations::CompileProgramText(ProgramTextBox& box)
+{
+    try {
+        std::string text = box.text();
+        if (text.empty()) {
+            tell(QStringLiteral("Nothing to compile!"));
+            return 0;
+        }
+        if (text.back() != '\n') {
+            box.append("\r\n");
+            text += "\r\n";
+        }
+        if (text.size() >= kMaxBoxText) {
+            tell(QStringLiteral("Overflow: the program text is too long to compile from this box "
+                                "(32,767 characters or more)."));
+            return 0;
+        }
+        writeWholeFile(toolPath(kProgramPrg), programFileBytes(text));
+        ToolSetupFile setup;
+        setup.add(kKeyModel, bytes(session_.ModelName));
+        setup.add(kKeyOperation, "COMPILE");
+        setup.add(kKeyFile, kProgramPrg);
+        setup.add(kKeyFirmware, std::to_string(session_.FirmwareVersion));
+        saveSetup(kTranslatorSetup, setup);
+        runTool(kProgTranslator);
+        if (CheckResultFile(toolPath(kCompileOut)) == 1) {
+            const auto lines = splitLines(readWholeFile(toolPath(kLineCountOut)));
+            const std::string first = lines.empty() ? std::string() : lines.front();
+            const auto count = replyInteger(first);
+            if (!count)
+                throw ToolError(QStringLiteral("Not a line count: \"") + latin1(first) + QStringLiteral("\""));
+            return *count;
+        }
+        box.selectLine(GetCompileErrorLine(session_.exeFolder()));
+        return 0;
+    } catch (const std::exception& e) {
+        tell(QString::fromStdString(e.what()));
+        return 0;
+    }
+}
+
+void ProgramOperations::CompileProgramFile()
+{
+    const QString& path = session_.LargeProgramPath;
+    if (!FileExists(path)) {
+        tell(QStringLiteral("Error opening file!"));
+        return;
+    }
+    try {
+        const auto content = readFileBytes(path.toStdString());
+        if (!content)
+            throw ToolError(QStringLiteral("Cannot read file: ") + path);
+        writeWholeFile(toolPath(kProgramPrg), *content);
+        ToolSetupFile setup;
+        setup.add(kKeyModel, bytes(session_.ModelName));
+        setup.add(kKeyOperation, "COMPILE");
+        setup.add(kKeyFile, kProgramPrg);
+        saveSetup(kTranslatorSetup, setup);
+        runTool(kProgTranslator);
+    } catch (const std::exception& e) {
+        tell(QString::fromStdString(e.what()));
+    }
+}
+
+int16_t ProgramOperations::DownloadProgram(int32_t memorySize)
+{
+    return writeProgramMemory(MemoryJob::Download, memorySize);
+}
+
+int16_t ProgramOperations::ClearProgramSpace(int32_t memorySize)
+{
+    return writeProgramMemory(MemoryJob::Clear, memorySize);
+}
+
+void ProgramOperations::DownloadProgramToSD(int32_t memorySize)
+{
+    writeProgramMemory(MemoryJob::DownloadToSd, memorySize);
+}
+
+int16_t ProgramOperations::UploadProgramText(ProgramTextBox& box, int32_t memorySize)
+{
+    if (!session_.LinkUp())
+        return 0;
+    const auto device = readDeviceNumber();
+    if (!device)
+        return 0;
+    if (sdBracket() && !replyIsOk("SDM=1"))
+        return 0;
+
+    ReleasedLink link(session_);
+    int16_t result = 0;
+    try {
+        link.release();
+        std::string decompiled;
+        if (uploadAndDecompile(UploadKind::IntoBox, memorySize, *device, decompiled)) {
+            // A failed decompile never replaces the operator's text.
+            const ResultVerdict verdict = judgeResultText(decompiled);
+            if (verdict.success) {
+                std::string text;
+                for (const auto& line : splitLines(decompiled))
+                    text += line + "\r\n";
+                box.setText(text);
+            }
+            tell(verdict.message);
+            result = 1;
+        }
+    } catch (const std::exception& e) {
+        tell(QString::fromStdString(e.what()));
+    }
+    link.takeBack();
+    return result;
+}
+
+bool ProgramOperations::UploadProgramIntoFile(const QString& path, int32_t memorySize)
+{
+    if (!session_.LinkUp())
+        return false;
+    const auto device = readDeviceNumber();
+    if (!device)
+        return false;
+    if (!replyIsOk("SDM=1"))
+        return false;
+
+    ReleasedLink link(session_);
+    bool written = false;
+    try {
+        link.release();
+        std::string decompiled;
+        if (uploadAndDecompile(UploadKind::IntoFile, memorySize, *device, decompiled)) {
+            const ResultVerdict verdict = judgeResultText(decompiled);
+            tell(verdict.message);
+            if (verdict.success) {
+                session_.LargeProgramPath = path;
+                writeWholeFile(path, decompiled);
+                written = true;
+            }
+        }
+    } catch (const std::exception& e) {
+        tell(QString::fromStdString(e.what()));
+    }
+    link.takeBack();
+    return written;
+}
+
+}  // namespace kinovar

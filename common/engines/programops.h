@@ -1,0 +1,98 @@
+#pragma once
+// The operations on the controller's stored program, each a fixed sequence
+// around the child tools: device commands that prepare the controller, the
+// release of the device link, the tool's setup file, the tool run, the
+// verdict on its result file, the taking back of the link and the commands
+// that end the operation.
+//
+// A link that was released (OpenComProcess) is always taken back
+// (CloseComProcess, polling resumed), whatever ended the operation: a
+// refusal, a tool that cannot start, a crash, an unreadable file.
+//
+// Nothing is written into the controller from a failed or missing compile,
+// and the device number for ProgTransfer must come from a well-formed "DN"
+// reply (the family's model word and two digits): an empty or wrong number
+// could make the tool open another controller.
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kinovar {
+
+class DeviceSession;
+class ToolSetupFile;
+struct ModelFamily;
+struct ResultVerdict;
+
+// The text box that holds a program, seen as CR LF text.
+class ProgramTextBox {
+public:
+    virtual ~ProgramTextBox() = default;
+    // The whole text, lines separated by CR LF.
+    virtual std::string text() const = 0;
+    virtual void setText(const std::string& text) = 0;
+    // Appends to the end of the text (the box shows the change).
+    virtual void append(const std::string& text) = 0;
+    // Gives the box the focus and selects line `line` (SelectEditorLine);
+    // nothing for 0 or a line past the end.
+    virtual void selectLine(int16_t line) = 0;
+};
+
+class ProgramOperations {
+public:
+    ProgramOperations(DeviceSession& session, const ModelFamily& family);
+
+    // Compiles the box's text (written to Program.prg; a text without a final
+    // line end gets CR LF in the box first). The compiled line count, or 0
+    // after a failure (the line a compile error names is selected in the box).
+    int32_t CompileProgramText(ProgramTextBox& box);
+    // Compiles the session's LargeProgramPath; the caller judges the result.
+    void CompileProgramFile();
+    // Download, upload into the box, and clear of the program memory of
+    // `memorySize` lines: 1 when the sequence ran to its end, 0 when it
+    // stopped (link down, a refusal, an error).
+    int16_t DownloadProgram(int32_t memorySize);
+    int16_t UploadProgramText(ProgramTextBox& box, int32_t memorySize);
+    int16_t ClearProgramSpace(int32_t memorySize);
+    // Large Program Mode: upload into the file at `path` (which the operator
+    // has chosen); true when the file was written (it is then the session's
+    // LargeProgramPath). Download to the board's SD card.
+    bool UploadProgramIntoFile(const QString& path, int32_t memorySize);
+    void DownloadProgramToSD(int32_t memorySize);
+
+    // Shows the verdict on a result file: 1 for success, 0 for failure.
+    // Throws ToolError when the file cannot be read.
+    int16_t CheckResultFile(const QString& path);
+
+private:
+    enum class MemoryJob { Download, Clear, DownloadToSd };
+    enum class UploadKind { IntoBox, IntoFile };
+    class ReleasedLink;
+
+    void tell(const QString& text);
+    bool sendUntested(const std::string& command, std::string& reply);
+    bool replyIsOk(const std::string& command);
+    bool stopPrograms();
+    std::optional<std::string> readDeviceNumber();
+    bool compiledProgramReady();
+    bool uploadSucceeded();
+    QString toolPath(const char* name) const;
+    void saveSetup(const char* name, const ToolSetupFile& setup);
+    ToolSetupFile transferSetupHead(int32_t memorySize);
+    void runTool(const char* name);
+    void writeDecompileSetup(bool withFirmware);
+    bool sdBracket() const;
+    int16_t writeProgramMemory(MemoryJob job, int32_t memorySize);
+    bool uploadAndDecompile(UploadKind kind, int32_t memorySize, const std::string& device,
+                            std::string& decompiled);
+
+    DeviceSession& session_;
+    const ModelFamily& family_;
+};
+
+// The device number in a "DN" reply: the two characters after the family's
+// model word, when they are digits.
+std::optional<std::string> deviceNumberOfReply(const ModelFamily& family, const std::string& reply);
+
+}  // namespace kinovar

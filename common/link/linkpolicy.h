@@ -1,0 +1,42 @@
+#pragma once
+// What one program expects of its link, as data: the pauses some commands
+// need before their reply can be read, how long silence may last, how long a
+// reply may grow, how replies are trimmed, what an empty reply means and what
+// a failure does. Every link runs the same exchange code; programs differ
+// only in the policy they hand it.
+#include <cstddef>
+#include <string_view>
+
+namespace kinovar {
+
+struct LinkPolicy {
+    // RS-485: milliseconds to wait after writing a command before reading.
+    int flashWritePauseMs = 200;   // exactly "STORE", or beginning with "DN=" or "Z"
+    int runControlPauseMs = 300;   // holding "SR" (added to the one above)
+    int readPauseMs = 1;           // the longest wait of one empty read
+    int emptyReadLimit = 100;      // more empty reads in a row: no reply
+    size_t replyCap = 4096;        // more characters without a CR: no reply
+    bool dropStaleInput = false;   // bytes waiting before a command are dropped
+    // A reply beginning with "#" loses "#" and the two-character device ID.
+    bool stripDevicePrefix = false;
+    // Replies are 6-byte records: zero bytes (USB) and CR (RS-485) among the
+    // first six characters belong to the record.
+    bool recordReplies = false;
+    // An empty reply to a command not beginning with "SA" is a failure.
+    bool emptyReplyFails = true;
+    // What a failed exchange does beyond failing: nothing (the next command
+    // is tried), take the link down (nothing more is sent until the link is
+    // up again), or take it down and end the program.
+    enum class OnFailure { KeepLink, TakeLinkDown, EndProgram };
+    OnFailure onFailure = OnFailure::TakeLinkDown;
+};
+
+// The RS-485 pause before the reply of `command` under `policy`. All
+// comparisons are case-sensitive.
+int serialCommandPauseMs(std::string_view command, const LinkPolicy& policy);
+
+// Commands that read or write a stored program line ("SA...") may legally be
+// answered with an empty line.
+bool emptyReplyAllowed(std::string_view command);
+
+}  // namespace kinovar

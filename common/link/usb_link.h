@@ -1,0 +1,46 @@
+#pragma once
+// USB links: the one exchange of a 64-byte command packet and its reply
+// packet through the KinovarCom layer, and the device link over an open
+// device handle.
+#include <cstdint>
+
+#include "common/link/devicelink.h"
+
+namespace kinovar {
+
+class KinovarComApi;
+
+// A command longer than a packet is TooLong and not sent. A transfer the
+// layer reports as failed is UsbFailed, with whatever text the in packet
+// holds; an empty reply is EmptyReply where the policy says so.
+ExchangeResult usbExchange(KinovarComApi& api, int32_t handle, std::string_view command,
+                     const LinkPolicy& policy);
+
+class UsbDeviceLink final : public DeviceLink {
+public:
+    // Takes over a device the caller has opened (handle from the layer's
+    // open of device `deviceIndex`); closes it when destroyed.
+    UsbDeviceLink(KinovarComApi& api, int32_t deviceIndex, int32_t handle, LinkPolicy policy);
+    ~UsbDeviceLink() override;
+
+    int32_t handle() const { return handle_; }
+    // The result of the layer's last call made for this link.
+    int32_t lastResult() const { return lastResult_; }
+
+    LinkKind kind() const override { return LinkKind::Usb; }
+    size_t maxCommandLength() const override;
+    ExchangeResult exchange(std::string_view command) override;
+    void release() override;
+    // Opens the device again; the layer may hand out another handle.
+    bool retake() override;
+    bool isOpen() const override { return open_; }
+
+private:
+    KinovarComApi& api_;
+    int32_t deviceIndex_;
+    int32_t handle_;
+    int32_t lastResult_ = 0;
+    bool open_ = true;
+};
+
+}  // namespace kinovar

@@ -1,0 +1,97 @@
+#pragma once
+// Decoders of the status replies. Each turns one reply (or one value of a
+// ":" list) into what a main screen paints. A value that cannot be read
+// yields either the screen's unknown text or nothing (std::nullopt), which
+// means "leave the box as it is".
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kinovar {
+
+// A reply read as an integer: a decimal number with blanks around it allowed,
+// rounded half to even; nothing when it is not a number or exceeds 32 bits.
+std::optional<int32_t> replyInteger(std::string_view text);
+
+// Holdtrue state text of an "SLS" reply: "IDLE" .. "ERR-LIMIT", "NA" for any
+// other code and for a reply that is not a number.
+std::string holdtrueText(std::string_view reply);
+
+// Sync-output state of a "SYN" reply: 0 "OFF", 1 "WAITING", 2 "TRIGGERED",
+// every other number (and a non-number) the empty text.
+std::string ProcessSync(std::string_view reply);
+
+// Splits a value list at each ":"; the last value runs to the end.
+std::vector<std::string> splitValues(std::string_view reply);
+
+// The painting of one motor status word (one per axis at the head of "MST").
+struct MotorStatus {
+    std::string text;  // "Accelerating", ..., "Idle"
+    bool alarm = false;
+    bool plusLimit = false;
+    bool minusLimit = false;
+    bool home = false;
+    bool operator==(const MotorStatus&) const = default;
+};
+MotorStatus decodeMotorStatus(int32_t word);
+
+// The five "MST" values after the motor words; each is nothing when its
+// value is missing or not a number.
+std::optional<std::string> bufferModeText(std::string_view value);     // "ON" / "OFF"
+std::optional<std::string> bufferCountText(std::string_view value);    // decimal integer
+std::optional<std::string> moveModeText(std::string_view value);       // "ABS" / "INC"
+
+// "SASTAT": "Idle", "Running", "Paused", "Errored"; nothing for other codes.
+std::optional<std::string> programStatusText(std::string_view reply);
+
+// Lamps of an I/O mask ("EO", "DI", "DO"): lamp i is bit 2^i. Nothing when
+// the reply is not a number.
+template <size_t N>
+std::optional<std::array<bool, N>> maskLamps(std::string_view reply);
+extern template std::optional<std::array<bool, 4>> maskLamps<4>(std::string_view);
+extern template std::optional<std::array<bool, 8>> maskLamps<8>(std::string_view);
+
+// ---------------------------------------------------------------- snapshot
+
+inline constexpr int kMaxAxes = 4;
+
+// What one pass of the status poll read, for the screen to paint. A field
+// left empty (nullopt) is not painted, so its box keeps what it showed.
+struct StatusSnapshot {
+    using Text = std::optional<std::string>;
+    using Lamp = std::optional<bool>;
+    std::array<Text, kMaxAxes> holdtrue, delta, sync, position, encoder, speed;
+    std::array<std::optional<MotorStatus>, kMaxAxes> motor;
+    Text bufferMode, bufferStart, bufferEnd, bufferAvailable, moveMode;
+    Text tr, programIndex, programStatus;
+    std::array<Text, 8> analog;
+    std::array<Lamp, 4> enableOutput;
+    std::array<Lamp, 8> digitalInput, digitalOutput;
+};
+
+// What one status command fills in the snapshot.
+enum class StatusDecoder {
+    Holdtrue, Delta, Sync,                      // one axis each
+    Position, Encoder, Speed, MotorStatus,      // one value per axis
+    Tr, ProgramIndex, ProgramStatus,
+    Analog,                                     // one input each
+    EnableOutputs, DigitalInputs, DigitalOutputs,
+};
+
+// The shape of the replies: how many axes the lists and "MST" carry, and how
+// many DO lamps a "DO" reply paints.
+struct StatusLayout {
+    int axes = kMaxAxes;
+    int digitalOutputs = 8;
+};
+
+// Paints one reply into the snapshot. `index` is the axis (0 = X) of the
+// per-axis decoders and the input (0 = AI1) of Analog; out of range, nothing
+// is painted.
+void decodeStatus(StatusDecoder decoder, int index, std::string_view reply,
+                  const StatusLayout& layout, StatusSnapshot& snap);
+
+}  // namespace kinovar

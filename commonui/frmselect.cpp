@@ -1,0 +1,171 @@
+#include "commonui/frmselect.h"
+
+#include "common/files/textfile.h"
+#include "common/link/kinovarcom_api.h"
+#include "common/link/usbhandle_file.h"
+#include "commonui/messageservice.h"
+#include "common/engines/devicesession.h"
+#include "common/protocol/modelprofile.h"
+#include "commonui/programend.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace kinovar {
+
+namespace {
+
+constexpr int kUsbTimeoutMs = 5000;
+const char* const kOpenFailed =
+    "Error opening device. Application is aborting. Reset hardware and try again.";
+
+KinovarComApi& usb() { return KinovarComApi::instance(); }
+
+}  // namespace
+
+frmSelect::frmSelect(PanelApp& app, QWidget* parent) : QDialog(parent), app_(app)
+{
+    setObjectName(QStringLiteral("frmSelect"));
+    setWindowTitle(QStringLiteral("Select Device"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+
+    auto* label = new QLabel(QStringLiteral("Device:"), this);
+    deviceList_ = new QListWidget(this);
+    deviceList_->setObjectName(QStringLiteral("DeviceList"));
+    deviceList_->setMinimumWidth(360);
+    label->setBuddy(deviceList_);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("cmdOK"));
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    ok->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(deviceList_);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(ok, &QPushButton::clicked, this, &frmSelect::cmdOK_Click);
+    connect(cancel, &QPushButton::clicked, this, &frmSelect::cmdCancel_Click);
+
+    app_.session.UsbHandle = 1;
+    found_ = FindUsbDevices();
+}
+
+bool frmSelect::FindUsbDevices()
+{
+    int32_t count = 0;
+    app_.session.UsbResult = static_cast<int16_t>(usb().getNumDevices(count));
+    if (app_.session.UsbResult != 1)
+        return false;
+    bool added = false;
+    for (int32_t i = 0; i < count; ++i) {
+        std::array<uint8_t, kProductStringBufferSize> buffer{};
+        app_.session.UsbResult = static_cast<int16_t>(usb().getProductString(i, buffer.data(), 0));
+        const QString product = BytesToString(buffer);
+        if (!product.toUpper().contains(QString::fromStdString(app_.family.modelWord)))
+            continue;
+        auto* item = new QListWidgetItem(product + QStringLiteral(" , Index=") + QString::number(i));
+        // The device number travels with the entry: a product string may
+        // itself hold "=".
+        item->setData(Qt::UserRole, i);
+        deviceList_->addItem(item);
+        added = true;
+    }
+    return added;
+}
+
+bool frmSelect::openChosenDevice()
+{
+    int32_t handle = app_.session.UsbHandle;
+    app_.session.UsbResult = static_cast<int16_t>(usb().open(app_.session.UsbDeviceIndex, handle));
+    app_.session.UsbHandle = handle;
+    if (app_.session.UsbResult != 0)
+        return true;
+
+    // An earlier run may have left the device open: close the handle it
+    // recorded and try once more.
+    const auto lines = readTextLines(app_.session.exePath(QStringLiteral("USBHandle.ini")).toStdString());
+    if (!lines)
+        return false;
+    const auto stale = recordedUsbHandle(*lines, app_.session.UsbDeviceIndex);
+    if (!stale)
+        return false;
+    usb().close(*stale);
+    handle = *stale;
+    app_.session.UsbResult = static_cast<int16_t>(usb().open(app_.session.UsbDeviceIndex, handle));
+    app_.session.UsbHandle = handle;
+    return app_.session.UsbResult != 0;
+}
+
+void frmSelect::recordHandle()
+{
+    const std::string path = app_.session.exePath(QStringLiteral("USBHandle.ini")).toStdString();
+    const auto lines = readTextLines(path);
+    const auto updated = recordUsbHandle(lines.value_or(std::vector<std::string>{}),
+                                         app_.session.UsbDeviceIndex, app_.session.UsbHandle);
+    writeTextLines(path, updated);
+}
+
+void frmSelect::cmdOK_Click()
+{
+    QListWidgetItem* item = deviceList_->currentItem();
+    if (!item || !item->isSelected()) {
+        showMessage(this, QStringLiteral("Please select a Kinovar device first."));
+        return;
+    }
+    app_.session.UsbDeviceIndex = static_cast<int16_t>(item->data(Qt::UserRole).toInt());
+    app_.session.UsbResult = static_cast<int16_t>(usb().setTimeouts(kUsbTimeoutMs, kUsbTimeoutMs));
+    hide();
+    if (!openChosenDevice()) {
+        showMessage(parentWidget(), QString::fromLatin1(kOpenFailed));
+        done(QDialog::Rejected);
+        endProgram();
+        return;
+    }
+    recordHandle();
+    usb().flush(app_.session.UsbHandle);
+    app_.session.attachUsbLink();
+    app_.session.setLinkUp(true);
+    done(QDialog::Accepted);
+
+    QDialog* launcher = app_.makeLauncher(parentWidget());
+    launcher->setAttribute(Qt::WA_DeleteOnClose);
+    launcher->show();
+}
+
+void frmSelect::cmdCancel_Click()
+{
+    done(QDialog::Rejected);
+    endProgram();
+}
+
+void runUsbChoice(QWidget* owner, PanelApp& app)
+{
+    frmSelect select(app, owner);
+    if (!select.devicesFound()) {
+        if (!usb().load())
+            showMessage(owner, QString::fromStdString(usb().loadError()));
+        showMessage(owner, QStringLiteral("Error finding USB device. Aborting application."));
+        app.session.setLinkUp(false);
+        std::unique_ptr<QDialog> launcher(app.makeLauncher(owner));
+        launcher->exec();
+        endProgram();
+        return;
+    }
+    select.exec();
+}
+
+}  // namespace kinovar

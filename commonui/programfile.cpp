@@ -1,0 +1,68 @@
+#include "commonui/programfile.h"
+
+#include <QFileInfo>
+#include <QPlainTextEdit>
+
+#include "common/files/textfile.h"
+#include "commonui/messageservice.h"
+#include "commonui/programtextbox.h"
+#include "common/engines/toolrunner.h"
+
+namespace kinovar {
+
+
+namespace {
+const QString kFilter = QStringLiteral("Kinovar Program Files (*.prg)");
+}
+
+std::string savedProgramBytes(std::string_view text)
+{
+    std::string copy(text);
+    if (copy.empty() || copy.back() != '\n')
+        copy += "\r\n";
+    return programFileBytes(copy);
+}
+
+std::string loadedProgramText(std::string_view fileBytes)
+{
+    std::string text;
+    text.reserve(fileBytes.size() + 2);
+    for (const auto& line : splitLines(fileBytes)) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+void OpenProgramFile(QWidget* parent, QPlainTextEdit& box)
+{
+    const QString path =
+        messages().openFileName(parent, QStringLiteral("Open Kinovar Program"), kFilter, QString());
+    if (path.isEmpty() || path.contains(QLatin1Char('*')))
+        return;  // Cancel
+    if (!FileExists(path)) {
+        showMessage(parent, QStringLiteral("File ") + path + QStringLiteral(" does not exist!"));
+        return;
+    }
+    const auto content = readFileBytes(path.toStdString());
+    if (!content)
+        return;  // a file that cannot be read ends the action quietly
+    setProgramBoxText(box, loadedProgramText(*content));
+}
+
+void SaveProgramFile(QWidget* parent, const QPlainTextEdit& box)
+{
+    const QString path =
+        messages().saveFileName(parent, QStringLiteral("Save Kinovar Program As"), kFilter, QString());
+    if (path.isEmpty() || path.contains(QLatin1Char('*')))
+        return;  // Cancel
+    if (QFileInfo(path).fileName().isEmpty()) {
+        showMessage(parent, QStringLiteral("No Program Name!"));
+        return;
+    }
+    if (!writeFileBytes(path.toStdString(), savedProgramBytes(programBoxText(box))))
+        return;  // nothing was changed on disk
+    showMessage(parent, QStringLiteral("Save Done!"));
+}
+
+}  // namespace kinovar

@@ -1,0 +1,206 @@
+#include "commonui/programpanel.h"
+
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/files/textfile.h"
+#include "commonui/messageservice.h"
+#include "common/engines/devicesession.h"
+#include "common/protocol/statusdecode.h"
+#include "common/protocol/toolcontract.h"
+#include "common/engines/programops.h"
+#include "commonui/programtextbox.h"
+#include "common/engines/toolrunner.h"
+#include "commonui/programfile.h"
+#include "commonui/viewcompiledform.h"
+
+namespace kinovar {
+
+namespace {
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption)
+{
+    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+}  // namespace
+
+ProgramPanel::ProgramPanel(DeviceSession& session, const ModelFamily& family, QWidget* parent)
+    : QWidget(parent), session_(session), family_(family)
+{
+    setObjectName(QStringLiteral("ProgramPanel"));
+
+    OrgProgram = new QPlainTextEdit(this);
+    OrgProgram->setObjectName(QStringLiteral("OrgProgram"));
+    OrgProgram->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    OrgProgram->setLineWrapMode(QPlainTextEdit::NoWrap);
+    OrgProgram->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    OrgProgram->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    OrgProgram->setMinimumSize(240, 320);
+    OrgProgram->setAccessibleName(QStringLiteral("Program"));
+
+    Lines = new QLabel(QStringLiteral("Lines:"), this);
+    Lines->setObjectName(QStringLiteral("Lines"));
+
+    OpenText = button(this, "OpenText", ">");
+    OpenText->setFixedWidth(32);
+    // The larger program editors arrive with the editor windows.
+    OpenText->setEnabled(false);
+    OpenText->setToolTip(QStringLiteral("Opens the program editor: not available in this version yet."));
+
+    OpenProg = button(this, "OpenProg", "Open");
+    SaveProg = button(this, "SaveProg", "Save");
+    NewProg = button(this, "NewProg", "New");
+    ViewCompiled = button(this, "ViewCompiled", "View");
+    CompileAll = button(this, "CompileAll", "Compile");
+    DownloadSAP = button(this, "DownloadSAP", "Download");
+    UploadSAP = button(this, "UploadSAP", "Upload");
+    clearSpace = button(this, "clearSpace", "Clear Code Space");
+
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* top = new QHBoxLayout;
+    top->addWidget(Lines);
+    top->addStretch();
+    top->addWidget(OpenText);
+    layout->addLayout(top, 0, 0);
+    layout->addWidget(OrgProgram, 1, 0);
+    auto* column = new QVBoxLayout;
+    column->addWidget(CompileAll);
+    column->addWidget(DownloadSAP);
+    column->addWidget(UploadSAP);
+    column->addStretch();
+    layout->addLayout(column, 1, 1);
+    auto* under = new QHBoxLayout;
+    for (QPushButton* b : {OpenProg, SaveProg, NewProg, ViewCompiled})
+        under->addWidget(b);
+    layout->addLayout(under, 2, 0);
+    layout->addWidget(clearSpace, 3, 0);
+
+    runControls_ = new QWidget(this);
+    runControls_->setObjectName(QStringLiteral("ProgramRunControls"));
+    auto* run = new QGridLayout(runControls_);
+    run->setContentsMargins(0, 0, 0, 0);
+    RunSAP = button(runControls_, "RunSAP", "Run");
+    StopSAP = button(runControls_, "StopSAP", "Stop");
+    PauseSAP = button(runControls_, "PauseSAP", "Pause");
+    ContinueSAP = button(runControls_, "ContinueSAP", "Cont");
+    run->addWidget(RunSAP, 0, 0);
+    run->addWidget(StopSAP, 0, 1);
+    run->addWidget(PauseSAP, 1, 0);
+    run->addWidget(ContinueSAP, 1, 1);
+
+    connect(NewProg, &QPushButton::clicked, this, &ProgramPanel::NewProg_Click);
+    connect(OpenProg, &QPushButton::clicked, this, &ProgramPanel::OpenProg_Click);
+    connect(SaveProg, &QPushButton::clicked, this, &ProgramPanel::SaveProg_Click);
+    connect(CompileAll, &QPushButton::clicked, this, &ProgramPanel::CompileAll_Click);
+    connect(DownloadSAP, &QPushButton::clicked, this, &ProgramPanel::DownloadSAP_Click);
+    connect(UploadSAP, &QPushButton::clicked, this, &ProgramPanel::UploadSAP_Click);
+    connect(clearSpace, &QPushButton::clicked, this, &ProgramPanel::clearSpace_Click);
+    connect(ViewCompiled, &QPushButton::clicked, this, &ProgramPanel::ViewCompiled_Click);
+    connect(RunSAP, &QPushButton::clicked, this, &ProgramPanel::RunSAP_Click);
+    connect(PauseSAP, &QPushButton::clicked, this, &ProgramPanel::PauseSAP_Click);
+    connect(ContinueSAP, &QPushButton::clicked, this, &ProgramPanel::ContinueSAP_Click);
+    connect(StopSAP, &QPushButton::clicked, this, &ProgramPanel::StopSAP_Click);
+}
+
+ProgramOperations ProgramPanel::operations() { return ProgramOperations(session_, family_); }
+
+void ProgramPanel::NewProg_Click() { OrgProgram->clear(); }
+
+void ProgramPanel::OpenProg_Click() { OpenProgramFile(window(), *OrgProgram); }
+
+void ProgramPanel::SaveProg_Click() { SaveProgramFile(window(), *OrgProgram); }
+
+void ProgramPanel::CompileAll_Click()
+{
+    PlainTextProgramBox box(*OrgProgram);
+    const int32_t count = operations().CompileProgramText(box);
+    Lines->setText(QStringLiteral("Lines: ") + QString::number(count));
+}
+
+std::optional<int32_t> ProgramPanel::memorySize()
+{
+    if (!session_.LinkUp())
+        return std::nullopt;  // nothing to talk to
+    const QString text = maxlines_ ? maxlines_->text() : QString();
+    if (const auto lines = replyInteger(text.toLatin1().toStdString()))
+        return lines;
+    showMessage(window(), QStringLiteral("The controller's model was not identified: its program memory "
+                                         "size is unknown."));
+    return std::nullopt;
+}
+
+void ProgramPanel::DownloadSAP_Click()
+{
+    if (const auto size = memorySize())
+        operations().DownloadProgram(*size);
+}
+
+void ProgramPanel::UploadSAP_Click()
+{
+    if (const auto size = memorySize()) {
+        PlainTextProgramBox box(*OrgProgram);
+        operations().UploadProgramText(box, *size);
+    }
+}
+
+void ProgramPanel::clearSpace_Click()
+{
+    if (const auto size = memorySize())
+        operations().ClearProgramSpace(*size);
+}
+
+void ProgramPanel::ViewCompiled_Click()
+{
+    session_.PollingSuspended = true;  // the viewer does not use the device; the port stays open
+    const auto content = readFileBytes(session_.exePath(QString::fromLatin1(tools::kCompileOut)).toStdString());
+    if (content) {
+        QString text;
+        for (const auto& line : splitLines(*content))
+            text += QString::fromLatin1(line.data(), qsizetype(line.size())) + QStringLiteral("\r\n");
+        ViewCompiledForm viewer(window());
+        viewer.txt = text;
+        viewer.exec();
+    }
+    session_.PollingSuspended = false;
+}
+
+void ProgramPanel::sendUnchecked(const char* command)
+{
+    if (!session_.LinkUp())
+        return;
+    std::string reply;
+    session_.SendCommand(command, reply);
+}
+
+void ProgramPanel::RunSAP_Click() { sendUnchecked("SR=1"); }
+void ProgramPanel::PauseSAP_Click() { sendUnchecked("SR=2"); }
+void ProgramPanel::ContinueSAP_Click() { sendUnchecked("SR=3"); }
+
+void ProgramPanel::StopSAP_Click()
+{
+    if (!session_.LinkUp())
+        return;
+    std::string reply;
+    session_.SendCommand("SR=0", reply);
+    if (!session_.LinkUp())
+        return;  // the failed exchange has said why; "ABORT" would go nowhere
+    reply.clear();
+    if (session_.SendCommand("ABORT", reply) < 0) {
+        session_.setLinkUp(false);
+        showMessage(window(), QStringLiteral("Communication Error!"));
+    } else if (reply != "OK") {
+        showMessage(window(), QString::fromLatin1(reply.data(), qsizetype(reply.size())));
+    }
+}
+
+}  // namespace kinovar

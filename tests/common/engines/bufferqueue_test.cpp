@@ -1,0 +1,39 @@
+// The buffered-move queue: its limits and its sender.
+#include <gtest/gtest.h>
+
+#include "common/engines/bufferqueue.h"
+#include "scriptedsend.h"
+
+using namespace kinovar;
+using test::Script;
+
+TEST(MainBuffer, QueueLimitsAndSender)
+{
+    BufferQueue queue;
+    EXPECT_FALSE(queue.load(std::vector<std::string>(32768, "I1")));
+    ASSERT_TRUE(queue.load({"L1", "L2", "L3"}));
+    queue.next = 0;
+    queue.active = true;
+    Script s;
+    int fulls = 2;
+    SendFn send = [&](const std::string& cmd, std::string& reply) {
+        s.sent.push_back(cmd);
+        reply = (cmd == "L2" && fulls-- > 0) ? "?FULL" : "OK";
+        return 1;
+    };
+    std::vector<BufferSend> steps;
+    while (queue.active)
+        steps.push_back(queue.sendNext(send));
+    EXPECT_EQ(s.sent, (std::vector<std::string>{"L1", "L2", "L2", "L2", "L3"}));
+    EXPECT_EQ(steps.back(), BufferSend::Finished);
+    EXPECT_EQ(steps.size(), 6u);
+
+    // A queue reloaded shorter than what was already sent ends at once.
+    queue.load({"A"});
+    queue.next = 2;
+    queue.active = true;
+    s.sent.clear();
+    EXPECT_EQ(queue.sendNext(send), BufferSend::Finished);
+    EXPECT_FALSE(queue.active);
+    EXPECT_TRUE(s.sent.empty());
+}

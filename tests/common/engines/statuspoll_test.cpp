@@ -1,0 +1,175 @@
+// The poll schedule built from a family's data, the slow rotation and what
+// a failed exchange does to a pass.
+#include <gtest/gtest.h>
+
+#include "common/engines/statuspoll.h"
+#include "kq7panel/kq7models.h"
+#include "scriptedsend.h"
+#include "sim.h"
+#include "twoaxis_profile.h"
+
+using namespace kinovar;
+using test::Script;
+
+namespace {
+PollSchedule kq7(const char* model, int32_t firmware)
+{
+    return buildPollSchedule(kq7Family(), model, firmware);
+}
+}  // namespace
+
+TEST(MainSchedule, FastSeriesFollowsModelAndFirmware)
+{
+    const auto sa136 = fastCommands(kq7("KVR-KQ7-SA", 136));
+    ASSERT_EQ(sa136.size(), 16u);
+    EXPECT_EQ(std::vector<std::string>(sa136.begin(), sa136.begin() + 3),
+              (std::vector<std::string>{"SLSX", "DXX", "SLSY"}));
+    EXPECT_EQ(std::vector<std::string>(sa136.end() - 5, sa136.end()),
+              (std::vector<std::string>{"SYNUS", "PP", "PE", "PS", "MST"}));
+    EXPECT_EQ(fastCommands(kq7("KVR-KQ7-SA", 135)).size(), 8u);
+    EXPECT_EQ(fastCommands(kq7("KVR-KQ7-QZV", 0)).size(), 16u);
+    EXPECT_EQ(fastCommands(kq7("KVR-KQ7-QZV-F", 100)).size(), 16u);
+}
+
+TEST(MainSchedule, SlowRotationAdvancesOnlyOnSuccess)
+{
+    Script s;
+    StatusPoller poller;
+    const PollSchedule sa = kq7("KVR-KQ7-SA", 160);
+    std::vector<size_t> perPass;
+    for (int i = 0; i < 5; ++i) {
+        s.sent.clear();
+        poller.runPass(s.fn(), sa);
+        perPass.push_back(s.sent.size() - 16);
+    }
+    EXPECT_EQ(perPass, (std::vector<size_t>{1, 2, 0, 8, 3}));
+    EXPECT_EQ(poller.SlowPollStep(), 1);
+
+    // A failed "SPC" keeps the rotation at step 2.
+    poller.runPass(s.fn(), sa);  // step 1
+    s.replies["SPC"] = "!";
+    const PassResult failed = poller.runPass(s.fn(), sa);
+    EXPECT_TRUE(failed.failed);
+    EXPECT_EQ(failed.failedCommand, "SPC");
+    EXPECT_EQ(poller.SlowPollStep(), 2);
+    s.replies.erase("SPC");
+    s.sent.clear();
+    poller.runPass(s.fn(), sa);
+    EXPECT_EQ(s.sent.back(), "SASTAT");
+    EXPECT_EQ(poller.SlowPollStep(), 3);
+}
+
+TEST(MainSchedule, FailedFastExchangeEndsThePass)
+{
+    Script s;
+    s.replies["PP"] = "!";
+    StatusPoller poller;
+    const PassResult r = poller.runPass(s.fn(), kq7("KVR-KQ7-SA", 160));
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(s.sent.back(), "PP");
+    EXPECT_TRUE(r.snapshot.holdtrue[3]);  // what came before is kept for painting
+    EXPECT_EQ(poller.SlowPollStep(), 1);
+}
+
+TEST(MainSchedule, BoardModelReadsOneAnalogInputUnchecked)
+{
+    const PollSchedule qzv = kq7("KVR-KQ7-QZV", 200);
+    EXPECT_EQ(slowCommands(qzv, 4), (std::vector<std::string>{"AI1"}));
+    Script s;
+    s.replies["AI1"] = "!";
+    StatusPoller poller;
+    for (int i = 0; i < 3; ++i)
+        poller.runPass(s.fn(), qzv);
+    const PassResult r = poller.runPass(s.fn(), qzv);
+    EXPECT_FALSE(r.failed);
+    EXPECT_EQ(poller.SlowPollStep(), 5);
+}
+
+// The three I/O reads of step 5 are not tested: a failed one is painted as
+// any unreadable reply and the rotation goes on.
+TEST(MainSchedule, FailedIoReadDoesNotEndTheSlowStep)
+{
+    Script s;
+    s.replies["EO"] = "!";
+    StatusPoller poller;
+    const PollSchedule sa = kq7("KVR-KQ7-SA", 160);
+    for (int i = 0; i < 4; ++i)
+        poller.runPass(s.fn(), sa);
+    ASSERT_EQ(poller.SlowPollStep(), 5);
+    s.replies["DO"] = "3";
+    s.sent.clear();
+    const PassResult r = poller.runPass(s.fn(), sa);
+    EXPECT_FALSE(r.failed);
+    EXPECT_EQ(std::vector<std::string>(s.sent.end() - 3, s.sent.end()),
+              (std::vector<std::string>{"EO", "DI", "DO"}));
+    EXPECT_FALSE(r.snapshot.enableOutput[0]);  // the failed read paints nothing
+    EXPECT_TRUE(r.snapshot.digitalOutput[1].value_or(false));
+    EXPECT_EQ(poller.SlowPollStep(), 1);
+}
+
+// A second family's data alone drives the poll: a whole rotation against the
+// simulated 2-axis controller sends only its axes' commands, every one of
+// them answered, and decodes what the controller holds.
+TEST(MainSchedule, TwoAxisFamilyPollsItsOwnAxes)
+{
+    sim::SimHarness harness;
+    auto device = harness.device(sim::lq7Model());
+    device->withState([](sim::SimState& s) {
+        s.position = {1500, -20, 0, 0};
+        s.motorStatus = {16, 64, 0, 0};
+        s.values["sls.Y"] = "5";
+        s.values["sync.X"] = "2";
+        s.values["ai.2"] = "2.5";
+        s.values["buffer.capacity"] = "7";
+        s.digitalOutputs = 0x81;
+    });
+    std::vector<std::string> sent, refused;
+    const SendFn send = [&](const std::string& cmd, std::string& reply) {
+        const sim::SimOutcome out = device->exchange(cmd);
+        sent.push_back(cmd);
+        if (out.text.starts_with("?"))
+            refused.push_back(cmd);
+        reply = out.text;
+        return out.replies ? 1 : -1;
+    };
+
+    const ModelFamily& family = test::twoAxisFamily();
+    std::string idReply;
+    send("ID", idReply);
+    const auto id = identifyModel(family, idReply);
+    ASSERT_TRUE(id);
+    const PollSchedule schedule = buildPollSchedule(family, id->model, device->model().firmware);
+    const std::vector<std::string> fast = {"SLSX", "DXX", "SLSY", "DXY", "SYNXS", "SYNYS",
+                                           "PP",   "PE",  "PS",   "MST"};
+    EXPECT_EQ(fastCommands(schedule), fast);
+
+    StatusPoller poller;
+    std::vector<StatusSnapshot> passes;
+    sent.clear();
+    for (int pass = 0; pass < 4; ++pass) {
+        const PassResult r = poller.runPass(send, schedule);
+        ASSERT_FALSE(r.failed) << r.failedCommand;
+        passes.push_back(r.snapshot);
+    }
+    EXPECT_EQ(poller.SlowPollStep(), 1);  // four steps make the rotation
+    EXPECT_EQ(refused, std::vector<std::string>{});
+    EXPECT_EQ(sent.size(), 4 * fast.size() + 1 + 2 + 2 + 3);
+    for (const auto& cmd : sent)
+        EXPECT_EQ(cmd.find_first_of("ZU"), std::string::npos) << cmd;
+
+    const StatusSnapshot& s = passes[3];
+    EXPECT_EQ(s.position[0], "1500");
+    EXPECT_EQ(s.position[1], "-20");
+    EXPECT_FALSE(s.position[2]);
+    EXPECT_EQ(s.holdtrue[1], "JOGGING");
+    EXPECT_FALSE(s.holdtrue[2]);
+    EXPECT_EQ(s.sync[0], "TRIGGERED");
+    EXPECT_TRUE(s.motor[0]->plusLimit);
+    EXPECT_TRUE(s.motor[1]->home);
+    EXPECT_FALSE(s.motor[2]);
+    EXPECT_EQ(s.bufferAvailable, "7");  // the buffer fields follow the two motor words
+    EXPECT_EQ(s.digitalOutput[0], true);
+    EXPECT_EQ(s.digitalOutput[7], true);
+    EXPECT_EQ(passes[2].analog[1], "2.5");
+    EXPECT_FALSE(passes[2].analog[2]);
+}
