@@ -88,16 +88,23 @@ void DeviceTest::TearDown()
     session_.resetLinkState();
 }
 
-QWidget* DeviceTest::waitForModal(int timeoutMs)
+bool DeviceTest::processUntil(const std::function<bool()>& ready, int timeoutMs)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < timeoutMs) {
-        if (QWidget* w = QApplication::activeModalWidget())
-            return w;
+    while (!ready()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    return nullptr;
+    return true;
+}
+
+QWidget* DeviceTest::waitForModal(int timeoutMs)
+{
+    QWidget* modal = nullptr;
+    processUntil([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }, timeoutMs);
+    return modal;
 }
 
 void DeviceTest::whenModal(std::function<void(QWidget*)> action)

@@ -109,6 +109,9 @@ protected:
     // Creates an empty EXE/ports/, so no port number reaches a real device.
     void emptyPortMap();
     QByteArray readFile(const QString& name) const;
+    // Processes events until `ready` holds; false when it still does not
+    // after `timeoutMs`.
+    static bool processUntil(const std::function<bool()>& ready, int timeoutMs = 10000);
     // The modal window on top, once there is one (nullptr after the wait).
     static QWidget* waitForModal(int timeoutMs = 2000);
     // Runs `action` on the modal window on top as soon as the event loop

@@ -2,6 +2,7 @@
 // over RS-485 (a pseudo-terminal) and over the simulated USB library.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QLabel>
@@ -26,13 +27,6 @@ namespace {
 enum class Via { Serial, Usb };
 using Commands = std::vector<std::string>;
 
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 sim::ModelProfile withFirmware(sim::ModelProfile m, int firmware)
 {
     m.firmware = firmware;
@@ -47,15 +41,19 @@ Commands concat(std::initializer_list<Commands> parts)
     return all;
 }
 
-class MainScreen : public test::DeviceTest, public ::testing::WithParamInterface<Via> {
+// The screen on one link; MainScreen runs a case on both links, the
+// fixtures after it on the one link a case belongs to.
+class MainScreenOn : public test::DeviceTest {
 protected:
+    explicit MainScreenOn(Via via) : via_(via) {}
+
     void TearDown() override
     {
         screen_.reset();  // its buffered-move queue goes with it
         DeviceTest::TearDown();
     }
 
-    bool serial() const { return GetParam() == Via::Serial; }
+    bool serial() const { return via_ == Via::Serial; }
 
     // Attaches a controller of `model` on the link under test.
     void plug(sim::ModelProfile model)
@@ -101,6 +99,24 @@ protected:
     {
         screen_->findChild<QTimer*>("Timer1")->start();
         screen_->findChild<QTimer*>("Timer2")->start();
+    }
+    // Runs the timers and processes events until each has fired `times`
+    // more times (as behind a message box that the operator leaves open).
+    void letTimersFire(int times = 5)
+    {
+        runTimers();
+        int fired[2] = {0, 0};
+        QObject guard;
+        for (int i : {0, 1})
+            QObject::connect(screen_->findChild<QTimer*>(i ? "Timer2" : "Timer1"), &QTimer::timeout, &guard,
+                             [&fired, i] { ++fired[i]; });
+        EXPECT_TRUE(processUntil([&] { return fired[0] >= times && fired[1] >= times; }))
+            << "the timers fired " << fired[0] << " and " << fired[1] << " times";
+    }
+    bool timersStopped() const
+    {
+        return !screen_->findChild<QTimer*>("Timer1")->isActive() &&
+               !screen_->findChild<QTimer*>("Timer2")->isActive();
     }
 
     Commands sent() { return sim_.transcript().commands(); }
@@ -176,6 +192,20 @@ protected:
     SimSerialLine* line_ = nullptr;
     int usbSlot_ = -1;
     std::unique_ptr<frmMain> screen_;
+    const Via via_;
+};
+
+class MainScreen : public MainScreenOn, public ::testing::WithParamInterface<Via> {
+protected:
+    MainScreen() : MainScreenOn(GetParam()) {}
+};
+class MainScreenRs485 : public MainScreenOn {
+protected:
+    MainScreenRs485() : MainScreenOn(Via::Serial) {}
+};
+class MainScreenUsb : public MainScreenOn {
+protected:
+    MainScreenUsb() : MainScreenOn(Via::Usb) {}
 };
 
 INSTANTIATE_TEST_SUITE_P(Links, MainScreen, ::testing::Values(Via::Serial, Via::Usb),
@@ -292,10 +322,9 @@ TEST_P(MainScreen, StartUpFailures)
     EXPECT_EQ(text("Version"), "V160");
 }
 
-TEST_P(MainScreen, SerialStartUpChecksTheDevice)
+// The device check and the port belong to the RS-485 link.
+TEST_F(MainScreenRs485, SerialStartUpChecksTheDevice)
 {
-    if (!serial())
-        GTEST_SKIP() << "the device check and the port belong to the RS-485 link";
     plug(kq7Model());
     device_->addFault(refuse("DN", "?NOPE"));
     open();
@@ -585,10 +614,9 @@ TEST_P(MainScreen, RefusalsAreShownAsTheyCame)
     EXPECT_TRUE(messages_.shown.isEmpty());
 }
 
-TEST_P(MainScreen, SilentControllerGivesOneMessageAndStopsSending)
+// (On USB an unanswered exchange ends the program inside the link.)
+TEST_F(MainScreenRs485, SilentControllerGivesOneMessageAndStopsSending)
 {
-    if (!serial())
-        GTEST_SKIP() << "an unanswered USB exchange ends the program inside the link";
     plug(withFirmware(kq7Model(), 160));
     open();
     tick("XY");
@@ -596,8 +624,7 @@ TEST_P(MainScreen, SilentControllerGivesOneMessageAndStopsSending)
     size_t whileOpen = 0;
     messages_.onShow = [&](const QString&) {
         const size_t before = sent().size();
-        runTimers();  // the poll and the queue keep ticking behind the box
-        spin(40);
+        letTimersFire();  // the poll and the queue keep ticking behind the box
         whileOpen += sent().size() - before;
     };
     clearSent();
@@ -684,19 +711,15 @@ TEST_P(MainScreen, Timer2SendsTheQueueAndRepeatsOnFull)
     session_.PollingSuspended = false;
 }
 
-TEST_P(MainScreen, OverlongQueuedLineFailsOnUsb)
+// RS-485 commands have no length limit.
+TEST_F(MainScreenUsb, OverlongQueuedLineFailsOnUsb)
 {
-    if (serial())
-        GTEST_SKIP() << "RS-485 commands have no length limit";
     plug(withFirmware(kq7Model(), 160));
     frmMain& w = open();
     ASSERT_TRUE(screen_->bufferQueue().load({std::string(65, '1'), "I2:0:0:0"}));
     screen_->bufferQueue().next = 0;
     screen_->bufferQueue().active = true;
-    messages_.onShow = [&](const QString&) {
-        runTimers();
-        spin(20);
-    };
+    messages_.onShow = [&](const QString&) { letTimersFire(); };
     clearSent();
     w.Timer2_Timer();
     EXPECT_EQ(messages_.shown, QStringList{"Communication Error!"});
@@ -705,10 +728,9 @@ TEST_P(MainScreen, OverlongQueuedLineFailsOnUsb)
     EXPECT_EQ(screen_->bufferQueue().next, 0);
 }
 
-TEST_P(MainScreen, LostUsbDeviceLeavesTheLinkToEndTheProgram)
+// (An empty RS-485 reply is an ordinary failed exchange.)
+TEST_F(MainScreenUsb, LostUsbDeviceLeavesTheLinkToEndTheProgram)
 {
-    if (serial())
-        GTEST_SKIP() << "an empty RS-485 reply is an ordinary failed exchange";
     plug(withFirmware(kq7Model(), 160));
     frmMain& w = open();
     SimFault empty;
@@ -721,7 +743,7 @@ TEST_P(MainScreen, LostUsbDeviceLeavesTheLinkToEndTheProgram)
     EXPECT_EQ(messages_.shown, QStringList{"Error communication.  Closing application..."});
     EXPECT_TRUE(programEnding());
     EXPECT_EQ(lastSent(), "PE");
-    spin(20);
+    QApplication::processEvents();
     w.Timer1_Timer();
     tick("X");
     click("JOGPLUS");
@@ -731,10 +753,8 @@ TEST_P(MainScreen, LostUsbDeviceLeavesTheLinkToEndTheProgram)
 
 // A failure inside a live pass: one message, and neither timer sends from
 // inside it, not even when the link flag is raised meanwhile.
-TEST_P(MainScreen, FailureDuringLivePollingShowsOneMessage)
+TEST_F(MainScreenRs485, FailureDuringLivePollingShowsOneMessage)
 {
-    if (!serial())
-        GTEST_SKIP() << "an unanswered USB exchange ends the program inside the link";
     plug(withFirmware(kq7Model(), 160));
     open();
     device_->addFault(silence("PE"));
@@ -749,17 +769,17 @@ TEST_P(MainScreen, FailureDuringLivePollingShowsOneMessage)
             screen_->bufferQueue().next = 0;
             screen_->bufferQueue().active = true;
         }
-        spin(40);
+        letTimersFire();
         sentInside += sent().size() - before;
     };
     runTimers();
-    for (int i = 0; i < 1000 && messages_.shown.size() < 2; ++i)
-        spin(10);
+    EXPECT_TRUE(processUntil([&] { return messages_.shown.size() >= 2; }));
     EXPECT_EQ(messages_.shown, (QStringList{"No Reply to Command: PE", "Communication Error!"}));
     EXPECT_EQ(sentInside, 0u);
     EXPECT_FALSE(session_.LinkUp());
+    // The timers keep running on a link that is down, and send nothing.
     const size_t after = sent().size();
-    spin(30);
+    letTimersFire();
     EXPECT_EQ(sent().size(), after);
     EXPECT_EQ(messages_.shown.size(), 2);
 }
@@ -769,12 +789,11 @@ TEST_P(MainScreen, ClosingDuringPollingClosesTheLink)
     plug(withFirmware(kq7Model(), 160));
     open();
     runTimers();
-    for (int i = 0; i < 500 && sent().size() <= 40; ++i)
-        spin(10);
-    ASSERT_GT(sent().size(), 40u);  // polling ran
+    ASSERT_TRUE(processUntil([&] { return sent().size() > 40; }));  // polling ran
     screen_->close();
+    EXPECT_TRUE(timersStopped());
     const size_t after = sent().size();
-    spin(30);
+    QApplication::processEvents();
     EXPECT_EQ(sent().size(), after);
     EXPECT_TRUE(sim_.transcript().waitFor(
         [](const std::vector<SimEvent>& events) {
