@@ -8,17 +8,12 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include "uitest.h"
+
 namespace kinovar {
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "commonui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+QApplication& app() { return test::testApplication(); }
 
 struct Reports {
     int cancels = 0;

@@ -12,18 +12,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "uitest.h"
+
 using namespace kinovar;
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "drawingimporter_window_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+QApplication& app() { return test::testApplication(); }
 
 }  // namespace
 

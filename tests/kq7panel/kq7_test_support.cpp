@@ -72,47 +72,13 @@ void DeviceTest::SetUp()
     emptyPortMap();
     session_.resetLinkState();
     session_.setExeFolder(exeDir());
-    setMessageService(&messages_);
-    resetProgramEnd();
-    setProgramExitStep([] {});
+    beginWindowCase(messages_);
 }
 
 void DeviceTest::TearDown()
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        w->close();
-    QApplication::processEvents();
-    setMessageService(nullptr);
-    setProgramExitStep(nullptr);
-    resetProgramEnd();
+    endWindowCase();
     session_.resetLinkState();
-}
-
-bool DeviceTest::processUntil(const std::function<bool()>& ready, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!ready()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-QWidget* DeviceTest::waitForModal(int timeoutMs)
-{
-    QWidget* modal = nullptr;
-    processUntil([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }, timeoutMs);
-    return modal;
-}
-
-void DeviceTest::whenModal(std::function<void(QWidget*)> action)
-{
-    QTimer::singleShot(0, [action] {
-        QWidget* w = QApplication::activeModalWidget();
-        action(w);
-    });
 }
 
 QString DeviceTest::exeDir() const { return dir_.path() + "/EXE"; }

@@ -20,25 +20,9 @@
 #include "kq7panel/kq7app.h"
 #include "kq7panel/kq7models.h"
 #include "simdevice.h"
+#include "uitest.h"
 
 namespace kinovar::test {
-
-// Records every message and answers OK (or what `answer` says). A hook can
-// act while a message is "open", as an operator would.
-class RecordingMessages : public MessageService {
-public:
-    QStringList shown;
-    std::function<void(const QString&)> onShow;
-    Answer show(QWidget*, const QString& text, const QString&, Buttons) override
-    {
-        shown << text;
-        if (onShow)
-            onShow(text);
-        return Answer::Ok;
-    }
-    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-};
 
 // A scheduled fault of a simulated device.
 inline sim::SimFault fault(sim::FaultKind kind, std::string onCommand, int times = 1,
@@ -109,14 +93,13 @@ protected:
     // Creates an empty EXE/ports/, so no port number reaches a real device.
     void emptyPortMap();
     QByteArray readFile(const QString& name) const;
-    // Processes events until `ready` holds; false when it still does not
-    // after `timeoutMs`.
-    static bool processUntil(const std::function<bool()>& ready, int timeoutMs = 10000);
-    // The modal window on top, once there is one (nullptr after the wait).
-    static QWidget* waitForModal(int timeoutMs = 2000);
-    // Runs `action` on the modal window on top as soon as the event loop
-    // runs (that is, once the window about to be shown modally is up).
-    static void whenModal(std::function<void(QWidget*)> action);
+    // The shared waits (uitest.h), for the cases' own use.
+    static bool processUntil(const std::function<bool()>& ready, int timeoutMs = 10000)
+    {
+        return test::processUntil(ready, timeoutMs);
+    }
+    static QWidget* waitForModal(int timeoutMs = 2000) { return test::waitForModal(timeoutMs); }
+    static void whenModal(std::function<void(QWidget*)> action) { test::whenModal(std::move(action)); }
     void writeFile(const QString& name, const QByteArray& bytes) const;
 
     // The program operations over this case's session.

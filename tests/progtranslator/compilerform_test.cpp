@@ -2,6 +2,8 @@
 // and a whole compile driven by its own stage timer.
 #include <gtest/gtest.h>
 
+#include "uitest.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -16,14 +18,7 @@
 namespace kinovar {
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "compilerform_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+QApplication& app() { return test::testApplication(); }
 
 class FormFolder : public ::testing::Test {
 protected:
