@@ -7,11 +7,6 @@
 
 namespace kinovar {
 
-// KQ7Panel's link rules: on RS-485 a 200 ms pause after "STORE", "DN=..."
-// and "Z...", 300 ms after a command holding "SR", 100 empty reads of 1 ms,
-// a failure takes the link down; on USB an empty reply ends the program.
-SessionPolicies kq7LinkPolicies();
-
 inline constexpr const char* kKq7SoftwareVersion = "147";
 
 class Kq7App {

@@ -92,4 +92,17 @@ const ModelFamily& kq7Family()
     return family;
 }
 
+SessionPolicies kq7LinkPolicies()
+{
+    SessionPolicies p;
+    p.serial.flashWritePauseMs = 200;
+    p.serial.runControlPauseMs = 300;
+    p.serial.readPauseMs = 1;
+    p.serial.emptyReadLimit = 100;
+    p.serial.onFailure = LinkPolicy::OnFailure::TakeLinkDown;
+    p.usb.onFailure = LinkPolicy::OnFailure::EndProgram;
+    p.tcp = p.serial;
+    return p;
+}
+
 }  // namespace kinovar

@@ -1,5 +1,6 @@
 #pragma once
-// The KQ7 family and its three models.
+// The KQ7 family and its three models, and KQ7Panel's link rules.
+#include "common/engines/devicesession.h"
 #include "common/protocol/modelprofile.h"
 
 namespace kinovar {
@@ -9,5 +10,10 @@ inline constexpr const char* kModelKQ7QZV = "KVR-KQ7-QZV";
 inline constexpr const char* kModelKQ7QZVF = "KVR-KQ7-QZV-F";
 
 const ModelFamily& kq7Family();
+
+// KQ7Panel's link rules: on RS-485 a 200 ms pause after "STORE", "DN=..."
+// and "Z...", 300 ms after a command holding "SR", 100 empty reads of 1 ms,
+// a failure takes the link down; on USB an empty reply ends the program.
+SessionPolicies kq7LinkPolicies();
 
 }  // namespace kinovar

@@ -16,12 +16,25 @@
 #include "common/link/kinovarcom_api.h"
 #include "common/link/serial_port.h"
 #include "common/engines/devicesession.h"
-#include "kq7panel/kq7app.h"
+#include "common/engines/linkreporter.h"
+#include "kq7panel/kq7models.h"
 #include "sim.h"
 
 using namespace kinovar;
 
 namespace {
+
+// A failed exchange is counted by the caller; what the operator would be
+// told goes to the error stream.
+class StderrReporter : public LinkReporter {
+public:
+    void tell(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    void endProgram() override { ending_ = true; }
+    bool programEnding() const override { return ending_; }
+
+private:
+    bool ending_ = false;
+};
 
 struct Run {
     double perSecond = 0;
@@ -78,8 +91,8 @@ int main(int argc, char** argv)
     auto device = harness.device(sim::kq7Model(), "01");
     auto& line = harness.serialLine(115200, device);
     sim::SimHarness::mapComPort(dir.path().toStdString(), 1, line.path());
-    Kq7App kq7;
-    DeviceSession& session = kq7.session();
+    StderrReporter reporter;
+    DeviceSession session(reporter, kq7LinkPolicies());
     session.setExeFolder(dir.path() + "/EXE");
     session.LinkType = DeviceSession::LinkRs485;
     session.DeviceAddress = "01";
