@@ -204,6 +204,22 @@ TEST_F(SerialLinkTest, LineThatNeverEndsItsReplyFailsTheExchange)
     EXPECT_EQ(messages_.shown, QStringList{"No Reply to Command: DN"});
 }
 
+TEST_F(SerialLinkTest, ReplyOfUpToFourThousandNinetySixCharactersIsTaken)
+{
+    // The longest reply taken has 4096 characters before its CR; one more
+    // and the exchange fails as one without a reply.
+    device_->addFault(test::fault(FaultKind::RawReply, "ID", 1, std::string(4096, 'A') + "\r"));
+    std::string reply;
+    EXPECT_EQ(session_.SendCommand(std::string("ID"), reply), 0);
+    EXPECT_EQ(reply, std::string(4096, 'A'));
+    EXPECT_TRUE(messages_.shown.isEmpty());
+
+    device_->addFault(test::fault(FaultKind::RawReply, "ID", 1, std::string(4097, 'B') + "\r"));
+    EXPECT_EQ(session_.SendCommand(std::string("ID"), reply), -1);
+    EXPECT_FALSE(session_.LinkUp());
+    EXPECT_EQ(messages_.shown, QStringList{"No Reply to Command: ID"});
+}
+
 TEST_F(SerialLinkTest, PortThatCannotBeReopenedSaysWhy)
 {
     // The port's entry goes away while a window holds the link.
