@@ -95,6 +95,11 @@ Outcome runUpload(TransferLink& link, UploadSequence& sequence, TransferProgress
         }
         if (auto line = sequence.accept(x.reply, x.nulEnded))
             o.lines.push_back(std::move(*line));
+        if (sequence.failed()) {
+            o.error = sequence.error();
+            o.lines.clear();
+            return o;
+        }
         progress.setOverall(tcp ? sequence.linesRead() : n / 2, programLines);
     }
     if (!progress.serve())

@@ -17,12 +17,62 @@ void UploadSequence::advance(int64_t next)
         done_ = true;
 }
 
+std::optional<std::string> UploadSequence::fail(std::string why)
+{
+    error_ = std::move(why);
+    done_ = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> UploadSequence::acceptText(const std::string& reply, int64_t n)
+{
+    switch (check_) {
+    case EmptyCheck::None:
+        if (!reply.empty()) {
+            advance(n + 1);
+            return reply;
+        }
+        if (n + 1 >= limit_) {
+            done_ = true;
+            return reply;
+        }
+        // Is this the end? The next line tells.
+        check_ = EmptyCheck::ReadingNext;
+        emptyLine_ = n;
+        line_ = n + 1;
+        return std::nullopt;
+    case EmptyCheck::ReadingNext:
+        if (reply.empty()) {
+            // The end: the empty line is written, the one after it is not.
+            check_ = EmptyCheck::None;
+            done_ = true;
+            return std::string();
+        }
+        check_ = EmptyCheck::ReadingAgain;
+        line_ = emptyLine_;
+        return std::nullopt;
+    case EmptyCheck::ReadingAgain:
+        if (reply.empty())
+            return fail("Empty line inside the program! Command: SA" + std::to_string(n));
+        // The first reply was lost: go on from here.
+        check_ = EmptyCheck::None;
+        advance(n + 1);
+        return reply;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> UploadSequence::accept(const std::string& reply, bool nulEnded)
 {
     if (done_)
         return std::nullopt;
     ++read_;
     const int64_t n = line_;
+
+    // A text reply beginning with "?" refuses the read; records are bytes.
+    const bool textReplies = overTcp_ || rules_.uploadEnd == UploadEnd::EmptyReply;
+    if (textReplies && !reply.empty() && reply[0] == '?')
+        return fail("Command refused: SA" + std::to_string(n) + " Reply: " + reply);
 
     if (overTcp_) {
         // A reply's length counts its closing NUL, as the controller sends it.
@@ -41,11 +91,7 @@ std::optional<std::string> UploadSequence::accept(const std::string& reply, bool
     const bool endRecord = reply == kEndRecord || reply == kBlankLine;
     switch (rules_.uploadEnd) {
     case UploadEnd::EmptyReply:
-        if (reply.empty())
-            done_ = true;
-        else
-            advance(n + 1);
-        return reply;
+        return acceptText(reply, n);
     case UploadEnd::RecordMarker:
         if (endRecord)
             done_ = true;

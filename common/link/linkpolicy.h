@@ -16,6 +16,11 @@ struct LinkPolicy {
     int readPauseMs = 1;           // the longest wait of one empty read
     int emptyReadLimit = 100;      // more empty reads in a row: no reply
     size_t replyCap = 4096;        // more characters without a CR: no reply
+    // However the characters come, a reply must be whole within the silence
+    // allowance (emptyReadLimit reads of readPauseMs) and this much more
+    // from the end of the pause; a line that trickles characters without a
+    // CR is no reply.
+    int replyOverrunMs = 1000;
     bool dropStaleInput = false;   // bytes waiting before a command are dropped
     // A reply beginning with "#" loses "#" and the two-character device ID.
     bool stripDevicePrefix = false;

@@ -1,5 +1,6 @@
 #include "common/link/serial_link.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include "common/link/serial_frame.h"
@@ -27,7 +28,15 @@ ExchangeResult rs485Exchange(QSerialPort& port, std::string_view address, std::s
 
     SerialCharReader reader(port, policy.readPauseMs);
     int emptyReads = 0;
+    const qint64 replyTimeLimitMs =
+        static_cast<qint64>(policy.emptyReadLimit) * policy.readPauseMs + policy.replyOverrunMs;
+    QElapsedTimer replyClock;
+    replyClock.start();
     for (;;) {
+        if (replyClock.elapsed() > replyTimeLimitMs) {
+            x.status = ExchangeStatus::NoReply;
+            return x;
+        }
         char c = 0;
         const auto r = reader.read(c);
         if (r == SerialCharReader::Result::Error)

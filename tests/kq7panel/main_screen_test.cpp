@@ -784,6 +784,23 @@ TEST_F(MainScreenRs485, FailureDuringLivePollingShowsOneMessage)
     EXPECT_EQ(messages_.shown.size(), 2);
 }
 
+// A line that sends characters without end during the poll: the exchange
+// gives up within its bound, once, and the screen goes on serving events.
+TEST_F(MainScreenRs485, TricklingReplyDuringPollingShowsOneMessage)
+{
+    plug(withFirmware(kq7Model(), 160));
+    open();
+    device_->addFault(SimFault::trickle("PE", 20));
+    runTimers();
+    EXPECT_TRUE(processUntil([&] { return messages_.shown.size() >= 2; }, 30000));
+    EXPECT_EQ(messages_.shown, (QStringList{"No Reply to Command: PE", "Communication Error!"}));
+    EXPECT_FALSE(session_.LinkUp());
+    const size_t after = sent().size();
+    letTimersFire();  // the window is responsive again, and sends nothing
+    EXPECT_EQ(sent().size(), after);
+    EXPECT_EQ(messages_.shown.size(), 2);
+}
+
 TEST_P(MainScreen, ClosingDuringPollingClosesTheLink)
 {
     plug(withFirmware(kq7Model(), 160));

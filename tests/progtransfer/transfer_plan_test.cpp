@@ -234,6 +234,56 @@ TEST(UploadSequence, TextModelsEndAfterTheFirstEmptyLineOrTheMemoryEnd)
     EXPECT_EQ(r2.back(), 84);
 }
 
+// After an empty reply the next line is read: empty too, the upload ends
+// there; text, the empty line is read again and must now hold text.
+TEST(UploadSequence, TextEmptyReplyIsConfirmedAndARefusalFails)
+{
+    struct Case {
+        const char* name;
+        int memoryLines;
+        std::vector<std::string> replies;  // in the order the reads come
+        std::vector<int64_t> read;
+        std::vector<std::string> written;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"the end reads one line more", 1275, {"A", "B", "", ""}, {0, 1, 2, 3}, {"A", "B", ""}, ""},
+        {"empty last line of memory", 3, {"A", "B", ""}, {0, 1, 2}, {"A", "B", ""}, ""},
+        {"a lost reply is read again", 1275, {"A", "", "C", "B", "C", "", ""}, {0, 1, 2, 1, 2, 3, 4},
+         {"A", "B", "C", ""}, ""},
+        {"an empty line inside the program", 1275, {"A", "", "C", ""}, {0, 1, 2, 1}, {"A"},
+         "Empty line inside the program! Command: SA1"},
+        {"a refusal", 1275, {"A", "?ERR"}, {0, 1}, {"A"}, "Command refused: SA1 Reply: ?ERR"},
+        {"a refusal of the confirming read", 1275, {"A", "", "?"}, {0, 1, 2}, {"A"},
+         "Command refused: SA2 Reply: ?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UploadSequence seq(modelRules("KVR-KQ7-SA"), false, c.memoryLines);
+        std::vector<int64_t> read;
+        std::vector<std::string> written;
+        for (const std::string& reply : c.replies) {
+            ASSERT_FALSE(seq.done());
+            read.push_back(seq.line());
+            if (auto l = seq.accept(reply))
+                written.push_back(*l);
+        }
+        EXPECT_TRUE(seq.done());
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(seq.error(), c.error);
+        EXPECT_EQ(seq.failed(), !c.error.empty());
+    }
+
+    // Over Ethernet a refusal fails too; a record may begin with "?".
+    UploadSequence tcp(modelRules("KVR-KN7-SA"), true, 7650);
+    tcp.accept("?x");
+    EXPECT_EQ(tcp.error(), "Command refused: SA0 Reply: ?x");
+    UploadSequence records(modelRules("KVR-KQ7-QZV-F"), false, 1275);
+    EXPECT_EQ(records.accept("?abcde"), "?abcde");
+    EXPECT_FALSE(records.failed());
+}
+
 TEST(UploadSequence, RecordModelsEndAtTheEndRecord)
 {
     UploadSequence seq(modelRules("KVR-KQ7-QZV-F"), false, 1275);

@@ -18,6 +18,7 @@ const char* toString(FaultKind k)
     case FaultKind::RawReply: return "raw-reply";
     case FaultKind::DropLink: return "drop";
     case FaultKind::FailOpen: return "fail-open";
+    case FaultKind::Trickle: return "trickle";
     }
     return "?";
 }
@@ -47,6 +48,12 @@ SimFault SimFault::splitReply(std::string on, size_t splitAt, int gapMs, int tim
 SimFault SimFault::delay(std::string on, int gapMs, int times)
 {
     SimFault f = make(FaultKind::Delay, std::move(on), times);
+    f.gapMs = gapMs;
+    return f;
+}
+SimFault SimFault::trickle(std::string on, int gapMs, int times)
+{
+    SimFault f = make(FaultKind::Trickle, std::move(on), times);
     f.gapMs = gapMs;
     return f;
 }
@@ -159,6 +166,11 @@ SimOutcome SimDevice::exchange(const std::string& command)
         break;
     case FaultKind::RawReply:
         out.text = applied.text;
+        break;
+    case FaultKind::Trickle:
+        out.text = applied.text.empty() ? reply : applied.text;
+        if (out.text.empty())
+            out.text = "0";
         break;
     default:
         out.text = reply;

@@ -24,6 +24,8 @@ enum class FaultKind {
     RawReply,     // exactly the bytes of `text`, no framing added
     DropLink,     // the link is dropped: pty closed, TCP connection closed, USB device removed
     FailOpen,     // a USB open of the device fails
+    Trickle,      // RS-485: the reply's characters (or `text`) one every `gapMs`, over and
+                  // over, never a CR, until the program sends again or closes the port
 };
 
 const char* toString(FaultKind k);
@@ -44,6 +46,7 @@ struct SimFault {
     static SimFault zeroPacket(std::string on = {}, int times = 1);
     static SimFault splitReply(std::string on, size_t splitAt, int gapMs, int times = 1);
     static SimFault delay(std::string on, int gapMs, int times = 1);
+    static SimFault trickle(std::string on, int gapMs, int times = 1);
     static SimFault refusal(std::string on, std::string reply = "?", int times = 1);
     static SimFault rawReply(std::string on, std::string bytes, int times = 1);
     static SimFault dropLink(std::string on = {});

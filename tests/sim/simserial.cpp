@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -128,6 +129,21 @@ void SimSerialLine::writeAll(const std::string& bytes)
         } else {
             return;
         }
+    }
+}
+
+void SimSerialLine::trickle(const std::string& text, int gapMs)
+{
+    // Ends when the program sends again, opens or closes the port, or the
+    // line is stopped (run() then sees each of them), and after a minute in
+    // any case.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (size_t i = 0; std::chrono::steady_clock::now() < giveUp; ++i) {
+        writeAll(text.substr(i % text.size(), 1));
+        pollfd fds[3] = {{master_, POLLIN, 0}, {notify_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        const int n = poll(fds, 3, std::max(gapMs, 1));
+        if (n != 0 && !(n < 0 && errno == EINTR))
+            return;
     }
 }
 
@@ -301,6 +317,9 @@ void SimSerialLine::answer(const std::string& id, const std::string& command)
         std::this_thread::sleep_for(std::chrono::milliseconds(out.gapMs));
         transcript_.add(e);
         writeAll(out.text + "\r");
+        break;
+    case FaultKind::Trickle:
+        trickle(out.text, out.gapMs);
         break;
     default:
         writeAll(out.text + "\r");

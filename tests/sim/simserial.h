@@ -48,6 +48,7 @@ private:
     std::shared_ptr<SimDevice> deviceFor(const std::string& id) const;
     pid_t findHolder() const;
     void writeAll(const std::string& bytes);
+    void trickle(const std::string& text, int gapMs);
 
     SimTranscript& transcript_;
     std::atomic<int> baud_;

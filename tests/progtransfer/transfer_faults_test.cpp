@@ -1,0 +1,86 @@
+// ProgTransfer against faults in the middle of a job over RS-485: a reply
+// that trickles without end, and a lost reply or a refusal in an upload.
+#include <chrono>
+
+#include "transfer_fixture.h"
+
+using namespace kinovar::sim;
+using namespace transfertest;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using TransferFaults = ProgTransferRun;
+
+void storeProgram(SimDevice& dev, int lines)
+{
+    dev.withState([lines](SimState& s) {
+        for (long i = 0; i < lines; ++i)
+            s.program[i] = "L" + std::to_string(i);
+    });
+}
+
+}  // namespace
+
+// Characters every 50 ms and never a CR: before, each one restarted the
+// wait for silence and a command could hold the tool for minutes.
+TEST_F(TransferFaults, TricklingReplyFailsTheJobWithinSeconds)
+{
+    struct Case {
+        const char* op;
+        const char* on;
+        const char* resultFile;
+        Lines result;
+    };
+    const Case cases[] = {
+        {"DOWNLOAD", "SA5=", "DownloadOut.txt", {"DOWNLOAD FAILED!", "No Reply to Command: SA5=L5,1,2"}},
+        {"UPLOAD", "SA7", "UploadOut.txt", {"UPLOAD FAILED!", "No Reply to Command: SA7"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op);
+        auto dev = serialDevice(kq7Model(1275));
+        storeProgram(*dev, 20);
+        dev->addFault(SimFault::trickle(c.on, 50));
+        writeFile("CompileOut.txt", textProgram(20));
+        writeSetup(serialSetup(c.op, "KVR-KQ7-SA", 1275));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_NE(runTool(), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_EQ(resultLines(c.resultFile), c.result);
+    }
+}
+
+TEST_F(TransferFaults, UploadGivesTheWholeProgramOrNamesTheLine)
+{
+    struct Case {
+        const char* name;
+        SimFault fault;
+        Lines result;       // empty: the whole program
+        size_t extraReads;  // reads beyond the program and its empty line
+    };
+    Lines whole;
+    for (int i = 0; i < 50; ++i)
+        whole.push_back("L" + std::to_string(i));
+    whole.push_back("");
+    const Case cases[] = {
+        {"no fault", SimFault{}, whole, 1},
+        {"a lost reply", SimFault::emptyReply("SA10"), whole, 3},
+        {"a refusal", SimFault::refusal("SA10", "?BUSY"), {"UPLOAD FAILED!", "Command refused: SA10 Reply: ?BUSY"},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dev = serialDevice(kq7Model(1275));
+        storeProgram(*dev, 50);
+        dev->withState([](SimState& s) { s.program[60] = "BEYOND"; });
+        if (c.fault.kind != FaultKind::None)
+            dev->addFault(c.fault);
+        writeSetup(serialSetup("UPLOAD", "KVR-KQ7-SA", 1275));
+        sim_.transcript().clear();
+        const int status = runTool();
+        EXPECT_EQ(resultLines("UploadOut.txt"), c.result);
+        EXPECT_EQ(status == 0, c.result == whole);
+        if (c.result == whole)
+            EXPECT_EQ(saCommands().size(), whole.size() + c.extraReads);
+    }
+}
