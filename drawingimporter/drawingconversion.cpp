@@ -8,9 +8,122 @@
 
 #include <algorithm>
 #include <new>
+#include <string_view>
 #include <utility>
 
 namespace kinovar {
+
+namespace {
+
+// At most this many kinds are named in the reason; more end in "...".
+constexpr size_t kMaxKindsNamed = 10;
+
+struct EntityKinds {
+    std::vector<std::string> names;  // each once, in the order first met
+    bool more = false;               // kinds beyond kMaxKindsNamed were met
+    bool drawable = false;           // a kind the walk draws was met
+};
+
+std::string_view trimmed(std::string_view s)
+{
+    const size_t first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// Letters, digits and "_", with a letter among them ("3DFACE" is a kind,
+// "20" is not): guards the list against a file whose lines do not pair up.
+bool isKindName(std::string_view s)
+{
+    bool letter = false;
+    for (const char c : s) {
+        const bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!alpha && !(c >= '0' && c <= '9') && c != '_')
+            return false;
+        letter = letter || alpha;
+    }
+    return letter;
+}
+
+// The entity kinds of the drawing: the "0" codes of its ENTITIES section,
+// or of a file without sections. The file is read as code and value line
+// pairs, with the line ends of keepDxfLines. VERTEX, SEQEND and ATTRIB
+// belong to the polyline or insert before them and are not named.
+EntityKinds entityKinds(std::string_view bytes)
+{
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    size_t pos = 0;
+    auto nextLine = [&](std::string_view& line) {
+        if (pos >= bytes.size())
+            return false;
+        const size_t end = std::min(bytes.find_first_of("\r\n", pos), bytes.size());
+        line = trimmed(bytes.substr(pos, end - pos));
+        pos = end + 1;
+        if (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n')
+            ++pos;
+        return true;
+    };
+
+    EntityKinds kinds;
+    enum class Where { Outside, Entities, OtherSection } where = Where::Outside;
+    bool namingSection = false;  // the pair after "0" "SECTION" names it
+    std::string_view code, value;
+    while (nextLine(code) && nextLine(value)) {
+        if (namingSection) {
+            namingSection = false;
+            if (code == "2") {
+                where = value == "ENTITIES" ? Where::Entities : Where::OtherSection;
+                continue;
+            }
+        }
+        if (code != "0")
+            continue;
+        if (value == "SECTION") {
+            where = Where::OtherSection;
+            namingSection = true;
+            continue;
+        }
+        if (value == "ENDSEC") {
+            where = Where::Outside;
+            continue;
+        }
+        if (value == "EOF")
+            break;
+        if (where == Where::OtherSection || value == "VERTEX" || value == "SEQEND" || value == "ATTRIB" ||
+            !isKindName(value))
+            continue;
+        if (value == "LINE" || value == "CIRCLE" || value == "ARC" || value == "POLYLINE")
+            kinds.drawable = true;
+        if (std::find(kinds.names.begin(), kinds.names.end(), value) != kinds.names.end())
+            continue;
+        if (kinds.names.size() < kMaxKindsNamed)
+            kinds.names.emplace_back(value);
+        else
+            kinds.more = true;
+    }
+    return kinds;
+}
+
+// The reason for a drawing that gave no vector entry.
+std::string nothingToDrawText(std::string_view dxfBytes)
+{
+    const EntityKinds kinds = entityKinds(dxfBytes);
+    std::string found;
+    for (const std::string& name : kinds.names)
+        found += (found.empty() ? "" : ", ") + name;
+    if (kinds.more)
+        found += ", ...";
+    if (found.empty())
+        found = "nothing";
+    // Drawable kinds that still gave nothing: a polyline of one vertex, an
+    // entity whose last code is missing.
+    return std::string(kinds.drawable ? "No complete lines" : "No lines") +
+           ", circles, arcs or polylines in the drawing (found: " + found + ").";
+}
+
+}  // namespace
 
 DrawingConversion::DrawingConversion(std::string folder, ConversionView* view)
     : folder_(std::move(folder)), view_(view)
@@ -124,6 +237,11 @@ int DrawingConversion::loadDxf()
     convertToVector();
     if (!vectorsOk_)
         return -1;
+    if (vectorList_.empty()) {
+        // The writer would make a program of its head and closing lines only.
+        failureText_ = nothingToDrawText(*bytes);
+        return -1;
+    }
     stageText("Processing DXF File...");
     draw();
     return drawOk_ ? 1 : -1;

@@ -1,7 +1,9 @@
 #pragma once
 // The run of DrawingImporter, one stage per timer tick:
 //   1 read drawhelper_setup.txt and screensetup.txt
-//   2 read the DXF file, vectorise it and check it against the stroke range
+//   2 read the DXF file, vectorise it and check it against the stroke range;
+//     a drawing from which nothing would be drawn fails here, naming the
+//     entity kinds it holds instead (an empty program would pass for a job)
 //   3 write the motion program DXFConversionOut.prg
 //   4 end
 // Every failure replaces DXFConversionOut.prg with "Fail DXF Conversion!"

@@ -158,3 +158,92 @@ TEST(DrawingConversion, OutOfMemoryEndsInTheFailureFile)
     EXPECT_EQ(readFileBytes(folder + "/DXFConversionOut.prg"),
               "Fail DXF Conversion!\r\nNot enough memory to convert the DXF file.\r\n");
 }
+
+// A drawing from which nothing would be drawn fails at the reading stage and
+// names the entity kinds it holds, each once, in the order met; a drawing
+// with one drawable entity among the others converts.
+TEST(DrawingConversion, NothingToDrawEndsInTheFailureFile)
+{
+    auto join = [](const std::vector<std::string>& lines, const char* end = "\n") {
+        std::string s;
+        for (const std::string& l : lines)
+            s += l + end;
+        return s;
+    };
+    auto entities = [&](const std::vector<std::string>& body) {
+        return join({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1015", "  0", "ENDSEC",
+                     "  0", "SECTION", "  2", "ENTITIES"}) +
+               join(body) + join({"  0", "ENDSEC", "  0", "EOF"});
+    };
+    const std::vector<std::string> text = {"  0", "TEXT", "  8", "0", " 10", "1.0", " 20", "2.0", " 40", "2.5",
+                                           "  1", "Part 7"};
+    const std::vector<std::string> lwpolyline = {"  0", "LWPOLYLINE", " 90", "2", " 70", "0", " 10", "0.0",
+                                                 " 20", "0.0", " 10", "5.0", " 20", "0.0"};
+    auto cat = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const std::string found = "No lines, circles, arcs or polylines in the drawing (found: ";
+
+    struct Case {
+        const char* name;
+        std::string dxf;
+        std::string why;  // empty: the drawing converts
+        std::vector<std::string> vectors = {};
+    };
+    const std::vector<Case> cases = {
+        {"TEXT and LWPOLYLINE", entities(cat({text, lwpolyline, text})), found + "TEXT, LWPOLYLINE)."},
+        // The block's TEXT is not in the entities; ATTRIB and SEQEND are the
+        // insert's own.
+        {"only INSERT",
+         join({"  0", "SECTION", "  2", "BLOCKS", "  0", "BLOCK", "  2", "B1", "  0", "TEXT", "  1", "x", "  0",
+               "ENDBLK", "  0", "ENDSEC"}) +
+             entities({"  0", "INSERT", "  2", "B1", " 66", "1", " 10", "0.0", " 20", "0.0", "  0", "ATTRIB",
+                       "  1", "v", "  0", "SEQEND", "  0", "INSERT", "  2", "B1"}),
+         found + "INSERT)."},
+        {"empty ENTITIES section", entities({}), found + "nothing)."},
+        {"empty file", "", found + "nothing)."},
+        {"one LINE among TEXT entities",
+         entities(cat({text, {"  0", "LINE", "  8", "0", " 10", "1.0", " 20", "2.0", " 11", "3.0", " 21", "4.0"},
+                       text})),
+         "",
+         {"L1:2;3/4"}},
+        {"a polyline of one vertex draws nothing",
+         entities({"  0", "POLYLINE", " 10", "0.0", " 70", "0", "  0", "VERTEX", " 10", "1.0", " 20", "1.0", "  0",
+                   "SEQEND"}),
+         "No complete lines, circles, arcs or polylines in the drawing (found: POLYLINE)."},
+        // No sections, a byte order mark and lone CR line ends; lines that
+        // do not pair as code and value name no kind.
+        {"more than ten kinds",
+         "\xEF\xBB\xBF" + join({"0", "TEXT", "0", "MTEXT", "0", "TEXT", "0", "3DFACE", "0", "SPLINE", "0",
+                                "ELLIPSE", "0", "HATCH", "0", "POINT", "0", "SOLID", "0", "DIMENSION", "0",
+                                "LEADER", "0", "VIEWPORT", "0", "IMAGE", "0", "20", "0", "0.5"},
+                               "\r"),
+         found + "TEXT, MTEXT, 3DFACE, SPLINE, ELLIPSE, HATCH, POINT, SOLID, DIMENSION, LEADER, ...)."},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        ASSERT_TRUE(writeFileBytes(folder + "/screensetup.txt", "A100\r\nC1\r\nD1\r\nH1\r\nL1\r\nG1\r\n"));
+        ASSERT_TRUE(writeFileBytes(folder + "/d.dxf", c.dxf));
+        ASSERT_TRUE(writeFileBytes(folder + "/drawhelper_setup.txt", "FIL:" + folder + "/d.dxf\r\n"));
+        ASSERT_TRUE(writeFileBytes(folder + "/DXFConversionOut.prg", "HSPD=1\r\nEND\r\n"));
+        DrawingConversion run(folder);
+        for (int i = 0; i < 10 && run.tick(); ++i) {
+        }
+        ASSERT_TRUE(run.finished()) << c.name;
+        const auto out = readFileBytes(folder + "/DXFConversionOut.prg");
+        ASSERT_TRUE(out) << c.name;
+        if (c.why.empty()) {
+            EXPECT_EQ(run.failureText(), "") << c.name;
+            EXPECT_EQ(run.vectorList(), c.vectors) << c.name;
+            EXPECT_EQ(run.conversionStage(), 4) << c.name;
+            EXPECT_EQ(out->rfind("'******SET SPEED************\r\n", 0), 0u) << c.name;
+        } else {
+            EXPECT_EQ(run.conversionStage(), 2) << c.name;
+            EXPECT_EQ(*out, "Fail DXF Conversion!\r\n" + c.why + "\r\n") << c.name;
+        }
+    }
+}

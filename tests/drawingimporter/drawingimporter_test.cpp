@@ -101,14 +101,22 @@ TEST_F(Importer, OpenPolylineOtherModelAndMissingPenFiles)
     EXPECT_EQ(out[out.size() - 6], " V1=0");  // no pen file: an empty routine
 }
 
-TEST_F(Importer, EmptyDrawingWritesHeadAndClosing)
+// A drawing from which nothing would be drawn is a failure, not a program of
+// head and closing lines only; the reason names what the drawing holds.
+TEST_F(Importer, NothingToDrawEndsInTheFailureFile)
 {
     write("screensetup.txt", kScreenSetup);
     write("empty.dxf", "0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n");
-    setup(file("empty.dxf"));
-    const Lines out = run();
-    EXPECT_EQ(out.size(), 17u);  // six head lines, eleven closing lines
-    EXPECT_EQ(out[6], "GOSUB 1 '***Pen Up");
+    const std::pair<std::string, std::string> cases[] = {
+        {fixture("text_and_lwpolyline.dxf"), "TEXT, LWPOLYLINE"},
+        {file("empty.dxf"), "nothing"},
+    };
+    for (const auto& [dxf, found] : cases) {
+        setup(dxf);
+        write("DXFConversionOut.prg", "HSPD=1\r\nEND\r\n");  // a stale program is replaced
+        EXPECT_EQ(run(), failure("No lines, circles, arcs or polylines in the drawing (found: " + found + ")."))
+            << dxf;
+    }
 }
 
 TEST_F(Importer, SetupFileVariants)
