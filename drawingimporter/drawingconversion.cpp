@@ -144,6 +144,7 @@ void DrawingConversion::fail(std::string why)
     // Written whole to a temporary file and renamed, so the GUI never reads
     // half a result.
     writeTextLines(path(kOutputFileName), {kFailHeader, failureText_});
+    failed_ = true;
     finished_ = true;
 }
 

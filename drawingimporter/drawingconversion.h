@@ -41,6 +41,10 @@ public:
     // false once the run has ended (the process should end).
     bool tick();
     bool finished() const { return finished_; }
+    // The run ended in the failure file (written or not); setupMissing: for
+    // want of its configuration files.
+    bool failed() const { return failed_; }
+    bool setupMissing() const { return failed_ && failureText_ == kNoConfiguration; }
     int conversionStage() const { return stage_; }
 
     const std::string& failureText() const { return failureText_; }
@@ -68,6 +72,7 @@ private:
     ConversionView* view_;
     int stage_ = 1;
     bool finished_ = false;
+    bool failed_ = false;
     bool vectorsOk_ = false;
     bool drawOk_ = false;
     std::string failureText_;

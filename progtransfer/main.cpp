@@ -3,6 +3,13 @@
 // the tool's own folder says; the result goes into DownloadOut.txt or
 // UploadOut.txt beside it. It takes no command line and shows no message
 // box.
+//
+// Exit status (the GUIs read the result file; the status is for scripts):
+//   0  the result file holds a success
+//   1  the result file holds a failure (also after Cancel), or could not be
+//      written
+//   2  no job: progtransfer_setup.txt is missing or names no operation; no
+//      result file is written
 #include "common/files/appfolder.h"
 #include "progtransfer/progresswindows.h"
 #include "progtransfer/transfertool.h"
@@ -15,6 +22,14 @@
 using namespace kinovar;
 using namespace kinovar::transfer;
 
+namespace {
+
+constexpr int kSucceeded = 0;
+constexpr int kFailed = 1;
+constexpr int kNoJob = 2;
+
+}  // namespace
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
@@ -22,7 +37,7 @@ int main(int argc, char* argv[])
 
     TransferTool tool(programFolder());
     if (!tool.readSetup())
-        return 0;
+        return kNoJob;
 
     std::unique_ptr<TransferWindow> window;
     if (tool.operation() == Operation::Upload)
@@ -54,5 +69,5 @@ int main(int argc, char* argv[])
         end();
     });
     app.exec();
-    return success ? 0 : 1;
+    return success ? kSucceeded : kFailed;
 }

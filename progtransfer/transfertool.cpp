@@ -45,9 +45,10 @@ bool TransferTool::finish(const Outcome& o)
         return o.success;
     finished_ = true;
     const auto lines = setup_.operation == Operation::Upload ? uploadResultLines(o) : downloadResultLines(o);
-    // A result that cannot be written is left unwritten; nothing else can report it.
-    writeTextLines(resultPath(), lines);
-    return o.success;
+    // A result that cannot be written is left unwritten; the run then counts
+    // as failed, so at least the exit status tells.
+    const bool written = writeTextLines(resultPath(), lines);
+    return o.success && written;
 }
 
 void TransferTool::cancel()

@@ -24,7 +24,8 @@ public:
     Operation operation() const { return setup_.operation; }
     const TransferSetup& setup() const { return setup_; }
 
-    // Runs the operation and writes its result. True on success.
+    // Runs the operation and writes its result. True on success with the
+    // result file written.
     bool run(TransferProgress& progress);
     // Ends before the work has started: the failure result, no reason.
     void cancel();

@@ -17,6 +17,8 @@ public:
 
     // Start-up; false when the run is already over (no setup file).
     bool start();
+    // The run, read for the exit status once the event loop has ended.
+    const TranslatorRun& run() const { return run_; }
 
 private:
     void onTick();

@@ -367,7 +367,9 @@ void TranslatorRun::WriteCompileResult()
         d_.compileMsg = "General Error!";
         d_.compileLineNumber = 0;
         writeCompileFailure();
+        return;
     }
+    succeeded_ = true;
 }
 
 void TranslatorRun::WriteDecompileResult()
@@ -376,8 +378,10 @@ void TranslatorRun::WriteDecompileResult()
     if (d_.decompileDone) {
         const size_t count = static_cast<size_t>(std::max<int32_t>(d_.DecompiledCount, 0));
         view_->setTaskMaximum(static_cast<int64_t>(count));
-        if (writeFileBytes(p, compiledText(d_.DecompiledLines, count)))
+        if (writeFileBytes(p, compiledText(d_.DecompiledLines, count))) {
+            succeeded_ = true;
             return;
+        }
         d_.decompileMsg = "General Error!";
     }
     std::string text = crlfLines({"FAILED DECOMPILE", d_.decompileMsg});
@@ -403,6 +407,7 @@ void TranslatorRun::FinishAndExit()
             WriteCompileResult();
         }
     } catch (const std::exception&) {
+        succeeded_ = false;
         if (d_.ToolOperation == 2) {
             d_.decompileDone = false;
             d_.decompileMsg = "General Error!";

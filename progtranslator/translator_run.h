@@ -51,6 +51,9 @@ public:
     // The result has been written (or nothing is left to do); the process
     // is to end.
     bool finished() const { return finished_; }
+    // The run wrote a successful result (CompileOut.txt and its line count,
+    // or DecompileOut.prg); false while it runs and after any failure.
+    bool succeeded() const { return succeeded_; }
 
     ProgramData& data() { return d_; }
     const ProgramData& data() const { return d_; }
@@ -89,6 +92,7 @@ private:
     RunView nullView_;
     ProgramData d_;
     bool finished_ = false;
+    bool succeeded_ = false;
     bool busy_ = false;
     bool cancelRequested_ = false;
 };

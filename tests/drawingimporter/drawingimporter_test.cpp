@@ -32,9 +32,11 @@ protected:
         write("drawhelper_setup.txt", "FIL:" + dxf + "\r\n" + extra);
     }
     std::string fixture(const char* name) const { return std::string(DXF_FIXTURES) + "/" + name; }
-    // Runs the program and returns DXFConversionOut.prg's lines.
+    // Runs the program and returns DXFConversionOut.prg's lines; its exit
+    // status goes to status_ (-1: it did not end normally).
     Lines run()
     {
+        status_ = -1;
         QProcess p;
         p.setProgram(QString::fromStdString(file("DrawingImporter")));
         p.setWorkingDirectory(dir_.path());  // the program must not rely on it
@@ -44,6 +46,8 @@ protected:
         p.start();
         EXPECT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        if (p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit)
+            status_ = p.exitCode();
         auto bytes = readFileBytes(file("DXFConversionOut.prg"));
         if (!bytes)
             return {"(no output)"};
@@ -60,6 +64,7 @@ protected:
 
     QTemporaryDir dir_;
     std::string exe_;
+    int status_ = -1;
 };
 
 Lines failure(const std::string& why) { return {"Fail DXF Conversion!", why}; }
@@ -85,6 +90,7 @@ TEST_F(Importer, ConvertsR12DrawingWithAllEntityKinds)
         " OUT1=0", " DELAY=100", " V1=0", "ENDSUB", "'***************************", "SUB 2 '***Pen Down",
         " OUT1=1", " V1=1", "ENDSUB"};
     EXPECT_EQ(run(), expected);
+    EXPECT_EQ(status_, 0);
 }
 
 TEST_F(Importer, OpenPolylineOtherModelAndMissingPenFiles)
@@ -147,8 +153,10 @@ TEST_F(Importer, SetupFileVariants)
         if (c.expected.empty()) {
             ASSERT_GT(out.size(), 9u) << c.name;
             EXPECT_EQ(out[6], "X-46340Y0") << c.name;
+            EXPECT_EQ(status_, 0) << c.name;
         } else {
             EXPECT_EQ(out, c.expected) << c.name;
+            EXPECT_EQ(status_, 1) << c.name;
         }
     }
 }
@@ -205,6 +213,8 @@ TEST_F(Importer, FailuresEndInTheFailureFile)
         // A stale successful program must be replaced.
         write("DXFConversionOut.prg", "HSPD=1\r\nEND\r\n");
         EXPECT_EQ(run(), failure(c.why)) << c.name;
+        // Missing configuration files mean no job (2); any other failure is 1.
+        EXPECT_EQ(status_, c.why == "Cannot find configuration files." ? 2 : 1) << c.name;
     }
 }
 

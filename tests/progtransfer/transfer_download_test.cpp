@@ -2,6 +2,8 @@
 // simulated controller over RS-485, USB and TCP.
 #include "transfer_fixture.h"
 
+#include <filesystem>
+
 using namespace kinovar::sim;
 using namespace transfertest;
 
@@ -24,16 +26,17 @@ void expectProgram(const std::map<long, std::string>& mem, int n, int end)
 
 using TransferSetupRun = ProgTransferRun;
 
+// No job: nothing is written, and the exit status (2) tells a script so.
 TEST_F(TransferSetupRun, NoSetupFileOrNoOperationWritesNoResult)
 {
     writeFile("DownloadOut.txt", "OLD\r\n");
     writeFile("UploadOut.txt", "OLD\r\n");
-    EXPECT_EQ(runTool(), 0);  // no setup file at all
+    EXPECT_EQ(runTool(), 2);  // no setup file at all
     for (const Lines& setup : {Lines{"LIN:1275", "COM:USB", "MOD:KVR-KQ7-SA"},
                                Lines{"OPE:download", "LIN:1275", "COM:USB"},
                                Lines{"OPE:ERASE", "LIN:1275", "COM:USB"}}) {
         writeSetup(setup);
-        EXPECT_EQ(runTool(), 0);
+        EXPECT_EQ(runTool(), 2);
     }
     EXPECT_EQ(readFile("DownloadOut.txt"), "OLD\r\n");
     EXPECT_EQ(readFile("UploadOut.txt"), "OLD\r\n");
@@ -43,10 +46,10 @@ TEST_F(TransferSetupRun, UnknownLinkFails)
 {
     writeFile("CompileOut.txt", textProgram(3));
     writeSetup({"LIN:1275", "COM:RS232", "OPE:DOWNLOAD", "FIL:CompileOut.txt", "MOD:KVR-KQ7-SA"});
-    EXPECT_NE(runTool(), 0);
+    EXPECT_EQ(runTool(), 1);
     EXPECT_EQ(resultLines("DownloadOut.txt"), (Lines{"DOWNLOAD FAILED!", "Unknown communication method!"}));
     writeSetup({"LIN:1275", "OPE:UPLOAD", "MOD:KVR-KQ7-SA"});
-    runTool();
+    EXPECT_EQ(runTool(), 1);
     EXPECT_EQ(resultLines("UploadOut.txt"), (Lines{"UPLOAD FAILED!", "Unknown communication method!"}));
 }
 
@@ -100,6 +103,18 @@ TEST_F(TransferDownload, HundredLinesOverSerialPadTheLastPage)
     mem.erase(300);
     expectProgram(mem, 100, 170);
     EXPECT_EQ(saCommands().size(), 170u);
+}
+
+// A download whose result file cannot be written (a folder is in its way)
+// must not exit as a success: the caller would read nothing or a stale file.
+TEST_F(TransferDownload, UnwritableResultExitsAsFailure)
+{
+    auto dev = serialDevice(kq7Model(1275));
+    writeFile("CompileOut.txt", textProgram(3));
+    ASSERT_TRUE(std::filesystem::create_directory(exeFolder() + "/DownloadOut.txt"));
+    writeSetup(serialSetup("DOWNLOAD", "KVR-KQ7-SA", 1275));
+    EXPECT_EQ(runTool(), 1);
+    EXPECT_EQ(memory(*dev).at(2), "L2,1,2");  // the program itself went down
 }
 
 TEST_F(TransferDownload, HundredLinesOverUsb)

@@ -2,6 +2,7 @@
 // compared byte for byte.
 #include <gtest/gtest.h>
 
+#include "common/engines/toolrunner.h"
 #include "translator_tool.h"
 
 namespace kinovar {
@@ -52,6 +53,42 @@ TEST(TranslatorE2E, NoOperationEndsWithAFailedCompile)
     tool.writeFile("Program.prg", "V1=1\r\nEND\r\n");
     ASSERT_TRUE(tool.run());
     EXPECT_EQ(tool.readFile("CompileOut.txt"), failedCompile("General Error!", 0));
+}
+
+// The exit status says what the result file says; with no job at all (no
+// setup file, no operation) it is 2.
+TEST(TranslatorE2E, ExitStatusFollowsTheResult)
+{
+    const std::string compile = "MOD:KVR-KQ7-SA\r\nOPE:COMPILE\r\nFIL:In.txt\r\n";
+    const std::string decompile = "MOD:KVR-KQ7-SA\r\nOPE:DECOMPILE\r\nFIL:In.txt\r\n";
+    struct Case {
+        const char* name;
+        std::string setup;  // empty: no setup file
+        std::string input;  // In.txt
+        int status;
+    };
+    const Case cases[] = {
+        {"compiled", compile, "V1=V2+3\r\nEND\r\n", 0},
+        {"compile error", compile, "V1 = 1\r\nFOO\r\nEND\r\n", 1},
+        {"program missing", "MOD:KVR-KQ7-SA\r\nOPE:COMPILE\r\nFIL:None.prg\r\n", "", 1},
+        {"decompiled", decompile, "CV3\r\nVR2\r\nVR1\r\nOX1\r\nXX\r\n\r\n", 0},
+        {"nothing to decompile", decompile, "", 1},
+        {"no setup file", "", "V1=1\r\nEND\r\n", 2},
+        {"no operation", "MOD:KVR-KQ7-SA\r\nFIL:In.txt\r\n", "V1=1\r\nEND\r\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TranslatorTool tool;
+        if (!c.setup.empty())
+            tool.writeFile("progtranslator_setup.txt", c.setup);
+        tool.writeFile("In.txt", c.input);
+        ASSERT_TRUE(tool.run());
+        EXPECT_EQ(tool.exitCode(), c.status);
+        const bool decompiled = c.setup == decompile;
+        const std::string result = tool.readFile(decompiled ? "DecompileOut.prg" : "CompileOut.txt");
+        ASSERT_FALSE(result.empty());
+        EXPECT_EQ(judgeResultText(result).success, c.status == 0) << result;
+    }
 }
 
 TEST(TranslatorE2E, CompilesTextAndImageForms)
