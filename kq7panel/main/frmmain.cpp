@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -22,6 +24,7 @@
 #include "commonui/messageservice.h"
 #include "commonui/programend.h"
 #include "commonui/programpanel.h"
+#include "commonui/windowfit.h"
 #include "kq7panel/kq7models.h"
 
 namespace kinovar {
@@ -124,7 +127,23 @@ frmMain::~frmMain() { Form_Unload(); }
 
 void frmMain::buildControls()
 {
-    auto* top = new QHBoxLayout(this);
+    // The controls sit on one page inside a scroll area: where the screen is
+    // smaller than the page, the window takes what the screen has and the
+    // page scrolls. The page keeps the margins the window would have had.
+    auto* outer = new QVBoxLayout(this);
+    const QMargins margins = outer->contentsMargins();
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("MainScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // the tab order runs through the controls only
+    outer->addWidget(scroll_);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("MainPage"));
+    auto* top = new QHBoxLayout(page);
+    top->setContentsMargins(margins);
+    scroll_->setWidget(page);
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
     top->addLayout(left);
@@ -610,6 +629,16 @@ void frmMain::done(int result)
 {
     Form_Unload();
     QDialog::done(result);
+}
+
+void frmMain::showEvent(QShowEvent* event)
+{
+    if (!fitted_) {
+        fitted_ = true;
+        fitToScreen(this, scroll_->widget()->sizeHint(),
+                    style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_));
+    }
+    QDialog::showEvent(event);
 }
 
 void frmMain::closeEvent(QCloseEvent* event)

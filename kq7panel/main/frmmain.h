@@ -23,6 +23,7 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 class QGroupBox;
+class QScrollArea;
 
 namespace kinovar {
 
@@ -57,6 +58,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Fits the window to the screen at its first showing.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
@@ -109,6 +112,8 @@ private:
                 *clearSpace = nullptr;
 
     ProgramPanel* programPanel_ = nullptr;  // program text, tools, run controls
+    QScrollArea* scroll_ = nullptr;          // holds the page of all the controls
+    bool fitted_ = false;
 
     StatusPoller poller_;
     PollSchedule schedule_;

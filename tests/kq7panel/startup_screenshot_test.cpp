@@ -1,5 +1,7 @@
 // KQ7Panel starts at its start-up window: the window grabbed offscreen, and
 // the program itself on a virtual X display whose framebuffer is read back.
+// The main control screen on a display of 1280 x 800: every button of it
+// lies on the screen, in sight or after scrolling the page to it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +16,7 @@
 
 #include "kq7_test_support.h"
 #include "commonui/commtype.h"
+#include "sim.h"
 
 using namespace kinovar;
 
@@ -67,6 +70,70 @@ QRect changedArea(const QImage& before, const QImage& after)
     return box;
 }
 
+// An X virtual framebuffer whose screen is read back from its file.
+class VirtualDisplay {
+public:
+    ~VirtualDisplay()
+    {
+        server_.kill();
+        server_.waitForFinished(3000);
+    }
+    // Starts a display of `geometry` ("1024x768x24"); false (with why) when
+    // it did not come up.
+    bool start(const QString& xvfb, const QString& fbDir, const QString& geometry, std::string& why)
+    {
+        QDir().mkpath(fbDir);
+        screenFile_ = fbDir + "/Xvfb_screen0";
+        server_.start(xvfb, {"-displayfd", "1", "-screen", "0", geometry, "-fbdir", fbDir, "-nolisten", "tcp"});
+        if (!server_.waitForStarted(5000)) {
+            why = "Xvfb did not start";
+            return false;
+        }
+        QByteArray number;
+        for (QElapsedTimer t; !t.isValid() || t.elapsed() < 10000;) {
+            if (!t.isValid())
+                t.start();
+            server_.waitForReadyRead(200);
+            number += server_.readAllStandardOutput();
+            if (number.contains('\n'))
+                break;
+        }
+        display_ = QString::fromLatin1(number.trimmed());
+        if (display_.isEmpty())
+            why = server_.readAllStandardError().toStdString();
+        return !display_.isEmpty();
+    }
+    // The environment of a program shown on this display.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", ":" + display_);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        return env;
+    }
+    QImage screen() const { return readXwd(screenFile_); }
+    // The screen once two looks 100 ms apart agree (at most `timeoutMs`).
+    QImage settled(int timeoutMs = 10000) const
+    {
+        QImage last = screen();
+        for (QElapsedTimer t; !t.isValid() || t.elapsed() < timeoutMs;) {
+            if (!t.isValid())
+                t.start();
+            QThread::msleep(100);
+            const QImage now = screen();
+            if (now == last)
+                break;
+            last = now;
+        }
+        return last;
+    }
+
+private:
+    QProcess server_;
+    QString display_;
+    QString screenFile_;
+};
+
 class StartupTest : public test::DeviceTest {};
 
 }  // namespace
@@ -95,32 +162,14 @@ TEST_F(StartupTest, ProgramShowsTheStartWindowOnAVirtualDisplay)
     QDir(dir_.path()).mkpath("app/EXE");
     const QString program = dir_.filePath("app/KQ7Panel");
     ASSERT_TRUE(QFile::copy(KQ7PANEL_EXE, program));
-    const QString fb = dir_.filePath("fb");
-    QDir().mkpath(fb);
-
-    QProcess server;
-    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-fbdir", fb, "-nolisten", "tcp"});
-    ASSERT_TRUE(server.waitForStarted(5000));
-    QByteArray display;
-    for (QElapsedTimer t; !t.isValid() || t.elapsed() < 10000;) {
-        if (!t.isValid())
-            t.start();
-        server.waitForReadyRead(200);
-        display += server.readAllStandardOutput();
-        if (display.contains('\n'))
-            break;
-    }
-    display = display.trimmed();
-    ASSERT_FALSE(display.isEmpty()) << server.readAllStandardError().toStdString();
-    const QString screen = fb + "/Xvfb_screen0";
-    const QImage before = readXwd(screen);
+    VirtualDisplay display;
+    std::string why;
+    ASSERT_TRUE(display.start(xvfb, dir_.filePath("fb"), "1024x768x24", why)) << why;
+    const QImage before = display.screen();
     ASSERT_FALSE(before.isNull());
 
     QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", ":" + QString::fromLatin1(display));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    app.setProcessEnvironment(env);
+    app.setProcessEnvironment(display.environment());
     app.start(program, {});
     ASSERT_TRUE(app.waitForStarted(5000));
 
@@ -131,7 +180,7 @@ TEST_F(StartupTest, ProgramShowsTheStartWindowOnAVirtualDisplay)
         if (!t.isValid())
             t.start();
         QThread::msleep(100);
-        const QImage now = readXwd(screen);
+        const QImage now = display.screen();
         const QRect box = changedArea(before, now);
         if (!box.isEmpty() && box == area && now == shot)
             break;
@@ -141,8 +190,6 @@ TEST_F(StartupTest, ProgramShowsTheStartWindowOnAVirtualDisplay)
     EXPECT_EQ(app.state(), QProcess::Running) << app.readAllStandardError().toStdString();
     app.kill();
     app.waitForFinished(3000);
-    server.kill();
-    server.waitForFinished(3000);
 
     ASSERT_FALSE(area.isEmpty()) << "nothing was drawn";
     const QString png = dir_.filePath("KQ7Panel.png");
@@ -157,4 +204,148 @@ TEST_F(StartupTest, ProgramShowsTheStartWindowOnAVirtualDisplay)
     const QSize expected = w.size();
     EXPECT_NEAR(area.width(), expected.width(), expected.width() / 4) << area.width() << "x" << area.height();
     EXPECT_NEAR(area.height(), expected.height(), expected.height() / 4);
+}
+
+// ---------------------------------------------------------------- screen size
+
+namespace {
+
+// The program of screen_helper.cpp, driven over its standard input.
+class ScreenHelper {
+public:
+    ~ScreenHelper()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.write("quit\n");
+            if (!process_.waitForFinished(5000))
+                process_.kill();
+            process_.waitForFinished(3000);
+        }
+    }
+    QProcess& process() { return process_; }
+    // The next line it prints (empty after `timeoutMs` without one).
+    QString next(int timeoutMs = 20000)
+    {
+        for (QElapsedTimer t; !t.isValid() || t.elapsed() < timeoutMs;) {
+            if (!t.isValid())
+                t.start();
+            if (process_.canReadLine())
+                return QString::fromLocal8Bit(process_.readLine()).trimmed();
+            if (process_.state() == QProcess::NotRunning)
+                return {};
+            process_.waitForReadyRead(200);
+        }
+        return {};
+    }
+    // Asks `command NAME` of a control: its global rectangle, and whether it
+    // lies in the visible part of the screen's page.
+    bool control(const char* command, const QString& name, QRect& rect, bool& inSight)
+    {
+        process_.write(QStringLiteral("%1 %2\n").arg(QLatin1String(command), name).toLocal8Bit());
+        const QStringList f = next().split(' ');
+        if (f.size() != 7 || f[0] != "control" || f[1] != name)
+            return false;
+        rect = QRect(f[2].toInt(), f[3].toInt(), f[4].toInt(), f[5].toInt());
+        inSight = f[6] == "1";
+        return true;
+    }
+
+private:
+    QProcess process_;
+};
+
+QRect rectOf(const QStringList& fields, int from)
+{
+    return QRect(fields[from].toInt(), fields[from + 1].toInt(), fields[from + 2].toInt(),
+                 fields[from + 3].toInt());
+}
+
+class MainScreenOnSmallDisplay : public test::DeviceTest {};
+
+}  // namespace
+
+// The program on a 1280 x 800 display, through the link choice and the
+// launcher to the main screen on a simulated controller on RS-485: each
+// window lies on the screen, and so does each of the main screen's buttons,
+// at once or once the page has scrolled to it. Pictures: main-screen.png as
+// it opens, main-screen-scrolled.png after the last scroll.
+TEST_F(MainScreenOnSmallDisplay, EveryButtonIsReachableOnA1280x800Screen)
+{
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const QRect screenRect(0, 0, 1280, 800);
+
+    sim::SimHarness sim;
+    auto device = sim.device(sim::kq7Model(1785), "05");
+    mapPort(4, QString::fromStdString(sim.serialLine(38400, device).path()));
+
+    VirtualDisplay display;
+    std::string why;
+    ASSERT_TRUE(display.start(xvfb, dir_.filePath("fb"), "1280x800x24", why)) << why;
+
+    ScreenHelper helper;
+    helper.process().setProcessEnvironment(display.environment());
+    helper.process().setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.process().start(KQ7_SCREEN_HELPER, {exeDir(), "4"});
+    ASSERT_TRUE(helper.process().waitForStarted(5000));
+
+    QStringList windows;
+    for (QString line; (line = helper.next()) != "shown";) {
+        ASSERT_FALSE(line.isEmpty()) << "the main screen did not come up; windows seen: "
+                                     << windows.join(", ").toStdString();
+        const QStringList f = line.split(' ');
+        if (f[0] == "screen") {
+            ASSERT_EQ(rectOf(f, 1), screenRect);
+        } else if (f[0] == "window") {
+            windows << f[1];
+            EXPECT_TRUE(screenRect.contains(rectOf(f, 2))) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(windows, QStringList({"CommType", "MainControlWindow", "frmMain"}));
+    const auto sent = sim.transcript().commands();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "VER"), sent.end()) << "the screen did not start on the device";
+
+    QImage shot = display.settled();
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_TRUE(shot.save(dir_.filePath("main-screen.png")));
+
+    // The main screen's buttons, by name (the helper lists them).
+    helper.process().write("buttons\n");
+    const QStringList names = helper.next().split(' ', Qt::SkipEmptyParts).mid(1);
+    ASSERT_GT(names.size(), 30) << "the main screen's buttons were not listed";
+    for (const char* name : {"CompileAll", "DownloadSAP", "UploadSAP", "ViewCompiled", "OpenText"})
+        EXPECT_TRUE(names.contains(name)) << name;
+
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QRect rect;
+        bool inSight = false;
+        ASSERT_TRUE(helper.control("where", name, rect, inSight));
+        if (!inSight) {
+            ASSERT_TRUE(helper.control("scroll", name, rect, inSight));
+            shot = display.settled();
+        }
+        EXPECT_TRUE(inSight);
+        EXPECT_TRUE(screenRect.contains(rect)) << rect.x() << "," << rect.y() << " " << rect.width() << "x"
+                                               << rect.height();
+        // Drawn there: a caption on a button face, not an empty patch.
+        if (screenRect.contains(rect)) {
+            EXPECT_GT(colourCount(shot.copy(rect)), 2);
+        }
+    }
+
+    // The program's tools in sight together once the page shows Compile.
+    QRect rect;
+    bool inSight = false;
+    ASSERT_TRUE(helper.control("scroll", "CompileAll", rect, inSight));
+    shot = display.settled();
+    ASSERT_TRUE(shot.save(dir_.filePath("main-screen-scrolled.png")));
+    for (const char* name : {"CompileAll", "DownloadSAP", "UploadSAP", "ViewCompiled"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(helper.control("where", name, rect, inSight));
+        EXPECT_TRUE(inSight);
+        EXPECT_TRUE(screenRect.contains(rect));
+        EXPECT_GT(colourCount(shot.copy(rect)), 2);
+    }
 }
