@@ -1,13 +1,52 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything and runs every test.
+# Installs the dependencies, builds everything and runs every test; then runs
+# the whole suite again, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (KINOVAR_SKIP_SANITIZERS=1 leaves that stage out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 # Tests on, whatever an earlier build of the program alone left in the cache.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINOVAR_BUILD_TESTS=ON
+# A missing umockdev fails the configuration instead of quietly dropping the
+# production USB tests.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINOVAR_BUILD_TESTS=ON \
+  -DKINOVAR_REQUIRE_UMOCKDEV=ON
 cmake --build build -j"$jobs"
 # The fuzz targets run for a short fixed time each.
 bash scripts/fuzz.sh
-cd build
-QT_QPA_PLATFORM=offscreen ctest -j"$jobs" --output-on-failure --timeout 300 --no-tests=error
+QT_QPA_PLATFORM=offscreen ctest --test-dir build -j"$jobs" --output-on-failure --timeout 300 --no-tests=error
+
+if [ "${KINOVAR_SKIP_SANITIZERS:-0}" = 1 ]; then
+  echo "sanitizer stage skipped (KINOVAR_SKIP_SANITIZERS=1)"
+  exit 0
+fi
+
+# Every program, library and test again, built with the sanitizers; the tests
+# start the sanitizer builds of the tools and GUIs too. -O1 -g1 compiles much
+# faster than -O2 -g and still names function, file and line in a report.
+start=$SECONDS
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+  -DKINOVAR_BUILD_TESTS=ON -DKINOVAR_SANITIZE=ON -DKINOVAR_REQUIRE_UMOCKDEV=ON
+cmake --build build-asan -j"$jobs"
+built=$SECONDS
+# The first report ends the process, so its test fails. Leaks are checked as
+# well, except what the font and D-Bus libraries allocate for Qt when a
+# program starts and never release: once per process, outside this code.
+printf 'leak:libfontconfig.so\nleak:libdbus-1.so\n' >build-asan/lsan.supp
+status=0
+ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" \
+LSAN_OPTIONS="suppressions=$PWD/build-asan/lsan.supp:print_suppressions=0" \
+UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+QT_QPA_PLATFORM=offscreen \
+  ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 300 --no-tests=error || status=$?
+# A report from a program a test started counts even when the test did not
+# notice how that program ended: LastTest.log holds the output of every test,
+# passed ones included.
+if grep -E -n ": runtime error: |ERROR: [A-Za-z]+Sanitizer|^SUMMARY: [A-Za-z]+Sanitizer" \
+  build-asan/Testing/Temporary/LastTest.log; then
+  echo "sanitizer reports in the test output (build-asan/Testing/Temporary/LastTest.log)"
+  status=1
+fi
+echo "sanitizer stage: $((SECONDS - start)) s (build $((built - start)) s, tests $((SECONDS - built)) s)"
+exit "$status"

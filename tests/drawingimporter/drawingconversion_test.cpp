@@ -12,6 +12,14 @@
 
 #include <cstdio>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KINOVAR_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KINOVAR_ASAN 1
+#endif
+#endif
+
 using namespace kinovar;
 
 namespace {
@@ -114,6 +122,14 @@ TEST(DrawingConversion, WriterFailureReplacesAnEarlierProgram)
 // limited address space).
 TEST(DrawingConversion, OutOfMemoryEndsInTheFailureFile)
 {
+#ifdef KINOVAR_ASAN
+    // The AddressSanitizer allocator never lets operator new throw: it ends
+    // the process with an out-of-memory report instead (allocator_may_return_
+    // null only covers malloc and nothrow new), and its shadow memory does
+    // not fit under an address-space limit anyway. The ordinary build runs
+    // this test.
+    GTEST_SKIP() << "operator new cannot throw std::bad_alloc under AddressSanitizer";
+#endif
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
     ASSERT_TRUE(writeFileBytes(folder + "/screensetup.txt", "A100\r\nC1\r\nD1\r\nH1\r\nL1\r\nG1\r\n"));

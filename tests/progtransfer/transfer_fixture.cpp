@@ -81,6 +81,8 @@ int ProgTransferRun::runTool(bool usb)
     if (usb)
         for (auto& [k, v] : sim_.childEnvironment())
             env[k] = v;
+    else
+        env.erase("LD_LIBRARY_PATH");  // ctest puts the simulated library there for this process
     std::vector<std::string> flat;
     for (auto& [k, v] : env)
         flat.push_back(k + "=" + v);
