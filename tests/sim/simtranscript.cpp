@@ -1,5 +1,7 @@
 #include "simtranscript.h"
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 
 namespace kinovar::sim {
@@ -28,15 +30,56 @@ const char* toString(EventKind k)
     return "?";
 }
 
+SimTranscript::SimTranscript(size_t capacity) : capacity_(capacity) {}
+
+void SimTranscript::setCapacity(size_t capacity)
+{
+    std::lock_guard lock(mutex_);
+    capacity_ = capacity;
+    if (events_.size() > capacity_)
+        events_.erase(events_.begin(), events_.end() - static_cast<std::ptrdiff_t>(capacity_));
+    if (events_.capacity() > capacity_)
+        events_.shrink_to_fit();
+}
+
+size_t SimTranscript::capacity() const
+{
+    std::lock_guard lock(mutex_);
+    return capacity_;
+}
+
+void SimTranscript::trimForOneMore()
+{
+    // Full: the oldest quarter goes in one move, so the storage reached
+    // once is reused and the cost per event stays small and constant on
+    // average. Growth stops at the capacity.
+    if (events_.size() >= capacity_) {
+        const size_t drop = std::max<size_t>(1, capacity_ / 4);
+        events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(std::min(drop, events_.size())));
+    }
+    if (events_.size() == events_.capacity())
+        events_.reserve(std::min(capacity_, std::max<size_t>(64, events_.capacity() * 2)));
+}
+
 void SimTranscript::add(SimEvent event)
 {
     if (event.time == std::chrono::steady_clock::time_point{})
         event.time = std::chrono::steady_clock::now();
     {
         std::lock_guard lock(mutex_);
-        events_.push_back(std::move(event));
+        ++totals_[static_cast<size_t>(event.kind)];
+        if (capacity_ > 0) {
+            trimForOneMore();
+            events_.push_back(std::move(event));
+        }
     }
     changed_.notify_all();
+}
+
+size_t SimTranscript::total(EventKind kind) const
+{
+    std::lock_guard lock(mutex_);
+    return totals_[static_cast<size_t>(kind)];
 }
 
 std::vector<SimEvent> SimTranscript::events() const
@@ -87,6 +130,7 @@ void SimTranscript::clear()
 {
     std::lock_guard lock(mutex_);
     events_.clear();
+    std::fill(std::begin(totals_), std::end(totals_), size_t{0});
 }
 
 bool SimTranscript::waitFor(const std::function<bool(const std::vector<SimEvent>&)>& ready,

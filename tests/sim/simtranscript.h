@@ -2,6 +2,11 @@
 // A record of everything that crossed a simulated link: every exchange and
 // every open and close, with the process that made it. Thread-safe; tests
 // read it while the transports keep writing.
+//
+// It keeps the most recent capacity() events (the oldest go first, a block
+// at a time, with no new allocation), so a simulator polled for hours keeps
+// a bounded record and answers at a steady pace; totals() counts every
+// event ever added.
 #include <sys/types.h>
 
 #include <chrono>
@@ -42,6 +47,16 @@ const char* toString(EventKind k);
 
 class SimTranscript {
 public:
+    // Far more than any test records; a long run keeps this many.
+    static constexpr size_t kDefaultCapacity = 100000;
+
+    explicit SimTranscript(size_t capacity = kDefaultCapacity);
+
+    // The number of events kept; 0 keeps none (the totals still count).
+    // A smaller capacity drops the oldest events at once.
+    void setCapacity(size_t capacity);
+    size_t capacity() const;
+
     void add(SimEvent event);
     std::vector<SimEvent> events() const;
     // The commands of all exchanges (or of one transport) in order.
@@ -50,6 +65,10 @@ public:
     // How many events of a kind (and, optionally, of one command).
     size_t count(EventKind kind) const;
     size_t countCommand(const std::string& command) const;
+    // How many events of a kind were added since the start or the last
+    // clear(), kept or not.
+    size_t total(EventKind kind) const;
+    // Forgets the events and the totals.
     void clear();
     // Waits until `ready` holds for the events, at most `timeout`.
     bool waitFor(const std::function<bool(const std::vector<SimEvent>&)>& ready,
@@ -58,9 +77,13 @@ public:
     std::string dump() const;
 
 private:
+    void trimForOneMore();
+
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
+    size_t capacity_;
     std::vector<SimEvent> events_;
+    size_t totals_[6] = {};
 };
 
 }  // namespace kinovar::sim

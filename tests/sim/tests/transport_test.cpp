@@ -225,4 +225,36 @@ TEST(SimTcp, TwoControllersGetTwoAddresses)
     ::close(fd);
 }
 
+TEST(SimTranscript, KeepsTheLatestEventsInOrderAndCountsThemAll)
+{
+    // A long run keeps a bounded record: the oldest exchanges go, the
+    // latest stay in order, and the totals still count every one.
+    SimHarness h;
+    h.transcript().setCapacity(10);
+    SimSerialLine& line = h.serialLine(9600, h.device(kq7Model(), "01"));
+    Port port(line.path(), 9600);
+    for (int i = 0; i < 25; ++i) {
+        port.send("@01SA" + std::to_string(i) + "\r");
+        ASSERT_NE(port.reply(2000ms), "") << i;
+    }
+    ASSERT_TRUE(h.transcript().waitFor(
+        [](const auto& ev) { return !ev.empty() && ev.back().command == "SA24"; }, 2s));
+    const auto kept = h.transcript().commands();
+    ASSERT_LE(kept.size(), 10u);
+    ASSERT_GE(kept.size(), 5u);
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i], "SA" + std::to_string(25 - kept.size() + i));
+    EXPECT_EQ(h.transcript().total(EventKind::Exchange), 25u);
+
+    // Off: nothing kept, still counted; clear() starts the counts again.
+    h.transcript().setCapacity(0);
+    EXPECT_TRUE(h.transcript().events().empty());
+    port.send("@01DN\r");
+    ASSERT_NE(port.reply(2000ms), "");
+    EXPECT_TRUE(h.transcript().events().empty());
+    EXPECT_EQ(h.transcript().total(EventKind::Exchange), 26u);
+    h.transcript().clear();
+    EXPECT_EQ(h.transcript().total(EventKind::Exchange), 0u);
+}
+
 }  // namespace
