@@ -5,7 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-jobs=$(nproc)
+# KINOVAR_JOBS=N builds and tests with N jobs instead of one per core.
+jobs=${KINOVAR_JOBS:-$(nproc)}
+export FUZZ_JOBS=${FUZZ_JOBS:-$jobs}
 # Tests on, whatever an earlier build of the program alone left in the cache.
 # A missing umockdev fails the configuration instead of quietly dropping the
 # production USB tests.
