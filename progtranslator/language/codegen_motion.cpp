@@ -188,7 +188,7 @@ Outcome arcOrCircle(G& g)
         dirAt = 3;  // no plane: the last plane text stays
     } else if (isDir(4)) {
         dirAt = 4;
-        g.planeText = "7";
+        g.planeText.assign(1, '7');  // assign(): GCC 12 warns falsely on = "7"
     } else {
         dirAt = 5;
         g.planeText = getAxisSelect(t);

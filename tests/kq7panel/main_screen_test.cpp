@@ -295,12 +295,13 @@ TEST_P(MainScreen, StartUpIdentifiesModelFirmwareAndMemory)
         EXPECT_TRUE(about.starts_with("Software Version: 147\r\rModel: " + std::string(c.model_name) +
                                       "\r\rFirmware Version: V" + std::to_string(c.model.firmware) +
                                       "\r\r"));
-        if (c.model.firmware == 155)
+        if (c.model.firmware == 155) {
             EXPECT_EQ(about.substr(std::min(about.find("The following"), about.size())),
                       "The following GUI features are not supported by this firmware:\r"
                       "\r - Standalone error polarity\r - Digital input polarity"
                       "\r - Low speed homing routine\r - Deceleration option for linear motion"
                       "\r - Acceleration/deceleration for circular interpolation");
+        }
         EXPECT_EQ(about.find("not supported") != std::string::npos,
                   std::string(c.model_name) == "KVR-KQ7-SA" && c.model.firmware < 159);
         messages_.shown.clear();

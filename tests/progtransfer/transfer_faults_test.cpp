@@ -80,7 +80,8 @@ TEST_F(TransferFaults, UploadGivesTheWholeProgramOrNamesTheLine)
         const int status = runTool();
         EXPECT_EQ(resultLines("UploadOut.txt"), c.result);
         EXPECT_EQ(status == 0, c.result == whole);
-        if (c.result == whole)
+        if (c.result == whole) {
             EXPECT_EQ(saCommands().size(), whole.size() + c.extraReads);
+        }
     }
 }
