@@ -18,7 +18,7 @@
 #include <limits>
 #include <string>
 
-#include "benchutil.h"
+#include "bench/benchutil.h"
 #include "sim.h"
 
 using namespace kinovar::sim;
@@ -26,15 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-long residentKb()
-{
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
+using kinovar::bench::residentKb;
 
 // The status poll's commands, in turn.
 const char* const kCommands[] = {"PP", "PE", "PS", "MST", "DI", "DO", "EO", "AI1", "SASTAT", "TR"};
