@@ -14,6 +14,10 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "kq7_test_support.h"
 #include "commonui/commtype.h"
 #include "sim.h"
@@ -126,6 +130,19 @@ public:
             last = now;
         }
         return last;
+    }
+    // The screen once `ready` holds for it, looked at every 20 ms (the
+    // last look after `timeoutMs`).
+    QImage until(const std::function<bool(const QImage&)>& ready, int timeoutMs = 10000) const
+    {
+        QElapsedTimer t;
+        t.start();
+        QImage now = screen();
+        while (!ready(now) && t.elapsed() < timeoutMs) {
+            QThread::msleep(20);
+            now = screen();
+        }
+        return now;
     }
 
 private:
@@ -324,13 +341,13 @@ TEST_F(MainScreenOnSmallDisplay, EveryButtonIsReachableOnA1280x800Screen)
         ASSERT_TRUE(helper.control("where", name, rect, inSight));
         if (!inSight) {
             ASSERT_TRUE(helper.control("scroll", name, rect, inSight));
-            shot = display.settled();
         }
         EXPECT_TRUE(inSight);
         EXPECT_TRUE(screenRect.contains(rect)) << rect.x() << "," << rect.y() << " " << rect.width() << "x"
                                                << rect.height();
         // Drawn there: a caption on a button face, not an empty patch.
         if (screenRect.contains(rect)) {
+            shot = display.until([&](const QImage& s) { return colourCount(s.copy(rect)) > 2; });
             EXPECT_GT(colourCount(shot.copy(rect)), 2);
         }
     }
@@ -339,13 +356,18 @@ TEST_F(MainScreenOnSmallDisplay, EveryButtonIsReachableOnA1280x800Screen)
     QRect rect;
     bool inSight = false;
     ASSERT_TRUE(helper.control("scroll", "CompileAll", rect, inSight));
-    shot = display.settled();
-    ASSERT_TRUE(shot.save(dir_.filePath("main-screen-scrolled.png")));
+    std::vector<QRect> tools;
     for (const char* name : {"CompileAll", "DownloadSAP", "UploadSAP", "ViewCompiled"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(helper.control("where", name, rect, inSight));
         EXPECT_TRUE(inSight);
         EXPECT_TRUE(screenRect.contains(rect));
-        EXPECT_GT(colourCount(shot.copy(rect)), 2);
+        tools.push_back(rect);
     }
+    shot = display.until([&](const QImage& s) {
+        return std::all_of(tools.begin(), tools.end(), [&](const QRect& r) { return colourCount(s.copy(r)) > 2; });
+    });
+    ASSERT_TRUE(shot.save(dir_.filePath("main-screen-scrolled.png")));
+    for (const QRect& r : tools)
+        EXPECT_GT(colourCount(shot.copy(r)), 2);
 }
