@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -48,61 +49,62 @@ bool isKindName(std::string_view s)
 
 // The entity kinds of the drawing: the "0" codes of its ENTITIES section,
 // or of a file without sections. The file is read as code and value line
-// pairs, with the line ends of keepDxfLines. VERTEX, SEQEND and ATTRIB
+// pairs, split as keepDxfLines splits them. VERTEX, SEQEND and ATTRIB
 // belong to the polyline or insert before them and are not named.
 EntityKinds entityKinds(std::string_view bytes)
 {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
-    size_t pos = 0;
-    auto nextLine = [&](std::string_view& line) {
-        if (pos >= bytes.size())
-            return false;
-        const size_t end = std::min(bytes.find_first_of("\r\n", pos), bytes.size());
-        line = trimmed(bytes.substr(pos, end - pos));
-        pos = end + 1;
-        if (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n')
-            ++pos;
-        return true;
-    };
-
     EntityKinds kinds;
     enum class Where { Outside, Entities, OtherSection } where = Where::Outside;
     bool namingSection = false;  // the pair after "0" "SECTION" names it
-    std::string_view code, value;
-    while (nextLine(code) && nextLine(value)) {
+    bool ended = false;          // "0" "EOF" was met
+    std::optional<std::string_view> code;
+    forEachDxfLine(bytes, [&](std::string_view line) {
+        if (ended)
+            return;
+        if (!code) {
+            code = trimmed(line);
+            return;
+        }
+        const std::string_view value = trimmed(line);
+        const bool kindCode = *code == "0";
         if (namingSection) {
             namingSection = false;
-            if (code == "2") {
+            if (*code == "2") {
                 where = value == "ENTITIES" ? Where::Entities : Where::OtherSection;
-                continue;
+                code.reset();
+                return;
             }
         }
-        if (code != "0")
-            continue;
+        code.reset();
+        if (!kindCode)
+            return;
         if (value == "SECTION") {
             where = Where::OtherSection;
             namingSection = true;
-            continue;
+            return;
         }
         if (value == "ENDSEC") {
             where = Where::Outside;
-            continue;
+            return;
         }
-        if (value == "EOF")
-            break;
+        if (value == "EOF") {
+            ended = true;
+            return;
+        }
         if (where == Where::OtherSection || value == "VERTEX" || value == "SEQEND" || value == "ATTRIB" ||
             !isKindName(value))
-            continue;
-        if (value == "LINE" || value == "CIRCLE" || value == "ARC" || value == "POLYLINE")
+            return;
+        if (isDrawnEntity(value))
             kinds.drawable = true;
         if (std::find(kinds.names.begin(), kinds.names.end(), value) != kinds.names.end())
-            continue;
+            return;
         if (kinds.names.size() < kMaxKindsNamed)
             kinds.names.emplace_back(value);
         else
             kinds.more = true;
-    }
+    });
     return kinds;
 }
 

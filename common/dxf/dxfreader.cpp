@@ -14,12 +14,10 @@ std::string stripSpaces(std::string_view line)
     return out;
 }
 
-namespace {
-bool isEntityKeyword(std::string_view t)
+bool isDrawnEntity(std::string_view kind)
 {
-    return t == "LINE" || t == "CIRCLE" || t == "ARC" || t == "POLYLINE";
+    return kind == "LINE" || kind == "CIRCLE" || kind == "ARC" || kind == "POLYLINE";
 }
-}  // namespace
 
 KeptDxf keepDxfLines(std::string_view bytes, size_t maxLineLength,
                      const std::function<void(size_t)>& progress, size_t progressEvery)
@@ -28,14 +26,11 @@ KeptDxf keepDxfLines(std::string_view bytes, size_t maxLineLength,
     // One allocation for the list instead of repeated growth on big files.
     kept.lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     bool keeping = false;
-    size_t start = 0;
-    const size_t n = bytes.size();
-    auto take = [&](size_t end) {
-        const std::string_view raw = bytes.substr(start, end - start);
+    forEachDxfLine(bytes, [&](std::string_view raw) {
         if (maxLineLength && raw.size() > maxLineLength && !kept.overlongLine)
             kept.overlongLine = kept.totalLines;
         std::string line = stripSpaces(raw);
-        if (!keeping && isEntityKeyword(line)) {
+        if (!keeping && isDrawnEntity(line)) {
             keeping = true;
             kept.firstLine = kept.totalLines;
         }
@@ -44,18 +39,7 @@ KeptDxf keepDxfLines(std::string_view bytes, size_t maxLineLength,
         ++kept.totalLines;
         if (progress && progressEvery && kept.totalLines % progressEvery == 0)
             progress(kept.totalLines);
-    };
-    for (size_t i = 0; i < n; ++i) {
-        const char c = bytes[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        take(i);
-        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        take(n);
+    });
     return kept;
 }
 

@@ -35,4 +35,27 @@ KeptDxf keepDxfLines(std::string_view bytes, size_t maxLineLength = 0,
 // The line with every space (code 32) removed.
 std::string stripSpaces(std::string_view line);
 
+// The entity kinds a drawing is drawn from: LINE, CIRCLE, ARC, POLYLINE.
+bool isDrawnEntity(std::string_view kind);
+
+// Calls `line` with every line of the bytes, without its end: CR LF, a
+// lone CR and a lone LF each end a line; a last line without an end counts.
+template <typename F>
+void forEachDxfLine(std::string_view bytes, F&& line)
+{
+    size_t start = 0;
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        line(bytes.substr(start, i - start));
+        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        line(bytes.substr(start));
+}
+
 }  // namespace kinovar
