@@ -18,6 +18,7 @@
 #include "common/engines/toolrunner.h"
 #include "commonui/programfile.h"
 #include "commonui/viewcompiledform.h"
+#include "common/util/latin1.h"
 
 namespace kinovar {
 
@@ -132,7 +133,7 @@ std::optional<int32_t> ProgramPanel::memorySize()
     if (!session_.LinkUp())
         return std::nullopt;  // nothing to talk to
     const QString text = maxlines_ ? maxlines_->text() : QString();
-    if (const auto lines = replyInteger(text.toLatin1().toStdString()))
+    if (const auto lines = replyInteger(latin1Bytes(text)))
         return lines;
     showMessage(window(), QStringLiteral("The controller's model was not identified: its program memory "
                                          "size is unknown."));
@@ -166,7 +167,7 @@ void ProgramPanel::ViewCompiled_Click()
     if (content) {
         QString text;
         for (const auto& line : splitLines(*content))
-            text += QString::fromLatin1(line.data(), qsizetype(line.size())) + QStringLiteral("\r\n");
+            text += latin1Text(line) + QStringLiteral("\r\n");
         ViewCompiledForm viewer(window());
         viewer.txt = text;
         viewer.exec();
@@ -199,7 +200,7 @@ void ProgramPanel::StopSAP_Click()
         session_.setLinkUp(false);
         showMessage(window(), QStringLiteral("Communication Error!"));
     } else if (reply != "OK") {
-        showMessage(window(), QString::fromLatin1(reply.data(), qsizetype(reply.size())));
+        showMessage(window(), latin1Text(reply));
     }
 }
 

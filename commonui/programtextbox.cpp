@@ -3,6 +3,7 @@
 #include <QTextCursor>
 
 #include "common/engines/toolrunner.h"
+#include "common/util/latin1.h"
 
 namespace kinovar {
 
@@ -10,7 +11,7 @@ namespace {
 
 QString boxForm(const std::string& text)
 {
-    QString s = QString::fromLatin1(text.data(), qsizetype(text.size()));
+    QString s = latin1Text(text);
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return s;
@@ -33,7 +34,7 @@ std::string programBoxText(const QPlainTextEdit& box)
 {
     QString s = box.toPlainText();
     s.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return s.toLatin1().toStdString();
+    return latin1Bytes(s);
 }
 
 void setProgramBoxText(QPlainTextEdit& box, const std::string& text) { box.setPlainText(boxForm(text)); }

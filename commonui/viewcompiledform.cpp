@@ -8,6 +8,7 @@
 
 #include "commonui/programtextbox.h"
 #include "commonui/programfile.h"
+#include "common/util/latin1.h"
 
 namespace kinovar {
 
@@ -55,7 +56,7 @@ void ViewCompiledForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void ViewCompiledForm::Form_Load() { setProgramBoxText(*ProgText, txt.toLatin1().toStdString()); }
+void ViewCompiledForm::Form_Load() { setProgramBoxText(*ProgText, latin1Bytes(txt)); }
 
 void ViewCompiledForm::Save_Click() { SaveProgramFile(this, *ProgText); }
 

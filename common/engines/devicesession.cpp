@@ -9,12 +9,9 @@
 #include "common/link/serial_link.h"
 #include "common/link/tcp_device_link.h"
 #include "common/link/usb_link.h"
+#include "common/util/latin1.h"
 
 namespace kinovar {
-
-namespace {
-QString latin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-}  // namespace
 
 DeviceSession::DeviceSession(LinkReporter& reporter, SessionPolicies policies)
     : reporter_(reporter), policies_(policies)
@@ -99,9 +96,9 @@ int16_t DeviceSession::SendCommand(const std::string& command, std::string& repl
 
 int16_t DeviceSession::SendCommand(const QString& command, QString& reply)
 {
-    std::string r = reply.toLatin1().toStdString();
-    const int16_t status = SendCommand(command.toLatin1().toStdString(), r);
-    reply = latin1(r);
+    std::string r = latin1Bytes(reply);
+    const int16_t status = SendCommand(latin1Bytes(command), r);
+    reply = latin1Text(r);
     return status;
 }
 
@@ -150,7 +147,7 @@ int16_t DeviceSession::sendStream(const std::string& command, std::string& reply
     case ExchangeStatus::Ok:
         return 0;
     case ExchangeStatus::PortError:
-        portFailure(latin1(x.why));
+        portFailure(latin1Text(x.why));
         return -1;
     case ExchangeStatus::NotConnected:
         portFailure(link_->errorText());
@@ -165,7 +162,7 @@ int16_t DeviceSession::sendStream(const std::string& command, std::string& reply
         break;
     }
     linkUp_ = false;
-    reporter_.tell(QStringLiteral("No Reply to Command: ") + latin1(command));
+    reporter_.tell(QStringLiteral("No Reply to Command: ") + latin1Text(command));
     return -1;
 }
 

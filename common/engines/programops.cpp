@@ -8,6 +8,7 @@
 #include "common/protocol/modelprofile.h"
 #include "common/protocol/statusdecode.h"
 #include "common/protocol/toolcontract.h"
+#include "common/util/latin1.h"
 
 namespace kinovar {
 
@@ -19,8 +20,6 @@ namespace {
 // texts cannot be compiled from a box.
 constexpr size_t kMaxBoxText = 32767;
 
-QString latin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-std::string bytes(const QString& s) { return s.toLatin1().toStdString(); }
 
 }  // namespace
 
@@ -86,7 +85,7 @@ bool ProgramOperations::replyIsOk(const std::string& command)
         return false;
     if (reply == "OK")
         return true;
-    tell(latin1(reply));
+    tell(latin1Text(reply));
     return false;
 }
 
@@ -110,7 +109,7 @@ std::optional<std::string> ProgramOperations::readDeviceNumber()
     auto number = deviceNumberOfReply(family_, reply);
     if (!number)
         tell(QStringLiteral("The controller's device number could not be read (reply to DN: \"") +
-             latin1(reply) + QStringLiteral("\"). Nothing was done."));
+             latin1Text(reply) + QStringLiteral("\"). Nothing was done."));
     return number;
 }
 
@@ -143,7 +142,7 @@ bool ProgramOperations::uploadSucceeded()
         return true;
     QString message;
     for (const auto& line : lines)
-        message += latin1(line) + QStringLiteral("\r\n");
+        message += latin1Text(line) + QStringLiteral("\r\n");
     tell(message);
     return false;
 }
@@ -162,7 +161,7 @@ ToolSetupFile ProgramOperations::transferSetupHead(int32_t memorySize)
     setup.add(kKeyLines, std::to_string(memorySize));
     setup.add(kKeyLink, session_.LinkType == DeviceSession::LinkUsb ? "USB" : "SERIAL");
     setup.add(kKeyPort, std::to_string(session_.ComPort));
-    setup.add(kKeyBaud, bytes(session_.BaudText));
+    setup.add(kKeyBaud, latin1Bytes(session_.BaudText));
     return setup;
 }
 
@@ -171,7 +170,7 @@ void ProgramOperations::runTool(const char* name) { RunAndWait(toolPath(name), k
 void ProgramOperations::writeDecompileSetup(bool withFirmware)
 {
     ToolSetupFile setup;
-    setup.add(kKeyModel, bytes(session_.ModelName));
+    setup.add(kKeyModel, latin1Bytes(session_.ModelName));
     setup.add(kKeyOperation, "DECOMPILE");
     setup.add(kKeyFile, kUploadOut);
     if (withFirmware)
@@ -179,7 +178,7 @@ void ProgramOperations::writeDecompileSetup(bool withFirmware)
     saveSetup(kTranslatorSetup, setup);
 }
 
-bool ProgramOperations::sdBracket() const { return usesSdMemoryBracket(family_, bytes(session_.ModelName)); }
+bool ProgramOperations::sdBracket() const { return usesSdMemoryBracket(family_, latin1Bytes(session_.ModelName)); }
 
 // Download or clear of the program memory (the main one, or the board's SD
 // card, whose setup file ends with "DEV:" after "MOD:").
@@ -207,7 +206,7 @@ int16_t ProgramOperations::writeProgramMemory(MemoryJob job, int32_t memorySize)
             setup.add(kKeyDevice, *device);
         setup.add(kKeyOperation, job == MemoryJob::Clear ? "CLEAR" : "DOWNLOAD");
         setup.add(kKeyFile, kCompileOut);
-        setup.add(kKeyModel, bytes(session_.ModelName));
+        setup.add(kKeyModel, latin1Bytes(session_.ModelName));
         if (job == MemoryJob::DownloadToSd)
             setup.add(kKeyDevice, *device);
         saveSetup(kTransferSetup, setup);
@@ -235,10 +234,10 @@ bool ProgramOperations::uploadAndDecompile(UploadKind kind, int32_t memorySize, 
         setup.add(kKeyDevice, device);
         setup.add(kKeyOperation, "UPLOAD");
         setup.add(kKeyFile, kCompileOut);
-        setup.add(kKeyModel, bytes(session_.ModelName));
+        setup.add(kKeyModel, latin1Bytes(session_.ModelName));
     } else {
         setup.add(kKeyOperation, "UPLOAD");
-        setup.add(kKeyModel, bytes(session_.ModelName));
+        setup.add(kKeyModel, latin1Bytes(session_.ModelName));
         setup.add(kKeyDevice, device);
     }
     saveSetup(kTransferSetup, setup);
@@ -280,7 +279,7 @@ int32_t ProgramOperations::CompileProgramText(ProgramTextBox& box)
         }
         writeWholeFile(toolPath(kProgramPrg), programFileBytes(text));
         ToolSetupFile setup;
-        setup.add(kKeyModel, bytes(session_.ModelName));
+        setup.add(kKeyModel, latin1Bytes(session_.ModelName));
         setup.add(kKeyOperation, "COMPILE");
         setup.add(kKeyFile, kProgramPrg);
         setup.add(kKeyFirmware, std::to_string(session_.FirmwareVersion));
@@ -291,7 +290,7 @@ int32_t ProgramOperations::CompileProgramText(ProgramTextBox& box)
             const std::string first = lines.empty() ? std::string() : lines.front();
             const auto count = replyInteger(first);
             if (!count)
-                throw ToolError(QStringLiteral("Not a line count: \"") + latin1(first) + QStringLiteral("\""));
+                throw ToolError(QStringLiteral("Not a line count: \"") + latin1Text(first) + QStringLiteral("\""));
             return *count;
         }
         box.selectLine(GetCompileErrorLine(session_.exeFolder()));
@@ -315,7 +314,7 @@ void ProgramOperations::CompileProgramFile()
             throw ToolError(QStringLiteral("Cannot read file: ") + path);
         writeWholeFile(toolPath(kProgramPrg), *content);
         ToolSetupFile setup;
-        setup.add(kKeyModel, bytes(session_.ModelName));
+        setup.add(kKeyModel, latin1Bytes(session_.ModelName));
         setup.add(kKeyOperation, "COMPILE");
         setup.add(kKeyFile, kProgramPrg);
         saveSetup(kTranslatorSetup, setup);

@@ -8,12 +8,11 @@
 #include "common/util/numtext.h"
 #include "common/protocol/statusdecode.h"
 #include "common/protocol/toolcontract.h"
+#include "common/util/latin1.h"
 
 namespace kinovar {
 
 namespace {
-
-QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 QString programName(const QString& path) { return QFileInfo(path).fileName(); }
 
@@ -72,7 +71,7 @@ ResultVerdict judgeResultText(std::string_view bytes)
         return {true, QStringLiteral("Done!")};
     QString message;
     for (const auto& line : lines)
-        message += latin1(line) + QStringLiteral("\r\n");
+        message += latin1Text(line) + QStringLiteral("\r\n");
     return {false, message};
 }
 

@@ -26,6 +26,7 @@
 #include "commonui/programpanel.h"
 #include "commonui/windowfit.h"
 #include "kq7panel/kq7models.h"
+#include "common/util/latin1.h"
 
 namespace kinovar {
 
@@ -70,13 +71,11 @@ QLabel* label(QWidget* parent, const QString& text, const QString& name = QStrin
     return l;
 }
 
-QString qs(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-std::string ss(const QString& s) { return s.toLatin1().toStdString(); }
 
 void setText(QLineEdit* b, const std::optional<std::string>& text)
 {
-    if (text && b->text() != qs(*text))
-        b->setText(qs(*text));
+    if (text && b->text() != latin1Text(*text))
+        b->setText(latin1Text(*text));
 }
 
 // A lamp with a transparent label over it that takes the clicks.
@@ -393,19 +392,19 @@ void frmMain::buildControls()
     });
     connect(findChild<QPushButton*>("Datum"), &QPushButton::clicked, this, [this] {
         SpeedBoxes speeds = readSpeedBoxes();
-        motion().datum(ticked(), ss(MoveModeStat->text()), speeds);
+        motion().datum(ticked(), latin1Bytes(MoveModeStat->text()), speeds);
         writeSpeedBoxes(speeds);
     });
     for (int a = 0; a < 4; ++a)
         connect(onTheFlyButtons[a], &QPushButton::clicked, this,
-                [this, a] { motion().single(onTheFlyPositionCommand(a, ss(TPosition[a]->text()))); });
+                [this, a] { motion().single(onTheFlyPositionCommand(a, latin1Bytes(TPosition[a]->text()))); });
     connect(findChild<QPushButton*>("Command3"), &QPushButton::clicked, this, [this] {
         const int a = chosenOnTheFlyAxis();
-        motion().setSpeed(a, ss(acc[a]->text()), ss(SSPD[a]->text()));
+        motion().setSpeed(a, latin1Bytes(acc[a]->text()), latin1Bytes(SSPD[a]->text()));
     });
     connect(findChild<QPushButton*>("Command7"), &QPushButton::clicked, this, [this] {
         const int a = chosenOnTheFlyAxis();
-        motion().single(onTheFlyModeCommand(a, ss(SSPDM[a]->currentText())));
+        motion().single(onTheFlyModeCommand(a, latin1Bytes(SSPDM[a]->currentText())));
     });
     connect(findChild<QPushButton*>("Command5"), &QPushButton::clicked, this,
             [this] { motion().unchecked("ABS"); });
@@ -446,12 +445,12 @@ void frmMain::commFailure()
     tell(QStringLiteral("Communication Error!"));
 }
 
-const ModelProfile& frmMain::profile() const { return profileOf(kq7Family(), ss(session_.ModelName)); }
+const ModelProfile& frmMain::profile() const { return profileOf(kq7Family(), latin1Bytes(session_.ModelName)); }
 
 // The schedule follows the model and firmware that start-up found.
 const PollSchedule& frmMain::schedule()
 {
-    const std::string model = ss(session_.ModelName);
+    const std::string model = latin1Bytes(session_.ModelName);
     if (!scheduleBuilt_ || model != scheduleModel_ || session_.FirmwareVersion != scheduleFirmware_) {
         schedule_ = buildPollSchedule(kq7Family(), model, session_.FirmwareVersion);
         scheduleModel_ = model;
@@ -512,7 +511,7 @@ void frmMain::Form_Load()
     if (!untested("ID"))
         return;
     if (const auto id = identifyModel(kq7Family(), reply)) {
-        session_.ModelName = qs(id->model);
+        session_.ModelName = latin1Text(id->model);
         int32_t lines = id->programLines;
         if (id->needsProbe) {
             if (!tested(kq7Family().memoryProbe.first))
@@ -527,7 +526,7 @@ void frmMain::Form_Load()
 
     if (!tested("VER"))
         return;
-    Version->setText(qs(reply));
+    Version->setText(latin1Text(reply));
     if (!CheckFirmware())
         return;
     applyGates();
@@ -535,36 +534,36 @@ void frmMain::Form_Load()
     for (int a = 0; a < 4; ++a) {
         if (!untested("SSPDM" + std::string(kAxes[a])))
             return;
-        const int index = SSPDM[a]->findText(qs(reply));
+        const int index = SSPDM[a]->findText(latin1Text(reply));
         if (index >= 0)
             SSPDM[a]->setCurrentIndex(index);  // a reply outside 0..7 keeps the choice
     }
 
-    const std::string model = ss(session_.ModelName);
+    const std::string model = latin1Bytes(session_.ModelName);
     if (readsIdLabel(profileOf(kq7Family(), model), session_.FirmwareVersion)) {
         if (!tested("ID"))
             return;
-        ID->setText(qs(reply));
+        ID->setText(latin1Text(reply));
     }
     if (!tested("DN"))
         return;
-    DN->setText(qs(reply));
+    DN->setText(latin1Text(reply));
     if (!tested("HS"))
         return;
-    Hspd->setText(qs(reply));
+    Hspd->setText(latin1Text(reply));
     if (!tested("LS"))
         return;
-    Lspd->setText(qs(reply));
+    Lspd->setText(latin1Text(reply));
     if (!tested("ACC"))
         return;
-    Accel->setText(qs(reply));
+    Accel->setText(latin1Text(reply));
     if (!readsDeceleration(profileOf(kq7Family(), model), session_.FirmwareVersion)) {
         Decel->setEnabled(false);
         return;
     }
     if (!tested("DEC"))
         return;
-    Decel->setText(qs(reply));
+    Decel->setText(latin1Text(reply));
 }
 
 bool frmMain::CheckFirmware()
@@ -607,7 +606,7 @@ void frmMain::applyGates()
 
 void frmMain::Command22_Click()
 {
-    showMessage(this, qs(aboutText(ss(session_.SoftwareVersion), ss(session_.ModelName), profile(), session_.FirmwareVersion)));
+    showMessage(this, latin1Text(aboutText(latin1Bytes(session_.SoftwareVersion), latin1Bytes(session_.ModelName), profile(), session_.FirmwareVersion)));
 }
 
 // ---------------------------------------------------------------- closing
@@ -728,24 +727,24 @@ MotionPanel frmMain::motion()
         if (!unloaded_)
             session_.setLinkUp(false);
     };
-    io.show = [this](const std::string& text) { tell(qs(text)); };
+    io.show = [this](const std::string& text) { tell(latin1Text(text)); };
     io.alive = [this] { return !unloaded_ && !programEnding(); };
     return MotionPanel(std::move(io));
 }
 
 SpeedBoxes frmMain::readSpeedBoxes() const
 {
-    return {ss(Hspd->text()), ss(Lspd->text()), ss(Accel->text()), ss(Decel->text())};
+    return {latin1Bytes(Hspd->text()), latin1Bytes(Lspd->text()), latin1Bytes(Accel->text()), latin1Bytes(Decel->text())};
 }
 
 void frmMain::writeSpeedBoxes(const SpeedBoxes& b)
 {
     if (unloaded_)
         return;
-    Hspd->setText(qs(b.high));
-    Lspd->setText(qs(b.low));
-    Accel->setText(qs(b.accel));
-    Decel->setText(qs(b.decel));
+    Hspd->setText(latin1Text(b.high));
+    Lspd->setText(latin1Text(b.low));
+    Accel->setText(latin1Text(b.accel));
+    Decel->setText(latin1Text(b.decel));
 }
 
 AxisTicks frmMain::ticked() const
@@ -756,8 +755,8 @@ AxisTicks frmMain::ticked() const
 
 AxisTexts frmMain::targets() const
 {
-    return {ss(Target[0]->text()), ss(Target[1]->text()), ss(Target[2]->text()),
-            ss(Target[3]->text())};
+    return {latin1Bytes(Target[0]->text()), latin1Bytes(Target[1]->text()), latin1Bytes(Target[2]->text()),
+            latin1Bytes(Target[3]->text())};
 }
 
 int frmMain::chosenOnTheFlyAxis() const
