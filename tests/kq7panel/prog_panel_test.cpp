@@ -33,32 +33,10 @@ protected:
     // first exchange, an open after its last one; then polling runs again.
     void expectLinkHandedOverAndBack()
     {
-        const pid_t us = getpid();
-        auto tookBack = [us](const std::vector<SimEvent>& events) {
-            size_t lastTool = 0;
-            bool tool = false;
-            for (size_t i = 0; i < events.size(); ++i)
-                if (events[i].kind == EventKind::Exchange && events[i].pid != us) {
-                    lastTool = i;
-                    tool = true;
-                }
-            if (!tool)
-                return false;
-            for (size_t i = lastTool + 1; i < events.size(); ++i)
-                if (events[i].kind == EventKind::Open)
-                    return true;
-            return false;
-        };
-        EXPECT_TRUE(sim_.transcript().waitFor(tookBack, std::chrono::seconds(5))) << sim_.transcript().dump();
-        const auto events = sim_.transcript().events();
-        size_t firstTool = events.size();
-        for (size_t i = 0; i < events.size() && firstTool == events.size(); ++i)
-            if (events[i].kind == EventKind::Exchange && events[i].pid != us)
-                firstTool = i;
-        bool closedBefore = false;
-        for (size_t i = 0; i < firstTool; ++i)
-            closedBefore |= events[i].kind == EventKind::Close;
-        EXPECT_TRUE(closedBefore) << sim_.transcript().dump();
+        EXPECT_TRUE(sim_.transcript().waitFor(
+            [](const std::vector<SimEvent>& events) { return linkHandedToToolAndBack(events, getpid()); },
+            std::chrono::seconds(5)))
+            << sim_.transcript().dump();
 
         EXPECT_FALSE(session_.PollingSuspended);
         ASSERT_TRUE(session_.LinkUp());

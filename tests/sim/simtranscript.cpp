@@ -177,4 +177,18 @@ std::string SimTranscript::dump() const
     return out.str();
 }
 
+bool linkHandedToToolAndBack(const std::vector<SimEvent>& events, pid_t us)
+{
+    auto toolExchange = [us](const SimEvent& e) { return e.kind == EventKind::Exchange && e.pid != us; };
+    const auto first = std::find_if(events.begin(), events.end(), toolExchange);
+    if (first == events.end())
+        return false;
+    const auto last = std::find_if(events.rbegin(), events.rend(), toolExchange).base();
+    const bool closedBefore =
+        std::any_of(events.begin(), first, [](const SimEvent& e) { return e.kind == EventKind::Close; });
+    const bool openedAfter =
+        std::any_of(last, events.end(), [us](const SimEvent& e) { return e.kind == EventKind::Open && e.pid == us; });
+    return closedBefore && openedAfter;
+}
+
 }  // namespace kinovar::sim

@@ -86,4 +86,9 @@ private:
     size_t totals_[6] = {};
 };
 
+// A link handed to a child tool and taken back, as `events` show it: the
+// port closed before the tool's first exchange (an exchange by another
+// process than `us`) and opened again by `us` after the tool's last one.
+bool linkHandedToToolAndBack(const std::vector<SimEvent>& events, pid_t us);
+
 }  // namespace kinovar::sim

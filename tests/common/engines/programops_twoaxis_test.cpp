@@ -78,26 +78,6 @@ Commands commandsOf(const std::vector<SimEvent>& events, bool ours)
     return out;
 }
 
-// The link was handed to the tool and taken back: this process closed the
-// port before the tool's first exchange and opened it again after its last.
-// (Opens and closes are seen a moment after they happen.)
-bool handedOverAndBack(const std::vector<SimEvent>& events)
-{
-    const pid_t us = getpid();
-    auto toolExchange = [us](const SimEvent& e) { return e.kind == EventKind::Exchange && e.pid != us; };
-    const auto first = std::find_if(events.begin(), events.end(), toolExchange);
-    if (first == events.end())
-        return false;
-    const auto last = std::find_if(events.rbegin(), events.rend(), toolExchange).base();
-    const bool closedBefore = std::any_of(events.begin(), first, [](const SimEvent& e) {
-        return e.kind == EventKind::Close;
-    });
-    const bool openedAfter = std::any_of(last, events.end(), [us](const SimEvent& e) {
-        return e.kind == EventKind::Open && e.pid == us;
-    });
-    return closedBefore && openedAfter;
-}
-
 }  // namespace
 
 TEST(TwoAxisProgramOperations, DownloadAndClearWorkOnTheFamilysData)
@@ -191,7 +171,8 @@ TEST(TwoAxisProgramOperations, DownloadAndClearWorkOnTheFamilysData)
         step.memoryAfter();
 
         // The link is back and carries exchanges again.
-        EXPECT_TRUE(sim.transcript().waitFor(handedOverAndBack, std::chrono::seconds(30)))
+        EXPECT_TRUE(sim.transcript().waitFor([](const auto& e) { return linkHandedToToolAndBack(e, getpid()); },
+                                               std::chrono::seconds(30)))
             << sim.transcript().dump();
         EXPECT_TRUE(session.LinkUp());
         EXPECT_FALSE(session.PollingSuspended);
