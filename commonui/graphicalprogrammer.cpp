@@ -349,6 +349,8 @@ void GraphicalProgrammer::RedrawPage()
         ProgImage[r]->setFrameStyle(QFrame::NoFrame);
         iconOf_[r] = -1;
     }
+    if (pages_.CurrentPage < 1)
+        return;  // no page yet
     const int o = (pages_.CurrentPage - 1) * kRowsPerPage;
     for (int i = 0; i <= std::min(kRowsPerPage - 1, pages_.size() - o - 1); ++i) {
         const std::string& step = pages_.steps()[size_t(o + i)];
