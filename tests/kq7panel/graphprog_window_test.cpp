@@ -17,6 +17,7 @@
 #include "common/graphprog/gprfile.h"
 #include "commonui/graphicalprogrammer.h"
 #include "commonui/stepdialogs.h"
+#include "kq7panel/maincontrol.h"
 
 using namespace kinovar;
 using namespace kinovar::graphprog;
@@ -361,6 +362,51 @@ TEST_F(GraphicalProgrammerTest, StartUpOnRs485AndClose)
     button("Close")->click();
     EXPECT_TRUE(session_.PollingSuspended);
     EXPECT_FALSE(session_.serialPort()->isOpen()) << "closing releases the port";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphicalProgrammerTest, SaveWritesTheStepsAndOpenReadsThemBack)
+{
+    plug(kq7Model(1275), Via::Usb);
+    GraphicalProgrammer& w = openWindow();
+    openSteps({"SET SPEED\rHSPD:1 LSPD:2 ACC:3", "CUSTOM CODE: Pen\rV1=5,"});
+    dialogs_.files.push_back(exeFile("saved.gpr"));
+    button("SaveProg")->click();
+    EXPECT_EQ(shown(), "Save Done!");
+    EXPECT_EQ(readFile("saved.gpr").toStdString(), "SET SPEED;HSPD:1 LSPD:2 ACC:3\r\nCUSTOM CODE: Pen;V1=5,\r\n");
+
+    button("NewProg")->click();
+    EXPECT_TRUE(w.GProgList().empty());
+    EXPECT_EQ(selector()->maximum(), 1);
+    dialogs_.files.push_back(exeFile("saved.gpr"));
+    button("OpenProg")->click();
+    EXPECT_EQ(w.GProgList(), (StepList{"SET SPEED\rHSPD:1 LSPD:2 ACC:3", "CUSTOM CODE: Pen\rV1=5,"}));
+
+    restart();
+    dialogs_.files.push_back(exeFile("missing.gpr"));
+    button("OpenProg")->click();
+    EXPECT_EQ(shown(), "File " + exeFile("missing.gpr").toStdString() + " does not exist!");
+    EXPECT_EQ(w.GProgList().size(), 2u);
+}
+
+TEST_F(GraphicalProgrammerTest, LauncherOpensTheProgrammer)
+{
+    plug(kq7Model(1275), Via::Usb);
+    MainControl launcher(session_);
+    launcher.show();
+    QString opened;
+    whenModal([&](QWidget* w) {
+        opened = w ? w->objectName() : QString();
+        if (w)
+            w->findChild<QPushButton*>("Close")->click();
+    });
+    launcher.findChild<QPushButton*>("MainGraphicalProgram")->click();
+    EXPECT_EQ(opened, "GraphicalProgrammer");
+    EXPECT_TRUE(session_.PollingSuspended) << "closing the programmer released the device";
+    EXPECT_FALSE(launcher.isVisible());
 }
 
 }  // namespace
