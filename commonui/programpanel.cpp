@@ -160,20 +160,7 @@ void ProgramPanel::clearSpace_Click()
         operations().ClearProgramSpace(*size);
 }
 
-void ProgramPanel::ViewCompiled_Click()
-{
-    session_.PollingSuspended = true;  // the viewer does not use the device; the port stays open
-    const auto content = readFileBytes(session_.exePath(QString::fromLatin1(tools::kCompileOut)).toStdString());
-    if (content) {
-        QString text;
-        for (const auto& line : splitLines(*content))
-            text += latin1Text(line) + QStringLiteral("\r\n");
-        ViewCompiledForm viewer(window());
-        viewer.txt = text;
-        viewer.exec();
-    }
-    session_.PollingSuspended = false;
-}
+void ProgramPanel::ViewCompiled_Click() { showCompiledProgram(session_, window()); }
 
 void ProgramPanel::sendUnchecked(const char* command)
 {

@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/engines/devicesession.h"
+#include "common/files/textfile.h"
+#include "common/protocol/toolcontract.h"
 #include "commonui/programtextbox.h"
 #include "commonui/programfile.h"
 #include "common/util/latin1.h"
@@ -61,5 +64,20 @@ void ViewCompiledForm::Form_Load() { setProgramBoxText(*ProgText, latin1Bytes(tx
 void ViewCompiledForm::Save_Click() { SaveProgramFile(this, *ProgText); }
 
 void ViewCompiledForm::Close_Click() { close(); }
+
+void showCompiledProgram(DeviceSession& session, QWidget* owner)
+{
+    session.PollingSuspended = true;
+    const auto content = readFileBytes(session.exePath(QString::fromLatin1(tools::kCompileOut)).toStdString());
+    if (content) {
+        QString text;
+        for (const auto& line : splitLines(*content))
+            text += latin1Text(line) + QStringLiteral("\r\n");
+        ViewCompiledForm viewer(owner);
+        viewer.txt = text;
+        viewer.exec();
+    }
+    session.PollingSuspended = false;
+}
 
 }  // namespace kinovar

@@ -9,6 +9,13 @@ class QPushButton;
 
 namespace kinovar {
 
+class DeviceSession;
+
+// The View button of the program windows: shows EXE/CompileOut.txt in the
+// viewer over `owner` while the session's polling is suspended (the port
+// stays open); a missing file shows nothing.
+void showCompiledProgram(DeviceSession& session, QWidget* owner);
+
 class ViewCompiledForm : public QDialog {
     Q_OBJECT
 public:

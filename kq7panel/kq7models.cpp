@@ -105,4 +105,14 @@ SessionPolicies kq7LinkPolicies()
     return p;
 }
 
+BuilderLinkRules kq7GraphicalProgrammerLink()
+{
+    BuilderLinkRules rules;
+    rules.exchange = kq7LinkPolicies();
+    rules.exchange.serial.runControlPauseMs = 1000;
+    rules.versionBeforeId = true;
+    rules.secondProbeWhenRefused = true;
+    return rules;
+}
+
 }  // namespace kinovar

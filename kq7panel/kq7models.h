@@ -1,5 +1,6 @@
 #pragma once
 // The KQ7 family and its three models, and KQ7Panel's link rules.
+#include "common/engines/builderlink.h"
 #include "common/engines/devicesession.h"
 #include "common/protocol/modelprofile.h"
 
@@ -15,5 +16,10 @@ const ModelFamily& kq7Family();
 // and "Z...", 300 ms after a command holding "SR", 100 empty reads of 1 ms,
 // a failure takes the link down; on USB an empty reply ends the program.
 SessionPolicies kq7LinkPolicies();
+
+// The graphical programmer's link: its own send routine waits 1000 ms after
+// a command holding "SR" on RS-485 (otherwise the rules above); it sends
+// "VER" before "ID" and probes a second line after a refused first probe.
+BuilderLinkRules kq7GraphicalProgrammerLink();
 
 }  // namespace kinovar

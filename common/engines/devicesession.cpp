@@ -102,6 +102,21 @@ int16_t DeviceSession::SendCommand(const QString& command, QString& reply)
     return status;
 }
 
+int16_t DeviceSession::SendCommand(const std::string& command, std::string& reply, const SessionPolicies& rules)
+{
+    if (!link_)
+        return SendCommand(command, reply);
+    const LinkKind kind = link_->kind();
+    const LinkPolicy& own = kind == LinkKind::Usb ? rules.usb : kind == LinkKind::Ethernet ? rules.tcp : rules.serial;
+    const LinkPolicy saved = link_->policy();
+    link_->setPolicy(own);
+    DeviceLink* used = link_.get();
+    const int16_t status = SendCommand(command, reply);
+    if (link_.get() == used)
+        link_->setPolicy(saved);
+    return status;
+}
+
 int16_t DeviceSession::sendUsb(const std::string& command, std::string& reply)
 {
     if (!link_ || reporter_.programEnding())

@@ -99,6 +99,10 @@ public:
     // closes the device, tells the operator and ends the program.
     int16_t SendCommand(const std::string& command, std::string& reply);
     int16_t SendCommand(const QString& command, QString& reply);
+    // The same exchange under other link rules than the session's own (a
+    // window with a send routine of its own); the session's rules apply
+    // again afterwards.
+    int16_t SendCommand(const std::string& command, std::string& reply, const SessionPolicies& rules);
 
     // Hands the device to a child tool (polling suspended, device released)
     // and takes it back afterwards.

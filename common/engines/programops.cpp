@@ -277,28 +277,46 @@ int32_t ProgramOperations::CompileProgramText(ProgramTextBox& box)
                                 "(32,767 characters or more)."));
             return 0;
         }
-        writeWholeFile(toolPath(kProgramPrg), programFileBytes(text));
-        ToolSetupFile setup;
-        setup.add(kKeyModel, latin1Bytes(session_.ModelName));
-        setup.add(kKeyOperation, "COMPILE");
-        setup.add(kKeyFile, kProgramPrg);
-        setup.add(kKeyFirmware, std::to_string(session_.FirmwareVersion));
-        saveSetup(kTranslatorSetup, setup);
-        runTool(kProgTranslator);
-        if (CheckResultFile(toolPath(kCompileOut)) == 1) {
-            const auto lines = splitLines(readWholeFile(toolPath(kLineCountOut)));
-            const std::string first = lines.empty() ? std::string() : lines.front();
-            const auto count = replyInteger(first);
-            if (!count)
-                throw ToolError(QStringLiteral("Not a line count: \"") + latin1Text(first) + QStringLiteral("\""));
+        if (const auto count = compile(text))
             return *count;
-        }
         box.selectLine(GetCompileErrorLine(session_.exeFolder()));
         return 0;
     } catch (const std::exception& e) {
         tell(QString::fromStdString(e.what()));
         return 0;
     }
+}
+
+int32_t ProgramOperations::CompileProgram(const std::string& text)
+{
+    try {
+        return compile(text).value_or(0);
+    } catch (const std::exception& e) {
+        tell(QString::fromStdString(e.what()));
+        return 0;
+    }
+}
+
+// Writes Program.prg and the setup file, runs ProgTranslator and shows its
+// verdict: the line count, or nothing after a failed compile.
+std::optional<int32_t> ProgramOperations::compile(const std::string& text)
+{
+    writeWholeFile(toolPath(kProgramPrg), programFileBytes(text));
+    ToolSetupFile setup;
+    setup.add(kKeyModel, latin1Bytes(session_.ModelName));
+    setup.add(kKeyOperation, "COMPILE");
+    setup.add(kKeyFile, kProgramPrg);
+    setup.add(kKeyFirmware, std::to_string(session_.FirmwareVersion));
+    saveSetup(kTranslatorSetup, setup);
+    runTool(kProgTranslator);
+    if (CheckResultFile(toolPath(kCompileOut)) != 1)
+        return std::nullopt;
+    const auto lines = splitLines(readWholeFile(toolPath(kLineCountOut)));
+    const std::string first = lines.empty() ? std::string() : lines.front();
+    const auto count = replyInteger(first);
+    if (!count)
+        throw ToolError(QStringLiteral("Not a line count: \"") + latin1Text(first) + QStringLiteral("\""));
+    return *count;
 }
 
 void ProgramOperations::CompileProgramFile()

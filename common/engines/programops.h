@@ -47,6 +47,9 @@ public:
     // line end gets CR LF in the box first). The compiled line count, or 0
     // after a failure (the line a compile error names is selected in the box).
     int32_t CompileProgramText(ProgramTextBox& box);
+    // Compiles a whole program text (lines ending in CR LF; no length limit)
+    // and shows the verdict: the compiled line count, or 0 after a failure.
+    int32_t CompileProgram(const std::string& text);
     // Compiles the session's LargeProgramPath; the caller judges the result.
     void CompileProgramFile();
     // Download, upload into the box, and clear of the program memory of
@@ -76,6 +79,7 @@ private:
     bool stopPrograms();
     std::optional<std::string> readDeviceNumber();
     bool compiledProgramReady();
+    std::optional<int32_t> compile(const std::string& text);
     bool uploadSucceeded();
     QString toolPath(const char* name) const;
     void saveSetup(const char* name, const ToolSetupFile& setup);

@@ -69,6 +69,8 @@ public:
     virtual QString errorText() const { return {}; }
 
     const LinkPolicy& policy() const { return policy_; }
+    // A window with its own send routine exchanges under its own rules.
+    void setPolicy(const LinkPolicy& policy) { policy_ = policy; }
 
 private:
     LinkPolicy policy_;

@@ -1,0 +1,216 @@
+// The program builders' device link: binding and identification with the
+// size probes, the window's own send rules, run control and the program
+// state poll, against the simulated controller on RS-485.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <algorithm>
+
+#include "common/engines/builderlink.h"
+#include "common/engines/linkreporter.h"
+#include "common/engines/programrun.h"
+#include "kq7panel/kq7models.h"
+#include "sim.h"
+
+using namespace kinovar;
+using namespace kinovar::sim;
+
+namespace {
+
+using Commands = std::vector<std::string>;
+
+void ensureApp()
+{
+    static int argc = 1;
+    static char name[] = "engines_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+class ToldTexts : public LinkReporter {
+public:
+    QStringList told;
+    void tell(const QString& text) override { told << text; }
+    void endProgram() override { ending_ = true; }
+    bool programEnding() const override { return ending_; }
+
+private:
+    bool ending_ = false;
+};
+
+class BuilderLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override { ensureApp(); }
+
+    // A controller of `model` on COM4 at 38400, device "05"; the session as
+    // the start-up windows leave it for an RS-485 link.
+    void plug(sim::ModelProfile model)
+    {
+        device_ = sim_.device(std::move(model), "05");
+        sim_.serialOnComPort(sim_.tempDir(), 4, 38400, device_);
+        session_.setExeFolder(QString::fromStdString(sim_.tempDir()) + "/EXE");
+        session_.LinkType = DeviceSession::LinkRs485;
+        session_.ComPort = 4;
+        session_.BaudText = "38400";
+        session_.DeviceAddress = "05";
+    }
+    Commands sent() const
+    {
+        Commands out;
+        for (const auto& e : sim_.transcript().events())
+            if (e.kind == EventKind::Exchange)
+                out.push_back(e.command);
+        return out;
+    }
+
+    ToldTexts reporter_;
+    DeviceSession session_{reporter_, kq7LinkPolicies()};
+    mutable SimHarness sim_;
+    std::shared_ptr<SimDevice> device_;
+};
+
+TEST_F(BuilderLinkTest, SizeProbesFourOutcomes)
+{
+    struct Case {
+        long lines;
+        const char* second;
+    };
+    for (const Case c : {Case{1275, "SA1529"}, Case{1530, "SA1529"}, Case{1785, "SA3229"}, Case{3230, "SA3229"}}) {
+        SCOPED_TRACE(c.lines);
+        SimHarness sim;
+        auto device = sim.device(kq7Model(c.lines), "05");
+        sim.serialOnComPort(sim.tempDir(), 4, 38400, device);
+        ToldTexts reporter;
+        DeviceSession session(reporter, kq7LinkPolicies());
+        session.setExeFolder(QString::fromStdString(sim.tempDir()) + "/EXE");
+        session.LinkType = DeviceSession::LinkRs485;
+        session.ComPort = 4;
+        session.BaudText = "38400";
+        session.DeviceAddress = "05";
+        BuilderLink link(session, kq7Family(), kq7GraphicalProgrammerLink());
+        link.Startup();
+        EXPECT_TRUE(session.LinkUp());
+        EXPECT_EQ(link.ProgramLines, c.lines);
+        EXPECT_EQ(session.ModelName, "KVR-KQ7-SA");
+        EXPECT_EQ(session.FirmwareVersion, 161);
+        EXPECT_TRUE(link.viewAllowed());
+        Commands sent;
+        for (const auto& e : sim.transcript().events())
+            if (e.kind == EventKind::Exchange)
+                sent.push_back(e.command);
+        EXPECT_EQ(sent, (Commands{"DN", "VER", "ID", "SA1784", c.second, "VER"}));
+        EXPECT_TRUE(reporter.told.isEmpty());
+    }
+}
+
+TEST_F(BuilderLinkTest, DxfRulesTakeTheSmallestSizeAfterARefusedProbe)
+{
+    plug(kq7Model(1530));
+    BuilderLinkRules dxf = kq7GraphicalProgrammerLink();
+    dxf.versionBeforeId = false;
+    dxf.secondProbeWhenRefused = false;
+    BuilderLink link(session_, kq7Family(), dxf);
+    link.Startup();
+    EXPECT_EQ(link.ProgramLines, 1275);
+    EXPECT_EQ(sent(), (Commands{"DN", "ID", "SA1784", "VER"}));
+}
+
+TEST_F(BuilderLinkTest, OlderIdReplyIsProbedAsTheMainScreenDoes)
+{
+    plug(kq7Zq8Model(1785));
+    BuilderLink link(session_, kq7Family(), kq7GraphicalProgrammerLink());
+    link.Startup();
+    EXPECT_EQ(link.ProgramLines, 1785);
+    EXPECT_EQ(session_.ModelName, "KVR-KQ7-SA");
+}
+
+TEST_F(BuilderLinkTest, BoardModelsHaveFixedSizesAndNoView)
+{
+    plug(kq7BoardModel());
+    BuilderLink link(session_, kq7Family(), kq7GraphicalProgrammerLink());
+    link.Startup();
+    EXPECT_EQ(link.ProgramLines, 8388607);
+    EXPECT_EQ(session_.ModelName, "KVR-KQ7-QZV");
+    EXPECT_FALSE(link.viewAllowed());
+    EXPECT_EQ(sent(), (Commands{"DN", "VER", "ID", "VER"}));
+}
+
+TEST_F(BuilderLinkTest, ForeignDeviceIsNotLinked)
+{
+    plug(kn7Model());
+    BuilderLink link(session_, kq7Family(), kq7GraphicalProgrammerLink());
+    link.Startup();
+    EXPECT_FALSE(session_.LinkUp());
+    EXPECT_EQ(sent(), (Commands{"DN"}));
+    EXPECT_EQ(link.ProgramLines, 0);
+}
+
+TEST_F(BuilderLinkTest, SilentFirstProbeEndsTheStartUp)
+{
+    plug(kq7Model(1785));
+    SimFault silence;
+    silence.kind = FaultKind::Silence;
+    silence.onCommand = "SA1784";
+    device_->addFault(silence);
+    BuilderLink link(session_, kq7Family(), kq7GraphicalProgrammerLink());
+    link.Startup();
+    EXPECT_FALSE(session_.LinkUp());
+    EXPECT_EQ(reporter_.told, (QStringList{"No Reply to Command: SA1784", "Communication Error!"}));
+    const Commands all = sent();
+    EXPECT_EQ(std::count(all.begin(), all.end(), "VER"), 1) << "no firmware query after a failed probe";
+}
+
+TEST_F(BuilderLinkTest, RunControlAndProgramStatePoll)
+{
+    plug(kq7Model(1275));
+    BuilderLink link(session_, kq7Family(), kq7GraphicalProgrammerLink());
+    link.Startup();
+    ASSERT_TRUE(session_.LinkUp());
+    ProgramRunControl run([&](const std::string& c, std::string& r) { return link.FormSendCommand(c, r); },
+                          [&] { return session_.LinkUp(); });
+    auto thread0 = [&] { return device_->withState([](SimState& s) { return s.threads[0]; }); };
+
+    QElapsedTimer clock;
+    clock.start();
+    run.RunSAP();
+    EXPECT_GE(clock.elapsed(), 1000) << "the programmer's own send waits a second after \"SR\"";
+    EXPECT_EQ(thread0(), 1);
+    EXPECT_EQ(run.pollProgramState().status, "Running");
+    run.PauseSAP();
+    EXPECT_EQ(run.pollProgramState().status, "Paused");
+    run.ContinueSAP();
+    EXPECT_EQ(thread0(), 1);
+    run.StopSAP();
+    const ProgramState idle = run.pollProgramState();
+    EXPECT_EQ(idle.status, "Idle");
+    EXPECT_EQ(idle.index, "0");
+    device_->withState([](SimState& s) { s.threads[0] = 4; });
+    EXPECT_EQ(run.pollProgramState().status, "Errored");
+    device_->withState([](SimState& s) { s.threads[0] = 3; });
+    const ProgramState other = run.pollProgramState();
+    EXPECT_FALSE(other.failed);
+    EXPECT_FALSE(other.status) << "a code of no state leaves the box as it is";
+
+    // The session's own send keeps its shorter pause.
+    clock.restart();
+    std::string reply;
+    session_.SendCommand("SR=0", reply);
+    EXPECT_LT(clock.elapsed(), 1000);
+
+    SimFault silence;
+    silence.kind = FaultKind::Silence;
+    silence.onCommand = "SPC";
+    device_->addFault(silence);
+    EXPECT_TRUE(run.pollProgramState().failed);
+    EXPECT_FALSE(session_.LinkUp());
+    const size_t count = sent().size();
+    run.RunSAP();
+    EXPECT_TRUE(run.pollProgramState().status == std::nullopt);
+    EXPECT_EQ(sent().size(), count) << "nothing is sent once the link is down";
+}
+
+}  // namespace
