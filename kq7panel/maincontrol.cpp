@@ -6,8 +6,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/engines/builderlink.h"
-#include "commonui/graphicalprogrammer.h"
 #include "kq7panel/kq7models.h"
 #include "kq7panel/main/frmmain.h"
 
@@ -64,11 +62,9 @@ MainControl::MainControl(DeviceSession& session, QWidget* parent) : QDialog(pare
     mainScreen->setObjectName(QStringLiteral("MainControl"));
     auto* dxf = new QPushButton(QStringLiteral("DXF Converter"), this);
     dxf->setObjectName(QStringLiteral("Command1"));
-    auto* graphical = new QPushButton(QStringLiteral("Graphical Program"), this);
-    graphical->setObjectName(QStringLiteral("MainGraphicalProgram"));
     auto* exitButton = new QPushButton(QStringLiteral("Exit"), this);
     exitButton->setObjectName(QStringLiteral("Close"));
-    for (auto* b : {mainScreen, dxf, graphical, exitButton}) {
+    for (auto* b : {mainScreen, dxf, exitButton}) {
         b->setMinimumSize(220, 48);
         b->setAutoDefault(false);
     }
@@ -80,13 +76,11 @@ MainControl::MainControl(DeviceSession& session, QWidget* parent) : QDialog(pare
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(mainScreen);
     layout->addWidget(dxf);
-    layout->addWidget(graphical);
     layout->addWidget(exitButton);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(mainScreen, &QPushButton::clicked, this, &MainControl::MainControl_Click);
     connect(dxf, &QPushButton::clicked, this, &MainControl::Command1_Click);
-    connect(graphical, &QPushButton::clicked, this, &MainControl::MainGraphicalProgram_Click);
     connect(exitButton, &QPushButton::clicked, this, &MainControl::Close_Click);
 }
 
@@ -104,19 +98,6 @@ void MainControl::MainControl_Click()
 void MainControl::Command1_Click()
 {
     // Not available in this version (the button is disabled).
-}
-
-// The graphical programmer takes the link over while it is open and
-// releases it when it closes; the launcher then closes as it does after the
-// main screen.
-void MainControl::MainGraphicalProgram_Click()
-{
-    {
-        BuilderLink link(session_, kq7Family(), kq7GraphicalProgrammerLink());
-        GraphicalProgrammer window(link, this);
-        window.exec();
-    }
-    close();
 }
 
 void MainControl::Close_Click() { close(); }

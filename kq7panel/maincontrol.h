@@ -18,7 +18,6 @@ public:
 public slots:
     void MainControl_Click();  // "Main Control Screen"
     void Command1_Click();     // "DXF Converter"
-    void MainGraphicalProgram_Click();  // "Graphical Program"
     void Close_Click();        // "Exit"
 
 private:

@@ -392,21 +392,4 @@ TEST_F(GraphicalProgrammerTest, SaveWritesTheStepsAndOpenReadsThemBack)
     EXPECT_EQ(w.GProgList().size(), 2u);
 }
 
-TEST_F(GraphicalProgrammerTest, LauncherOpensTheProgrammer)
-{
-    plug(kq7Model(1275), Via::Usb);
-    MainControl launcher(session_);
-    launcher.show();
-    QString opened;
-    whenModal([&](QWidget* w) {
-        opened = w ? w->objectName() : QString();
-        if (w)
-            w->findChild<QPushButton*>("Close")->click();
-    });
-    launcher.findChild<QPushButton*>("MainGraphicalProgram")->click();
-    EXPECT_EQ(opened, "GraphicalProgrammer");
-    EXPECT_TRUE(session_.PollingSuspended) << "closing the programmer released the device";
-    EXPECT_FALSE(launcher.isVisible());
-}
-
 }  // namespace
