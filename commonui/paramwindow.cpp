@@ -39,12 +39,17 @@ ParamWindow::~ParamWindow() = default;
 void ParamWindow::buildControls()
 {
     auto* page = new QVBoxLayout(this);
+    page->setSizeConstraint(QLayout::SetFixedSize);
     for (const auto& row : data_.rows) {
         auto* line = new QHBoxLayout;
         for (const auto& group : row) {
             auto* box = new QGroupBox(group.title, this);
             auto* grid = new QGridLayout(box);
             int cell = 0;
+            for (size_t h = 0; h < group.headings.size(); ++h)
+                grid->addWidget(new QLabel(group.headings[h], box), 0, int(h));
+            if (!group.headings.empty())
+                cell = group.columns;
             for (const auto& name : group.controls) {
                 const int r = cell / group.columns, c = cell % group.columns;
                 ++cell;

@@ -23,6 +23,7 @@ namespace kinovar {
 struct ParamGroup {
     QString title;
     int columns = 4;
+    std::vector<QString> headings;  // a first row of column headings, if any
     // Controls in reading order; an entry "" leaves a cell empty.
     std::vector<std::string> controls;
 };

@@ -93,7 +93,7 @@ ParamSheet makeSheet()
     s.addChoice("DeviceIDCombo");
     s.addChoice("baudCombo");
     for (const char* l : {"Label10", "Label46", "Label49", "Label50", "Label51", "Label52", "Label53", "Label56",
-                          "Label57"})
+                          "Label57", "Label_DeviceName", "Label_Baud"})
         s.addLabel(l);
     return s;
 }

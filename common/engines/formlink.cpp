@@ -36,6 +36,8 @@ void FormLink::closeFormPort()
 
 bool FormLink::formPortOpen() const { return port_ && port_->isOpen(); }
 
+QSerialPort* FormLink::formPort() const { return port_ ? &port_->port() : nullptr; }
+
 int16_t FormLink::FormSendCommand(const std::string& command, std::string& reply)
 {
     if (session_.LinkType == DeviceSession::LinkUsb)

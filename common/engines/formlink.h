@@ -32,6 +32,8 @@ public:
     // Closes the window's port, if it is open.
     void closeFormPort();
     bool formPortOpen() const;
+    // The window's own port (null on USB or before OpenFormPort).
+    QSerialPort* formPort() const;
 
     // One exchange: negative on failure (USB: 1 on success; RS-485: 0).
     int16_t FormSendCommand(const std::string& command, std::string& reply);

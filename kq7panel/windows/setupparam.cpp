@@ -19,7 +19,7 @@ ParamWindowData kq7WindowData()
     d.openFilter = "KVR-KQ7-SA Parameter Files (*.par)";
     const char* axes[] = {"X", "Y", "Z", "U"};
 
-    ParamGroup polarity{"Polarity Settings", 7, {}};
+    ParamGroup polarity{"Polarity Settings", 7, {"Home", "Lim", "Alm", "S-crv", "Dir", "Enc"}, {}};
     for (int a = 0; a < 4; ++a) {
         const std::string ax = axes[a];
         for (const auto& n : {"Pol" + ax + "Home", "Pol" + ax + "Lim", "Pol" + ax + "Alarm",
@@ -30,7 +30,7 @@ ParamWindowData kq7WindowData()
     }
     polarity.controls.insert(polarity.controls.end(), {"", "", "", "", "", "", "SAErrPol"});
     for (const auto& [c, t] : std::vector<std::pair<std::string, QString>>{
-             {"LimitPol", "Limit"}, {"DOPOL", "DOP"}, {"EOPOL", "EOP"}, {"DIPOL", "DIP"}, {"SAErrPol", "SAP"},
+             {"LimitPol", "Limit"}, {"Label_DeviceName", "Device Name"}, {"Label_Baud", "Baud Rate (RS485)"}, {"DOPOL", "DOP"}, {"EOPOL", "EOP"}, {"DIPOL", "DIP"}, {"SAErrPol", "SAP"},
              {"ignore", "IERR"}, {"iacc", "IACC"}, {"EDEC", "EDEC"}, {"ES", "ES"}, {"TCHE", "TCHE"},
              {"Label10", "Auto Run 0"}, {"Label46", "Auto Run 1"}, {"Label49", "Auto Run 2"},
              {"Label50", "Auto Run 3"}, {"Label51", "DOBOOT"}, {"Label52", "EOBOOT"}, {"Label53", "DOP"},
@@ -42,14 +42,17 @@ ParamWindowData kq7WindowData()
     for (int i = 0; i < 7; ++i)
         d.captions[idx("PollingMask", i)] = polling[i];
 
-    ParamGroup comm{"Communication", 1, {"DeviceIDCombo", "baudCombo"}};
-    ParamGroup boot{"Bootup Parameters", 2,
+    ParamGroup comm{"Communication", 2, {}, {"Label_DeviceName", "DeviceIDCombo", "Label_Baud", "baudCombo"}};
+    ParamGroup boot{"Bootup Parameters", 2, {},
                     {"Label10", idx("Sload", 0), "Label46", idx("Sload", 1), "Label49", idx("Sload", 2), "Label50",
                      idx("Sload", 3), "Label51", "DOBOOT", "Label52", "EOBOOT", "", "CFGIO"}};
-    ParamGroup misc{"Misc", 1, {"ignore", "iacc", "EDEC", "ES", "TCHE"}};
-    ParamGroup holdtrue{"Holdtrue Parameters", 5, {}};
-    ParamGroup sync{"Sync Output Parameters", 4, {}};
-    ParamGroup joystick{"Joystick Parameters", 10, {}};
+    ParamGroup misc{"Misc", 1, {}, {"ignore", "iacc", "EDEC", "ES", "TCHE"}};
+    ParamGroup holdtrue{"Holdtrue Parameters", 5, {"Factor", "Tolerance", "Max Attempt", "Error Range", "Enable"}, {}};
+    ParamGroup sync{"Sync Output Parameters", 4, {"Condition", "Sync Pos", "Pulse (ms)", "Enable"}, {}};
+    ParamGroup joystick{"Joystick Parameters", 10,
+                        {"Max Spd", "Spd Delta", "Zero Tol", "Neg Outer", "Neg Inner", "Pos Inner", "Pos Outer",
+                         "Max Volts", "Min Volts", "Enable"},
+                        {}};
     const char* cols[] = {"maxSpeed", "delta", "zeroTol", "negOut", "negIn", "posIn", "posOut"};
     for (int a = 0; a < 4; ++a) {
         for (const char* n : {"HDTR", "HDTT", "HDTA", "HDTE", "HDTENA"})
@@ -62,7 +65,7 @@ ParamWindowData kq7WindowData()
         joystick.controls.push_back(idx("minjoy", a));
         joystick.controls.push_back("enable" + std::string(axes[a]));
     }
-    ParamGroup pollingGroup{"Polling Selection", 7, {}};
+    ParamGroup pollingGroup{"Polling Selection", 7, {}, {}};
     for (int i = 0; i < 7; ++i)
         pollingGroup.controls.push_back(idx("PollingMask", i));
     d.rows = {{polarity, comm, boot, misc}, {holdtrue, sync}, {joystick}, {pollingGroup}};

@@ -104,3 +104,62 @@ TEST_P(SetupParamTest, AnUnansweredReadEndsItAndUploadSaysSo)
 
 INSTANTIATE_TEST_SUITE_P(Links, SetupParamTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Usb" : "Rs485"; });
+
+namespace {
+
+// Answers the file dialogs with a given name.
+class FileMessages : public test::RecordingMessages {
+public:
+    QString name;
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return name; }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return name; }
+};
+
+}  // namespace
+
+TEST_P(SetupParamTest, SaveAndOpenParameterFiles)
+{
+    FileMessages files;
+    setMessageService(&files);
+    const QString path = exeFile("axes");
+    whenModal([&](QWidget* w) {
+        auto* window = qobject_cast<SetupParam*>(w);
+        auto* home = w->findChild<QCheckBox*>("PolXHome");
+        auto* dir = w->findChild<QCheckBox*>("dir(0)");
+        auto* baud = w->findChild<QComboBox*>("baudCombo");
+        files.name = path;
+        w->findChild<QPushButton*>("SaveParameters")->click();
+        EXPECT_EQ(files.shown, QStringList{"Save Parameters to file done!"});
+
+        // Change the window, then open the file again: it comes back whole.
+        home->setChecked(false);
+        dir->setChecked(false);
+        baud->setCurrentText("9600");
+        w->findChild<QPushButton*>("OpenParameters")->click();
+        EXPECT_TRUE(home->isChecked());
+        EXPECT_TRUE(dir->isChecked());
+        EXPECT_EQ(baud->currentText(), "38400");
+
+        // A wrong line changes nothing and is named; a missing file is told.
+        QByteArray bytes = readFile("axes");
+        bytes.replace("\r\n 9 \r\n", "\r\n 9x\r\n");  // line 13, the X polarity word
+        writeFile("bad.par", bytes);
+        home->setChecked(false);
+        files.shown.clear();
+        files.name = exeFile("bad.par");
+        w->findChild<QPushButton*>("OpenParameters")->click();
+        EXPECT_EQ(files.shown, QStringList{"Line 13 of the parameter file " + files.name +
+                                           " is wrong; nothing was changed."});
+        EXPECT_FALSE(home->isChecked());
+        files.shown.clear();
+        files.name = exeFile("none.par");
+        w->findChild<QPushButton*>("OpenParameters")->click();
+        EXPECT_EQ(files.shown, QStringList{"File " + files.name + " does not exist!"});
+        window->Close_Click();
+    });
+    showSetupParam(session_, nullptr);
+    const QByteArray saved = readFile("axes");
+    EXPECT_EQ(saved.count("\r\n"), 103);
+    EXPECT_TRUE(saved.startsWith("05\r\n"));
+    setMessageService(&messages_);
+}
