@@ -50,7 +50,7 @@ KinovarComApi& DeviceSession::usb() const { return KinovarComApi::instance(); }
 
 // ---------------------------------------------------------------- opening
 
-bool DeviceSession::openSerialLink()
+LinkSettings DeviceSession::serialLinkSettings() const
 {
     LinkSettings settings;
     settings.kind = LinkKind::Serial;
@@ -58,7 +58,12 @@ bool DeviceSession::openSerialLink()
     settings.baud = BaudText.toInt();
     settings.deviceAddress = DeviceAddress.toStdString();
     settings.exeFolder = exeFolder();
-    auto link = std::make_unique<SerialDeviceLink>(settings, policies_.serial);
+    return settings;
+}
+
+bool DeviceSession::openSerialLink()
+{
+    auto link = std::make_unique<SerialDeviceLink>(serialLinkSettings(), policies_.serial);
     const bool opened = link->open();
     link_ = std::move(link);
     return opened;
@@ -89,9 +94,21 @@ QSerialPort* DeviceSession::serialPort() const
 
 int16_t DeviceSession::SendCommand(const std::string& command, std::string& reply)
 {
-    if (LinkType == LinkUsb)
-        return sendUsb(command, reply);
-    return sendStream(command, reply);
+    if (LinkType == LinkUsb) {
+        if (!link_)
+            return -1;  // no device
+        return sendUsb(*link_, command, reply);
+    }
+    return sendStream(link_.get(), command, reply);
+}
+
+int16_t DeviceSession::SendCommandOn(DeviceLink& link, const std::string& command, std::string& reply)
+{
+    if (!linkUp_ && link.policy().downLinkFails)
+        return -1;
+    if (link.kind() == LinkKind::Usb)
+        return sendUsb(link, command, reply);
+    return sendStream(&link, command, reply);
 }
 
 int16_t DeviceSession::SendCommand(const QString& command, QString& reply)
@@ -117,23 +134,25 @@ int16_t DeviceSession::SendCommand(const std::string& command, std::string& repl
     return status;
 }
 
-int16_t DeviceSession::sendUsb(const std::string& command, std::string& reply)
+int16_t DeviceSession::sendUsb(DeviceLink& link, const std::string& command, std::string& reply)
 {
-    if (!link_ || reporter_.programEnding())
-        return -1;  // no device, or it has been closed for good
-    ExchangeResult x = link_->exchange(command);
+    if (reporter_.programEnding())
+        return -1;  // the device has been closed for good
+    ExchangeResult x = link.exchange(command);
     if (x.status == ExchangeStatus::TooLong)
         return -1;
     UsbResult = static_cast<int16_t>(x.layerResult);
     reply = x.reply;
-    // The reply decides: a transfer the layer calls failed still counts
-    // when it brought a reply, or an empty one that a program line may be.
-    if (!reply.empty() || emptyReplyAllowed(command))
+    const LinkPolicy& policy = link.policy();
+    // The reply decides, unless the policy says otherwise: a transfer the
+    // layer calls failed still counts when it brought a reply, or an empty
+    // one that a program line may be.
+    const bool layerFailed = policy.layerFailureFails && x.status == ExchangeStatus::UsbFailed;
+    if (!layerFailed && (!reply.empty() || emptyReplyAllowed(command)))
         return 1;
-    const LinkPolicy& policy = link_->policy();
     linkUp_ = false;
     if (policy.onFailure == LinkPolicy::OnFailure::EndProgram) {
-        link_->release();
+        link.release();
         reporter_.tell(QStringLiteral("Error communication.  Closing application..."));
         reporter_.endProgram();
     } else {
@@ -148,15 +167,15 @@ void DeviceSession::portFailure(const QString& why)
     reporter_.tell(QStringLiteral("Communication Error! ") + why);
 }
 
-int16_t DeviceSession::sendStream(const std::string& command, std::string& reply)
+int16_t DeviceSession::sendStream(DeviceLink* link, const std::string& command, std::string& reply)
 {
     if (!linkUp_)
         return 0;
-    if (!link_ || !link_->isOpen()) {
-        portFailure(link_ ? link_->errorText() : QStringLiteral("Port is not open."));
+    if (!link || !link->isOpen()) {
+        portFailure(link ? link->errorText() : QStringLiteral("Port is not open."));
         return -1;
     }
-    ExchangeResult x = link_->exchange(command);
+    ExchangeResult x = link->exchange(command);
     reply = x.reply;
     switch (x.status) {
     case ExchangeStatus::Ok:
@@ -165,7 +184,7 @@ int16_t DeviceSession::sendStream(const std::string& command, std::string& reply
         portFailure(latin1Text(x.why));
         return -1;
     case ExchangeStatus::NotConnected:
-        portFailure(link_->errorText());
+        portFailure(link->errorText());
         return -1;
     case ExchangeStatus::EmptyReply:
         linkUp_ = false;

@@ -103,6 +103,13 @@ public:
     // window with a send routine of its own); the session's rules apply
     // again afterwards.
     int16_t SendCommand(const std::string& command, std::string& reply, const SessionPolicies& rules);
+    // The same exchange over another link on this session's settings (a
+    // window's own serial port, or the session's USB device under a
+    // window's policy): the statuses, messages and link state as above,
+    // as that link's policy shapes them.
+    int16_t SendCommandOn(DeviceLink& link, const std::string& command, std::string& reply);
+    // The serial settings of the link (port, baud, device ID, EXE folder).
+    LinkSettings serialLinkSettings() const;
 
     // Hands the device to a child tool (polling suspended, device released)
     // and takes it back afterwards.
@@ -118,8 +125,8 @@ public:
     void resetLinkState();
 
 private:
-    int16_t sendUsb(const std::string& command, std::string& reply);
-    int16_t sendStream(const std::string& command, std::string& reply);
+    int16_t sendUsb(DeviceLink& link, const std::string& command, std::string& reply);
+    int16_t sendStream(DeviceLink* link, const std::string& command, std::string& reply);
     bool retakeStream();
     void portFailure(const QString& why);
 

@@ -34,6 +34,12 @@ struct LinkPolicy {
     // up again), or take it down and end the program.
     enum class OnFailure { KeepLink, TakeLinkDown, EndProgram };
     OnFailure onFailure = OnFailure::TakeLinkDown;
+    // USB: a transfer the layer reports as failed is a failed exchange even
+    // when the packet holds text (otherwise the reply decides).
+    bool layerFailureFails = false;
+    // While the link is down an exchange fails without sending (otherwise
+    // it succeeds silently without sending, on the serial path).
+    bool downLinkFails = false;
 };
 
 // The RS-485 pause before the reply of `command` under `policy`. All

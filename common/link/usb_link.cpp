@@ -38,6 +38,8 @@ UsbDeviceLink::~UsbDeviceLink() { release(); }
 
 size_t UsbDeviceLink::maxCommandLength() const { return kUsbPacketSize; }
 
+size_t UsbHandleLink::maxCommandLength() const { return kUsbPacketSize; }
+
 ExchangeResult UsbDeviceLink::exchange(std::string_view command)
 {
     return usbExchange(api_, handle_, command, policy());

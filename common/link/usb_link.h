@@ -43,4 +43,28 @@ private:
     bool open_ = true;
 };
 
+// A link over a device another link owns: exchanges on whatever handle
+// `handle` holds at the time, under its own policy; never opens or closes
+// the device.
+class UsbHandleLink final : public DeviceLink {
+public:
+    UsbHandleLink(KinovarComApi& api, const int32_t& handle, LinkPolicy policy)
+        : DeviceLink(policy), api_(api), handle_(handle)
+    {
+    }
+    LinkKind kind() const override { return LinkKind::Usb; }
+    size_t maxCommandLength() const override;
+    ExchangeResult exchange(std::string_view command) override
+    {
+        return usbExchange(api_, handle_, command, policy());
+    }
+    void release() override {}
+    bool retake() override { return true; }
+    bool isOpen() const override { return true; }
+
+private:
+    KinovarComApi& api_;
+    const int32_t& handle_;
+};
+
 }  // namespace kinovar

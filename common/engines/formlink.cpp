@@ -1,0 +1,65 @@
+#include "common/engines/formlink.h"
+
+#include "common/engines/linkreporter.h"
+#include "common/link/serial_link.h"
+#include "common/link/usb_link.h"
+
+namespace kinovar {
+
+FormLink::FormLink(DeviceSession& session, const SessionPolicies& policies)
+    : session_(session), policies_(policies)
+{
+    if (session_.LinkType == DeviceSession::LinkUsb)
+        usb_ = std::make_unique<UsbHandleLink>(session_.usb(), session_.UsbHandle, policies_.usb);
+}
+
+FormLink::~FormLink() { closeFormPort(); }
+
+bool FormLink::OpenFormPort()
+{
+    if (!session_.LinkUp() || session_.LinkType != DeviceSession::LinkRs485)
+        return true;
+    if (!port_)
+        port_ = std::make_unique<SerialDeviceLink>(session_.serialLinkSettings(), policies_.serial);
+    if (port_->open())
+        return true;
+    session_.setLinkUp(false);
+    session_.reporter().tell(QStringLiteral("Communication Error! ") + port_->errorText());
+    return false;
+}
+
+void FormLink::closeFormPort()
+{
+    if (port_)
+        port_->release();
+}
+
+bool FormLink::formPortOpen() const { return port_ && port_->isOpen(); }
+
+QSerialPort* FormLink::formPort() const { return port_ ? &port_->port() : nullptr; }
+
+int16_t FormLink::FormSendCommand(const std::string& command, std::string& reply)
+{
+    if (session_.LinkType == DeviceSession::LinkUsb)
+        return usb_ ? session_.SendCommandOn(*usb_, command, reply) : int16_t{-1};
+    if (!port_) {
+        // No port of our own: a link that is down, or a port never opened.
+        if (!session_.LinkUp() && policies_.serial.downLinkFails)
+            return -1;
+        if (!session_.LinkUp())
+            return 0;
+        session_.setLinkUp(false);
+        session_.reporter().tell(QStringLiteral("Communication Error! Port is not open."));
+        return -1;
+    }
+    return session_.SendCommandOn(*port_, command, reply);
+}
+
+SendFn FormLink::sendFn()
+{
+    return [this](const std::string& command, std::string& reply) {
+        return static_cast<int>(FormSendCommand(command, reply));
+    };
+}
+
+}  // namespace kinovar

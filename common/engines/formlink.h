@@ -1,0 +1,51 @@
+#pragma once
+// The link of a secondary window: while the main screen's polling is
+// paused, a window talks to the controller over a serial port of its own,
+// opened on the session's settings (OpenFormPort), or over the session's
+// USB device. Its exchange is the session's one exchange routine under the
+// window's own link policy (FormSendCommand): the pauses, what a failure
+// means and whether stale input is dropped are policy, not a second routine.
+#include <memory>
+#include <string>
+
+#include "common/engines/devicesession.h"
+#include "common/engines/sendfn.h"
+
+namespace kinovar {
+
+class SerialDeviceLink;
+class UsbHandleLink;
+
+class FormLink {
+public:
+    // `policies.serial` shapes the window's own port, `policies.usb` the
+    // exchanges on the session's USB device.
+    FormLink(DeviceSession& session, const SessionPolicies& policies);
+    ~FormLink();
+    FormLink(const FormLink&) = delete;
+    FormLink& operator=(const FormLink&) = delete;
+
+    // On an RS-485 link that is up, opens the window's own port on the
+    // session's port, baud and device ID. False when it cannot be opened
+    // (the reason is told); true otherwise, also where no port is needed.
+    bool OpenFormPort();
+    // Closes the window's port, if it is open.
+    void closeFormPort();
+    bool formPortOpen() const;
+    // The window's own port (null on USB or before OpenFormPort).
+    QSerialPort* formPort() const;
+
+    // One exchange: negative on failure (USB: 1 on success; RS-485: 0).
+    int16_t FormSendCommand(const std::string& command, std::string& reply);
+    SendFn sendFn();
+
+    DeviceSession& session() const { return session_; }
+
+private:
+    DeviceSession& session_;
+    SessionPolicies policies_;
+    std::unique_ptr<SerialDeviceLink> port_;
+    std::unique_ptr<UsbHandleLink> usb_;
+};
+
+}  // namespace kinovar

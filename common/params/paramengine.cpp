@@ -1,0 +1,407 @@
+#include "common/params/paramengine.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/util/bits.h"
+#include "common/util/numtext.h"
+
+namespace kinovar {
+
+// ---------------------------------------------------------------- gates and forms
+
+bool ParamGate::open(const ParamContext& c) const
+{
+    switch (models) {
+    case Models::Any: break;
+    case Models::Base: if (!c.base) return false; break;
+    case Models::Board: if (!c.board) return false; break;
+    case Models::NotBase: if (c.base) return false; break;
+    case Models::NotBoard: if (c.board) return false; break;
+    }
+    if (c.base && c.firmware < baseFrom)
+        return false;
+    if (c.firmware < anyFrom)
+        return false;
+    if (!notVersion.empty() && c.versionText == notVersion)
+        return false;
+    return true;
+}
+
+namespace {
+
+bool modelsMatch(ParamGate::Models models, const ParamContext& c)
+{
+    ParamGate g;
+    g.models = models;
+    return g.open(c);
+}
+
+bool allDigits(const std::string& s, size_t from, size_t to)
+{
+    if (from >= to)
+        return false;
+    for (size_t i = from; i < to; ++i)
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+    return true;
+}
+
+std::string trimmed(const std::string& s)
+{
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+}  // namespace
+
+bool isNumberOfForm(const std::string& text, NumberForm form)
+{
+    if (form == NumberForm::Rounded)
+        return isNumeric(text) && text.find_first_of("&") == std::string::npos &&
+               roundHalfEven32(leadingNumber(text)).has_value();
+    const size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+    const size_t point = text.find('.');
+    if (point == std::string::npos)
+        return allDigits(text, start, text.size());
+    return form == NumberForm::Decimal && allDigits(text, start, point) &&
+           allDigits(text, point + 1, text.size());
+}
+
+std::optional<int32_t> replyNumber(const std::string& reply) { return parseInt32(trimmed(reply)); }
+
+// ---------------------------------------------------------------- engine
+
+ParamEngine::ParamEngine(const ParamTable& table, ParamSheet& sheet, ParamContext context, SendFn send,
+                         ParamHost& host)
+    : table_(table), sheet_(sheet), context_(std::move(context)), send_(std::move(send)), host_(host)
+{
+}
+
+void ParamEngine::applyOpening()
+{
+    std::vector<std::string> sync = table_.syncEntries;
+    if (context_.board && !table_.boardSyncEntry.empty())
+        sync.push_back(table_.boardSyncEntry);
+    for (const auto& list : table_.syncLists) {
+        sheet_.setItems(list, sync);
+        sheet_.select(list, sync.front());
+    }
+    for (const auto& gate : table_.opening) {
+        if (!modelsMatch(gate.models, context_))
+            continue;
+        if (gate.models == ParamGate::Models::Base && context_.firmware >= gate.baseBelow)
+            continue;
+        for (const auto& name : gate.disable)
+            sheet_.setEnabled(name, false);
+    }
+    std::vector<std::string> ids;
+    for (int i = 0; i < 100; ++i) {
+        char buf[4];
+        std::snprintf(buf, sizeof buf, "%02d", i);
+        ids.emplace_back(buf);
+    }
+    sheet_.setItems(table_.deviceIdControl, ids);
+    sheet_.select(table_.deviceIdControl, ids.front());
+    sheet_.setItems(table_.baudControl, table_.baudRates);
+    sheet_.select(table_.baudControl, table_.baudRates.front());
+}
+
+bool ParamEngine::exchange(const std::string& command, std::string& reply)
+{
+    reply.clear();
+    if (send_(command, reply) < 0) {
+        host_.linkLost();
+        host_.tell("Communication Error!");
+        return false;
+    }
+    if (!reply.empty() && reply[0] == '?')
+        return unexpected(command, reply);
+    return true;
+}
+
+bool ParamEngine::unexpected(const std::string& command, const std::string& reply)
+{
+    host_.tell("Unexpected reply to " + command + ": " + reply);
+    return false;
+}
+
+// ---------------------------------------------------------------- read
+
+bool ParamEngine::ReadDeviceParams()
+{
+    sheet_.loaded = false;
+    context_.versionText.clear();
+    bool skipping = false;
+    for (const auto& step : table_.read) {
+        if (skipping && step.skippable)
+            continue;
+        if (!step.gate.open(context_)) {
+            if (context_.base) {
+                for (const auto& name : step.zeroWhenShut)
+                    sheet_.setText(name, "0");
+                for (const auto& name : step.disableWhenShut)
+                    sheet_.setEnabled(name, false);
+            }
+            continue;
+        }
+        std::string reply;
+        if (send_(step.query, reply) < 0) {
+            host_.linkLost();
+            host_.tell("Communication Error!");
+            return false;
+        }
+        if (step.refusalSkips && !reply.empty() && reply[0] == '?') {
+            skipping = true;
+            continue;
+        }
+        if ((!reply.empty() && reply[0] == '?') || !apply(step, reply))
+            return unexpected(step.query, reply);
+    }
+    sheet_.loaded = true;
+    return true;
+}
+
+bool ParamEngine::apply(const ReadStep& step, const std::string& reply)
+{
+    const auto number = replyNumber(reply);
+    const std::string& target = step.targets.empty() ? std::string() : step.targets.front().control;
+    switch (step.use) {
+    case ReadUse::Version:
+        context_.versionText = reply;
+        return true;
+    case ReadUse::DeviceNumber:
+        return reply.size() >= 5 && sheet_.select(target, reply.substr(3, 2));
+    case ReadUse::Text:
+        sheet_.setText(target, reply);
+        return true;
+    case ReadUse::IsOne:
+        sheet_.setChecked(target, reply == "1");
+        return true;
+    case ReadUse::EqualsOne:
+        if (!isNumeric(reply))
+            return false;
+        sheet_.setChecked(target, leadingNumber(reply) == 1.0);
+        return true;
+    case ReadUse::State:
+        if (!number || *number < 0 || *number > 2)
+            return false;
+        sheet_.setState(target, *number);
+        return true;
+    case ReadUse::Mask:
+        if (!number)
+            return false;
+        for (const auto& t : step.targets)
+            if (t.gate.open(context_))
+                sheet_.setChecked(t.control, BitAnd(*number, t.bit) != 0);
+        return true;
+    case ReadUse::BaudCode:
+        if (!number)
+            return false;
+        sheet_.select(target, *number >= 1 && *number <= int32_t(table_.baudRates.size())
+                                  ? table_.baudRates[*number - 1]
+                                  : table_.baudRates.front());
+        return true;
+    case ReadUse::SyncCondition:
+        if (!number)
+            return false;
+        for (const auto& code : table_.syncCodes)
+            if (code.code == *number)
+                sheet_.select(target, code.text);  // an entry not offered leaves the list
+        return true;
+    case ReadUse::SyncEnable:
+        if (!number)
+            return false;
+        sheet_.setChecked(target, *number == 1 || *number == 2);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- Down
+
+std::string ParamEngine::firstInvalidBox() const
+{
+    for (const auto& step : table_.down) {
+        if (!step.gate.open(context_))
+            continue;
+        if (step.kind == WriteKind::BoxText && !isNumberOfForm(sheet_.text(step.control), step.form))
+            return step.control;
+        if (step.kind == WriteKind::SyncOutput) {
+            const bool known = std::any_of(table_.syncCodes.begin(), table_.syncCodes.end(),
+                                           [&](const SyncCode& c) { return c.text == sheet_.text(step.controls[0]); });
+            if (!known)
+                return step.controls[0];
+            for (int i : {1, 2})
+                if (!isNumberOfForm(sheet_.text(step.controls[i]), NumberForm::Rounded))
+                    return step.controls[i];
+        }
+        if (step.kind == WriteKind::BaudRate &&
+            std::find(table_.baudRates.begin(), table_.baudRates.end(), sheet_.text(table_.baudControl)) ==
+                table_.baudRates.end())
+            return table_.baudControl;
+    }
+    return {};
+}
+
+bool ParamEngine::DownloadSAP()
+{
+    if (const std::string bad = firstInvalidBox(); !bad.empty()) {
+        host_.tell("The value \"" + sheet_.text(bad) + "\" in " + bad + " is not valid. Nothing was sent.");
+        return false;
+    }
+    if (!sheet_.loaded &&
+        !host_.ask("These parameters were not read from the controller or from a parameter file. "
+                   "Write them to the controller all the same?",
+                   "Down"))
+        return false;
+    for (const auto& step : table_.down) {
+        if (!step.gate.open(context_))
+            continue;
+        if (!runWrite(step))
+            return false;
+        if (step.kind == WriteKind::Store) {
+            host_.tell("Downloaded!");
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t ParamEngine::maskOf(const std::vector<MaskBit>& bits, bool tellConflicts)
+{
+    int32_t mask = 0;
+    for (const auto& b : bits) {
+        if (!b.gate.open(context_) || !sheet_.checked(b.control))
+            continue;
+        if (!b.conflict.empty() && sheet_.checked(b.conflict)) {
+            if (tellConflicts)
+                host_.tell(b.conflictMessage);
+            continue;
+        }
+        mask |= b.value;
+    }
+    return mask;
+}
+
+bool ParamEngine::runWrite(const WriteStep& step)
+{
+    std::string reply;
+    switch (step.kind) {
+    case WriteKind::PolarityBit:
+        return writePolarityBit(step);
+    case WriteKind::ReadThenFlag:
+        if (!exchange(step.readFirst, reply))
+            return false;
+        return exchange(step.command + (sheet_.checked(step.control) ? "1" : "0"), reply);
+    case WriteKind::Flag:
+        return exchange(step.command + (sheet_.checked(step.control) ? "1" : "0"), reply);
+    case WriteKind::BoxText:
+        return exchange(step.command + sheet_.text(step.control), reply);
+    case WriteKind::PaddedMask:
+        return exchange(step.command + " " + std::to_string(maskOf(step.bits, true)), reply);
+    case WriteKind::PaddedState:
+        return exchange(step.command + " " + std::to_string(sheet_.state(step.control)), reply);
+    case WriteKind::DeviceId:
+        return writeDeviceId();
+    case WriteKind::BaudRate:
+        return writeBaudRate();
+    case WriteKind::SyncOutput:
+        return writeSync(step);
+    case WriteKind::Store:
+        return exchange(step.command, reply);
+    }
+    return false;
+}
+
+bool ParamEngine::writePolarityBit(const WriteStep& step)
+{
+    if (step.skipWhenDisabled && !sheet_.enabled(step.control))
+        return true;
+    std::string reply;
+    if (!exchange(step.command, reply))
+        return false;
+    const auto word = replyNumber(reply);
+    if (!word)
+        return unexpected(step.command, reply);
+    // Only this bit changes; every other bit stays as the controller has it.
+    const int32_t value = sheet_.checked(step.control) ? (*word | step.bit) : (*word & ~step.bit);
+    return exchange(step.command + "=" + std::to_string(value), reply);
+}
+
+bool ParamEngine::writeDeviceId()
+{
+    const std::string chosen = sheet_.text(table_.deviceIdControl);
+    std::string reply;
+    if (!exchange("DN", reply))
+        return false;
+    const bool named = reply.size() == table_.modelWord.size() + 2 && reply.starts_with(table_.modelWord) &&
+                       allDigits(reply, table_.modelWord.size(), reply.size());
+    if (!named)
+        return unexpected("DN", reply);
+    const std::string current = reply.substr(table_.modelWord.size());
+    if (current == chosen)
+        return true;
+    if (!host_.ask("Are you sure you want change Device ID to " + chosen + "?", "Device ID")) {
+        sheet_.select(table_.deviceIdControl, current);
+        return true;
+    }
+    if (send_("DN=" + table_.modelWord + chosen, reply) < 0) {
+        host_.linkLost();
+        host_.tell("Communication Error!");
+        return false;
+    }
+    if (reply != "OK") {
+        host_.tell("Error setting device ID");
+        return false;
+    }
+    host_.tell("Device ID Set.  Perform store to flash and reset power for new Device ID to take effect.");
+    return true;
+}
+
+bool ParamEngine::writeBaudRate()
+{
+    std::string reply;
+    if (!exchange("DB", reply))
+        return false;
+    const auto& rates = table_.baudRates;
+    const auto at = std::find(rates.begin(), rates.end(), sheet_.text(table_.baudControl));
+    const std::string command = "DB=" + std::to_string(at - rates.begin() + 1);
+    if (command == "DB=" + trimmed(reply))
+        return true;
+    if (!host_.ask("Are you sure you want change the baudrate?", "Baud Rate"))
+        return true;
+    if (send_(command, reply) < 0) {
+        host_.linkLost();
+        host_.tell("Communication Error!");
+        return false;
+    }
+    if (reply != "OK") {
+        host_.tell("Error setting baudrate.");
+        return false;
+    }
+    host_.tell("Baudrate change done.  Store to flash, exit program, and reset power for new baudrate to "
+               "take effect.");
+    return true;
+}
+
+bool ParamEngine::writeSync(const WriteStep& step)
+{
+    const auto& c = step.controls;
+    int32_t code = 0;
+    for (const auto& sc : table_.syncCodes)
+        if (sc.text == sheet_.text(c[0]))
+            code = sc.code;
+    const auto rounded = [&](const std::string& name) {
+        return std::to_string(*roundHalfEven32(leadingNumber(sheet_.text(name))));
+    };
+    std::string reply;
+    return exchange(step.command + "C=" + std::to_string(code), reply) &&
+           exchange(step.command + "P=" + rounded(c[1]), reply) &&
+           exchange(step.command + "T=" + rounded(c[2]), reply) &&
+           exchange(step.command + (sheet_.checked(c[3]) ? "O" : "F"), reply);
+}
+
+}  // namespace kinovar

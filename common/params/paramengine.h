@@ -1,0 +1,71 @@
+#pragma once
+// The work of a parameter window over a sheet of its values and the link,
+// with no widgets: the opening gates, the read of every parameter, and the
+// Down sequence that writes them all and stores them in flash.
+//
+// A failed exchange ends the read or the Down at once with one message
+// ("Communication Error!", after whatever the link itself told), as does a
+// reply that refuses ("?...") or that cannot be what was asked; Down then
+// never reaches "STORE", so a half-written set is never stored. Before
+// Down sends anything it checks every box whose text goes into a command.
+#include <optional>
+#include <string>
+
+#include "common/engines/sendfn.h"
+#include "common/params/paramsheet.h"
+#include "common/params/paramtable.h"
+
+namespace kinovar {
+
+// What the engine needs of its window: messages, Yes/No questions and the
+// news that the link is lost.
+class ParamHost {
+public:
+    virtual ~ParamHost() = default;
+    virtual void tell(const std::string& text) = 0;
+    // True for Yes.
+    virtual bool ask(const std::string& text, const std::string& title) = 0;
+    virtual void linkLost() = 0;
+};
+
+class ParamEngine {
+public:
+    ParamEngine(const ParamTable& table, ParamSheet& sheet, ParamContext context, SendFn send,
+                ParamHost& host);
+
+    // Fills the lists and disables what the model and firmware lack.
+    void applyOpening();
+    // ReadDeviceParams: true when every query was answered and used. A read
+    // that stops leaves the controls it did not reach as they were and the
+    // sheet marked as not loaded.
+    bool ReadDeviceParams();
+    // The Down sequence; true when "STORE" was accepted ("Downloaded!" told).
+    bool DownloadSAP();
+    // The first box Down would send that is not a number of its form, or
+    // an empty text when all are.
+    std::string firstInvalidBox() const;
+
+    const ParamContext& context() const { return context_; }
+
+private:
+    bool exchange(const std::string& command, std::string& reply);
+    bool unexpected(const std::string& command, const std::string& reply);
+    bool apply(const ReadStep& step, const std::string& reply);
+    bool runWrite(const WriteStep& step);
+    bool writePolarityBit(const WriteStep& step);
+    bool writeDeviceId();
+    bool writeBaudRate();
+    bool writeSync(const WriteStep& step);
+    int32_t maskOf(const std::vector<MaskBit>& bits, bool tellConflicts);
+
+    const ParamTable& table_;
+    ParamSheet& sheet_;
+    ParamContext context_;
+    SendFn send_;
+    ParamHost& host_;
+};
+
+// The whole number a reply holds (blanks around it allowed).
+std::optional<int32_t> replyNumber(const std::string& reply);
+
+}  // namespace kinovar

@@ -1,0 +1,147 @@
+#pragma once
+// A parameter window as data: which queries fill which controls and how a
+// reply converts (the read), which commands the Down sequence sends from
+// which controls and in what form (the write), and the model and firmware
+// gates of both. A family's tables live beside its GUI (for KQ7Panel
+// kq7panel/kq7params.*); the engine (paramengine.h) runs them.
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace kinovar {
+
+// The connected controller as the gates see it.
+struct ParamContext {
+    bool base = false;    // the family's plain model ("KVR-KQ7-SA")
+    bool board = false;   // one of its board models
+    int32_t firmware = 0;
+    std::string versionText;  // the whole "VER" reply of the current read
+};
+
+inline constexpr int32_t kAnyFirmwareNumber = std::numeric_limits<int32_t>::min();
+
+// When a step (or one bit of it) applies.
+struct ParamGate {
+    enum class Models { Any, Base, Board, NotBase, NotBoard };
+    Models models = Models::Any;
+    int32_t baseFrom = kAnyFirmwareNumber;  // on the base model: firmware from this on
+    int32_t anyFrom = kAnyFirmwareNumber;   // on every model: firmware from this on
+    std::string notVersion;                 // not when the version text is exactly this
+
+    bool open(const ParamContext& c) const;
+};
+
+// How a reply fills its controls.
+enum class ReadUse {
+    Version,        // kept as the version text
+    DeviceNumber,   // characters 4 and 5 select that entry of the list
+    Text,           // the reply is the box's text
+    IsOne,          // checked when the reply is exactly "1"
+    EqualsOne,      // the reply as a number; checked when it is 1
+    State,          // the reply as a whole number 0..2 is the box's state
+    Mask,           // each target checked when its bit is in the number
+    BaudCode,       // 1..5 select the rates, any other number the first
+    SyncCondition,  // 1 "=", 2 ">", 3 "<", 4 "I" where offered; others leave it
+    SyncEnable,     // checked when the number is 1 or 2
+};
+
+struct ReadTarget {
+    std::string control;
+    int32_t bit = 0;  // Mask
+    ParamGate gate;   // Mask: the bit is read only where this opens
+};
+
+struct ReadStep {
+    std::string query;
+    ParamGate gate;
+    ReadUse use = ReadUse::Text;
+    std::vector<ReadTarget> targets;
+    // Where the gate is shut on the base model: controls disabled, and
+    // boxes set to "0".
+    std::vector<std::string> disableWhenShut;
+    std::vector<std::string> zeroWhenShut;
+    // A reply beginning with "?" skips the steps marked `skippable` that
+    // follow (the sync part when the firmware has no sync outputs).
+    bool refusalSkips = false;
+    bool skippable = false;
+};
+
+// The form of a box's text inside a command.
+enum class NumberForm {
+    Whole,    // digits with an optional minus sign, sent as typed
+    Decimal,  // as Whole, with an optional decimal part, sent as typed
+    Rounded,  // any decimal number, sent rounded half to even as a whole number
+};
+
+// One bit of a mask built from check boxes.
+struct MaskBit {
+    std::string control;
+    int32_t value = 0;
+    ParamGate gate;
+    // A box that must be clear for this bit to be set; `conflictMessage` is
+    // told when it is not, and the bit stays clear.
+    std::string conflict;
+    std::string conflictMessage;
+};
+
+enum class WriteKind {
+    PolarityBit,  // read `command`, set or clear `bit` from `control`, write it back
+    ReadThenFlag, // read `readFirst` (reply unused), then the flag
+    Flag,         // `command` + "1" or "0" from the check box `control`
+    BoxText,      // `command` + the text of `control` in `form`
+    PaddedMask,   // `command` + " " + the sum of `bits`
+    PaddedState,  // `command` + " " + the state of the check box `control`
+    DeviceId,     // the device-number question and "DN=" + word + number
+    BaudRate,     // the baud question and "DB=" + code
+    SyncOutput,   // `command` "SYNX": condition, position, pulse, on/off
+    Store,        // "STORE": the last step
+};
+
+struct WriteStep {
+    WriteKind kind = WriteKind::Flag;
+    ParamGate gate;
+    std::string command;
+    std::string control;
+    NumberForm form = NumberForm::Decimal;
+    int32_t bit = 0;                    // PolarityBit
+    bool skipWhenDisabled = false;      // PolarityBit: nothing while the box is disabled
+    std::string readFirst;              // ReadThenFlag
+    std::vector<MaskBit> bits;          // PaddedMask
+    // SyncOutput: condition list, position box, pulse box, enable box.
+    std::vector<std::string> controls;
+};
+
+// The sync condition list's texts and their codes.
+struct SyncCode {
+    std::string text;
+    int32_t code;
+};
+
+// Controls an opening disables: on the models named, and on the base
+// model only below `baseBelow` when that is set.
+struct OpeningGate {
+    ParamGate::Models models = ParamGate::Models::Any;
+    int32_t baseBelow = std::numeric_limits<int32_t>::max();
+    std::vector<std::string> disable;
+};
+
+struct ParamTable {
+    std::string modelWord;  // "KQ7": the device name is the word and two digits
+    std::string baseModel;  // "KVR-KQ7-SA"
+    std::vector<OpeningGate> opening;
+    std::vector<std::string> syncLists;    // "XSel".."USel"
+    std::vector<std::string> syncEntries;  // "=", "<", ">" on every model
+    std::string boardSyncEntry;            // "I", offered on the board models
+    std::vector<ReadStep> read;
+    std::vector<WriteStep> down;
+    std::vector<SyncCode> syncCodes;                 // "=" 1, ">" 2, "<" 3, "I" 4
+    std::vector<std::string> baudRates;              // code 1 is the first
+    std::string deviceIdControl = "DeviceIDCombo";
+    std::string baudControl = "baudCombo";
+};
+
+// True when the whole text is a number of that form ("12", "-3", "0.25").
+bool isNumberOfForm(const std::string& text, NumberForm form);
+
+}  // namespace kinovar

@@ -1,0 +1,204 @@
+#include "commonui/paramwindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "commonui/messageservice.h"
+#include "common/util/latin1.h"
+
+namespace kinovar {
+
+ParamWindow::ParamWindow(DeviceSession& session, const ParamTable& table, const ParLayout& layout, ParamSheet sheet,
+                         ParamContext context, const SessionPolicies& linkPolicies, ParamWindowData data,
+                         QWidget* parent)
+    : QDialog(parent),
+      session_(session),
+      layout_(layout),
+      sheet_(std::move(sheet)),
+      data_(std::move(data)),
+      link_(session, linkPolicies),
+      engine_(table, sheet_, std::move(context), link_.sendFn(), *this)
+{
+    setObjectName("SetupParam");
+    setWindowTitle(data_.caption);
+    setWindowFlags(windowFlags() & ~Qt::WindowMinMaxButtonsHint);
+    buildControls();
+    Form_Load();
+}
+
+ParamWindow::~ParamWindow() = default;
+
+void ParamWindow::buildControls()
+{
+    auto* page = new QVBoxLayout(this);
+    page->setSizeConstraint(QLayout::SetFixedSize);
+    for (const auto& row : data_.rows) {
+        auto* line = new QHBoxLayout;
+        for (const auto& group : row) {
+            auto* box = new QGroupBox(group.title, this);
+            auto* grid = new QGridLayout(box);
+            int cell = 0;
+            for (size_t h = 0; h < group.headings.size(); ++h)
+                grid->addWidget(new QLabel(group.headings[h], box), 0, int(h));
+            if (!group.headings.empty())
+                cell = group.columns;
+            for (const auto& name : group.controls) {
+                const int r = cell / group.columns, c = cell % group.columns;
+                ++cell;
+                if (name.empty())
+                    continue;
+                const ParamField& f = sheet_.field(name);
+                const auto caption = data_.captions.count(name) ? data_.captions.at(name) : QString();
+                QWidget* w = nullptr;
+                switch (f.kind) {
+                case ParamField::Kind::Text: w = new QLineEdit(box); break;
+                case ParamField::Kind::Check: w = new QCheckBox(caption, box); break;
+                case ParamField::Kind::Choice: w = new QComboBox(box); break;
+                case ParamField::Kind::Label: w = new QLabel(caption, box); break;
+                }
+                w->setObjectName(QString::fromStdString(name));
+                grid->addWidget(w, r, c);
+                controls_[name] = w;
+            }
+            line->addWidget(box);
+        }
+        page->addLayout(line);
+    }
+    page->addWidget(new QLabel(data_.note, this));
+    auto* buttons = new QHBoxLayout;
+    const auto button = [&](const char* name, const char* caption, void (ParamWindow::*slot)()) {
+        auto* b = new QPushButton(QString::fromLatin1(caption), this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, slot);
+        buttons->addWidget(b);
+    };
+    button("OpenParameters", "Open", &ParamWindow::OpenParameters_Click);
+    button("SaveParameters", "Save", &ParamWindow::SaveParameters_Click);
+    button("DownloadSAP", "Down", &ParamWindow::DownloadSAP_Click);
+    button("UploadSAP", "Upload", &ParamWindow::UploadSAP_Click);
+    button("Close", "Close", &ParamWindow::Close_Click);
+    page->addLayout(buttons);
+}
+
+void ParamWindow::Form_Load()
+{
+    link_.OpenFormPort();
+    engine_.applyOpening();
+    pushSheet();
+    if (session_.LinkUp()) {
+        engine_.ReadDeviceParams();
+        pushSheet();
+    }
+}
+
+void ParamWindow::pullSheet()
+{
+    for (const auto& [name, w] : controls_) {
+        ParamField& f = sheet_.field(name);
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            f.text = latin1Bytes(e->text());
+        else if (auto* c = qobject_cast<QCheckBox*>(w))
+            f.state = c->checkState() == Qt::Checked ? 1 : c->checkState() == Qt::PartiallyChecked ? 2 : 0;
+        else if (auto* l = qobject_cast<QComboBox*>(w))
+            f.text = latin1Bytes(l->currentText());
+    }
+}
+
+void ParamWindow::pushSheet()
+{
+    for (const auto& [name, w] : controls_) {
+        const ParamField& f = sheet_.field(name);
+        w->setEnabled(f.enabled);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            e->setText(latin1Text(f.text));
+        } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
+            c->setTristate(f.state == 2);
+            c->setCheckState(f.state == 1 ? Qt::Checked : f.state == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+        } else if (auto* l = qobject_cast<QComboBox*>(w)) {
+            QStringList items;
+            for (const auto& i : f.items)
+                items << latin1Text(i);
+            if (l->count() != items.size() || (l->count() && l->itemText(0) != items.front())) {
+                l->clear();
+                l->addItems(items);
+            }
+            l->setCurrentIndex(l->findText(latin1Text(f.text)));
+        }
+    }
+}
+
+void ParamWindow::DownloadSAP_Click()
+{
+    pullSheet();
+    engine_.DownloadSAP();
+    pushSheet();
+}
+
+void ParamWindow::UploadSAP_Click()
+{
+    pullSheet();
+    const bool ok = engine_.ReadDeviceParams();
+    pushSheet();
+    if (ok)
+        showMessage(this, QStringLiteral("Uploaded!"));
+}
+
+void ParamWindow::SaveParameters_Click()
+{
+    const QString name = messages().saveFileName(this, data_.saveTitle, data_.saveFilter, QString());
+    if (name.isEmpty() || name.contains('*'))
+        return;
+    pullSheet();
+    QString error;
+    if (!writeParFile(name, parLines(sheet_, layout_, engine_.context()), error)) {
+        showMessage(this, QStringLiteral("Could not save ") + name + QStringLiteral(": ") + error);
+        return;
+    }
+    showMessage(this, QStringLiteral("Save Parameters to file done!"));
+}
+
+void ParamWindow::OpenParameters_Click()
+{
+    const QString name = messages().openFileName(this, data_.openTitle, data_.openFilter, QString());
+    if (name.isEmpty() || name.contains('*'))
+        return;
+    std::vector<std::string> lines;
+    if (!QFileInfo(name).isFile() || !readParFile(name, lines)) {
+        showMessage(this, QStringLiteral("File ") + name + QStringLiteral(" does not exist!"));
+        return;
+    }
+    pullSheet();
+    if (const int bad = applyParLines(sheet_, layout_, engine_.context(), lines); bad != 0) {
+        showMessage(this, QStringLiteral("Line %1 of the parameter file %2 is wrong; nothing was changed.")
+                              .arg(bad)
+                              .arg(name));
+        return;
+    }
+    pushSheet();
+}
+
+void ParamWindow::Close_Click()
+{
+    link_.closeFormPort();
+    accept();
+}
+
+void ParamWindow::tell(const std::string& text) { showMessage(this, latin1Text(text)); }
+
+bool ParamWindow::ask(const std::string& text, const std::string& title)
+{
+    return askQuestion(this, latin1Text(text), latin1Text(title), Buttons::YesNo) == Answer::Yes;
+}
+
+void ParamWindow::linkLost() { session_.setLinkUp(false); }
+
+}  // namespace kinovar

@@ -1,0 +1,76 @@
+#pragma once
+// The frame of a parameter window, shared by the GUIs: one control per
+// value of its sheet (text box, check box, list or label, named as the
+// value), laid out in the groups a GUI gives, and the buttons "Open",
+// "Save", "Down", "Upload", "Close". The work is the parameter engine's
+// and the parameter file codec's; the window copies the sheet into its
+// controls and back. It talks over its own link (FormLink) while the main
+// screen's polling is paused.
+#include <QDialog>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/engines/formlink.h"
+#include "common/params/paramengine.h"
+#include "common/params/parfile.h"
+
+namespace kinovar {
+
+struct ParamGroup {
+    QString title;
+    int columns = 4;
+    std::vector<QString> headings;  // a first row of column headings, if any
+    // Controls in reading order; an entry "" leaves a cell empty.
+    std::vector<std::string> controls;
+};
+
+struct ParamWindowData {
+    QString caption;                      // "Setup Parameters"
+    QString note;                         // under the groups
+    std::vector<std::vector<ParamGroup>> rows;
+    std::map<std::string, QString> captions;  // check box captions and label texts
+    QString saveTitle, saveFilter, openTitle, openFilter;
+};
+
+class ParamWindow : public QDialog, private ParamHost {
+    Q_OBJECT
+public:
+    ParamWindow(DeviceSession& session, const ParamTable& table, const ParLayout& layout, ParamSheet sheet,
+                ParamContext context, const SessionPolicies& linkPolicies, ParamWindowData data,
+                QWidget* parent = nullptr);
+    ~ParamWindow() override;
+
+    ParamSheet& sheet() { return sheet_; }
+    FormLink& formLink() { return link_; }
+    // Copies the controls into the sheet, and the sheet into the controls.
+    void pullSheet();
+    void pushSheet();
+
+public slots:
+    void OpenParameters_Click();
+    void SaveParameters_Click();
+    void DownloadSAP_Click();
+    void UploadSAP_Click();
+    void Close_Click();
+
+private:
+    void tell(const std::string& text) override;
+    bool ask(const std::string& text, const std::string& title) override;
+    void linkLost() override;
+    void buildControls();
+    void Form_Load();
+
+    DeviceSession& session_;
+    const ParLayout& layout_;
+    ParamSheet sheet_;
+    ParamWindowData data_;
+    FormLink link_;
+    ParamEngine engine_;
+    std::map<std::string, QWidget*> controls_;
+};
+
+}  // namespace kinovar
