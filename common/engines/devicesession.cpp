@@ -106,16 +106,32 @@ int16_t DeviceSession::sendUsb(const std::string& command, std::string& reply)
 {
     if (!link_ || reporter_.programEnding())
         return -1;  // no device, or it has been closed for good
+    const LinkPolicy& policy = link_->policy();
+    if (!policy.emptyReplyFails && !link_->isOpen())
+        return -1;  // closed after a failed transfer: nothing more is sent
     ExchangeResult x = link_->exchange(command);
     if (x.status == ExchangeStatus::TooLong)
         return -1;
     UsbResult = static_cast<int16_t>(x.layerResult);
     reply = x.reply;
+    if (!policy.emptyReplyFails) {
+        // The transfer decides, and an empty reply is a reply.
+        if (x.status != ExchangeStatus::UsbFailed)
+            return 1;
+        linkUp_ = false;
+        link_->release();
+        if (policy.onFailure == LinkPolicy::OnFailure::EndProgram) {
+            reporter_.tell(QStringLiteral("Error Communication. Closing Application..."));
+            reporter_.endProgram();
+        } else {
+            reporter_.tell(QStringLiteral("Error Communication. The USB link is closed."));
+        }
+        return -1;
+    }
     // The reply decides: a transfer the layer calls failed still counts
     // when it brought a reply, or an empty one that a program line may be.
     if (!reply.empty() || emptyReplyAllowed(command))
         return 1;
-    const LinkPolicy& policy = link_->policy();
     linkUp_ = false;
     if (policy.onFailure == LinkPolicy::OnFailure::EndProgram) {
         link_->release();
