@@ -172,6 +172,7 @@ TEST(TwoAxisEditions, NamesOfBothEditions)
         EXPECT_EQ(c.e.family.seriesTitle, c.series);
         EXPECT_EQ(c.e.mainCaption, c.caption);
         EXPECT_EQ(c.e.softwareVersion, c.version);
+        EXPECT_EQ(c.e.searchNotFoundMessage.ends_with("inputs."), &c.e == &lf3Edition());
         // One tick: 21 commands, the same in both editions.
         EXPECT_EQ(fastCommands(buildPollSchedule(c.e.family, c.e.modelName, 120)).size(), 21u);
     }

@@ -163,6 +163,21 @@ TEST_P(MainScreen, StartsPollsMovesAndSwitches)
     child<ClickLabel>("Label23")->click();
     EXPECT_EQ(sent(), (Commands{"DO", "DO=7", "DO", "DO=39", "EOX=1"}));
 
+    // The command box sends what is typed; Enter in a speed box sends the box.
+    sim_.transcript().clear();
+    child<QLineEdit>("CommandText")->setText("VER");
+    QMetaObject::invokeMethod(child<QLineEdit>("CommandText"), "returnPressed");
+    child<QLineEdit>("LSpeedI")->setText("250");
+    QMetaObject::invokeMethod(child<QLineEdit>("LSpeedI"), "returnPressed");
+    EXPECT_EQ(sent(), (Commands{"VER", "LSPD=250"}));
+    EXPECT_EQ(text("ReplyText"), "V120");
+    EXPECT_EQ(text("CommandText"), "");
+
+    // The page of controls fits a 1280x800 screen without scrolling.
+    const QSize page = child<QWidget>("MainPage")->sizeHint();
+    EXPECT_LE(page.width(), 1280);
+    EXPECT_LE(page.height(), 760);
+
     // About.
     child<QPushButton>("Command17")->click();
     ASSERT_EQ(messages_.shown.size(), 1);
