@@ -1,5 +1,6 @@
 #include "lq7panel/startup.h"
 
+#include "common/engines/twoaxismotion.h"
 #include "common/protocol/modelgates.h"
 #include "common/protocol/modelprofile.h"
 
@@ -32,12 +33,15 @@ private:
     StartupResult& r_;
 };
 
-// "POLX", then "POLX+" followed by its reply (the second not judged).
+// "POLX", then "POLX+" followed by its reply (the second not judged). A
+// reply that would make the second command something else (a line break,
+// too long) is not sent back.
 bool polarity(Exchanges& x)
 {
     if (!x.send("POLX"))
         return false;
-    x.sendUnjudged("POLX+" + x.reply);
+    if (commandSendable("POLX+" + x.reply))
+        x.sendUnjudged("POLX+" + x.reply);
     return true;
 }
 

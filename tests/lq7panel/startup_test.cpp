@@ -3,6 +3,7 @@
 // controller of another model, and failures on the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -162,6 +163,12 @@ TEST_F(Startup, FailuresEndTheStartup)
     device_->addFault(SimFault::silence("POLX+"));
     sent_.clear();
     EXPECT_FALSE(runStartup(lq7Edition(), io(false)).commError);
+    // A polarity reply holding a line break is not sent back.
+    plug(lq7Model(), 121);
+    device_->addFault(SimFault::refusal("POLX", "5\nSTORE"));
+    sent_.clear();
+    runStartup(lq7Edition(), io(false));
+    EXPECT_EQ(std::count_if(sent_.begin(), sent_.end(), [](const std::string& c) { return c.starts_with("POLX+"); }), 0);
 
     // LF3Panel: a failed "DEC" leaves the timer on and "Move Mode" as it was.
     plug(lf3Model(), 116);

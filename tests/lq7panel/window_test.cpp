@@ -208,6 +208,37 @@ TEST_P(UsbScreen, FailedUsbExchangeDoesNotEndTheProgram)
 INSTANTIATE_TEST_SUITE_P(Editions, UsbScreen, ::testing::Values(kCases[1], kCases[3]),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class Lf3Rs485Screen : public MainScreen {};
+
+// LF3Panel on an RS-485 line whose controller is an LQ7: the screen stays
+// dead without a message, its gates all applied and "ABS" shown.
+TEST_P(Lf3Rs485Screen, ControllerOfAnotherModelLeavesTheScreenDead)
+{
+    device_ = sim_.device(lq7Model(), "05");
+    SimSerialLine& line = sim_.serialLine(38400, device_);
+    SimHarness::mapComPort(dir_.path().toStdString(), 4, line.path());
+    DeviceSession& s = session();
+    s.LinkType = DeviceSession::LinkRs485;
+    s.DeviceAddress = "05";
+    s.ComPort = 4;
+    s.BaudText = "38400";
+    screen_ = std::make_unique<frmMain>(GetParam().edition, session());
+    EXPECT_FALSE(screen_->PanelLinkUp());
+    EXPECT_FALSE(screen_->findChild<QTimer*>("Timer1")->isActive());
+    EXPECT_EQ(text("MoveModeStat"), "ABS");
+    for (const char* name : {"LHOMEPLUS", "HLHOMEMINUS", "ChangePos"})
+        EXPECT_FALSE(child<QPushButton>(name)->isEnabled()) << name;
+    EXPECT_FALSE(child<QLineEdit>("DecelI")->isEnabled());
+    EXPECT_FALSE(child<QLabel>("PositionLabel")->isEnabled());
+    EXPECT_TRUE(messages_.shown.isEmpty());
+    EXPECT_EQ(sent(), Commands{"DN"});
+    screen_->Timer1_Timer();
+    EXPECT_EQ(sent(), Commands{"DN"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, Lf3Rs485Screen, ::testing::Values(kCases[2]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // LQ7Panel lists every "Q7" device; a KQ7 among them is refused after its
 // "DN" reply, and the choice stays open.
 TEST(TwoAxisDeviceChoice, RefusesAnotherModelOfTheSeries)
