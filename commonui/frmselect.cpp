@@ -141,12 +141,13 @@ void frmSelect::cmdOK_Click()
     app_.session.attachUsbLink();
     app_.session.setLinkUp(true);
     if (app_.usbDnMustNameModel && !deviceNamesModel()) {
-        // Another model of the series: not this program's controller.
+        // Another model of the series: not this program's controller. The
+        // device is closed again and the start window stays for a new choice.
         app_.session.closeLink();
         app_.session.setLinkUp(false);
-        show();
-        showMessage(this, QStringLiteral("The chosen device is not a ") + app_.searchFoundModel +
-                              QStringLiteral(" controller."));
+        showMessage(parentWidget(), QStringLiteral("The chosen device is not a ") + app_.searchFoundModel +
+                                        QStringLiteral(" controller."));
+        done(QDialog::Rejected);
         return;
     }
     done(QDialog::Accepted);

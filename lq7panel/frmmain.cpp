@@ -538,6 +538,7 @@ void frmMain::Form_Load()
 {
     panelLinkUp_ = true;
     Timer1->stop();
+    session_.ModelName = QString::fromStdString(edition_.modelName);
     for (QComboBox* list : SSPDM)
         for (int n = 0; n <= 9; ++n)
             list->addItem(QString::number(n));

@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Editions, Lf3Rs485Screen, ::testing::Values(kCases[2]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // LQ7Panel lists every "Q7" device; a KQ7 among them is refused after its
-// "DN" reply, and the choice stays open.
+// "DN" reply and closed again; the program goes on.
 TEST(TwoAxisDeviceChoice, RefusesAnotherModelOfTheSeries)
 {
     test::RecordingMessages messages;
@@ -259,6 +259,7 @@ TEST(TwoAxisDeviceChoice, RefusesAnotherModelOfTheSeries)
         select.cmdOK_Click();
         EXPECT_EQ(messages.shown, QStringList{"The chosen device is not a KVR-LQ7-SA controller."});
         EXPECT_FALSE(app.session().hasLink());
+        EXPECT_EQ(select.result(), QDialog::Rejected);
         EXPECT_FALSE(programEnding());
         EXPECT_EQ(sim.transcript().commands(), Commands{"DN"});
     }
