@@ -190,7 +190,9 @@ void CommType::runSearch(bool all)
                                   QString::number(scanner.PortNumber) + QStringLiteral(" Baud:") +
                                   scanner.FoundBaud + QStringLiteral(" ID:") + scanner.FoundID);
         } else {
-            showMessage(this, QStringLiteral("Device not found!  Please check wiring and power inputs"));
+            showMessage(this, app_.searchNotFoundMessage.isEmpty()
+                                  ? QStringLiteral("Device not found!  Please check wiring and power inputs")
+                                  : app_.searchNotFoundMessage);
         }
     } else if (!scanner.SearchAllString.isEmpty()) {
         showMessage(this, scanner.SearchAllString);

@@ -20,7 +20,6 @@ namespace kinovar {
 
 namespace {
 
-constexpr int kUsbTimeoutMs = 5000;
 const char* const kOpenFailed =
     "Error opening device. Application is aborting. Reset hardware and try again.";
 
@@ -75,7 +74,9 @@ bool frmSelect::FindUsbDevices()
         std::array<uint8_t, kProductStringBufferSize> buffer{};
         app_.session.UsbResult = static_cast<int16_t>(usb().getProductString(i, buffer.data(), 0));
         const QString product = BytesToString(buffer);
-        if (!product.toUpper().contains(QString::fromStdString(app_.family.modelWord)))
+        const std::string& filter =
+            app_.family.usbFilterWord.empty() ? app_.family.modelWord : app_.family.usbFilterWord;
+        if (!product.toUpper().contains(QString::fromStdString(filter)))
             continue;
         auto* item = new QListWidgetItem(product + QStringLiteral(" , Index=") + QString::number(i));
         // The device number travels with the entry: a product string may
@@ -127,7 +128,7 @@ void frmSelect::cmdOK_Click()
         return;
     }
     app_.session.UsbDeviceIndex = static_cast<int16_t>(item->data(Qt::UserRole).toInt());
-    app_.session.UsbResult = static_cast<int16_t>(usb().setTimeouts(kUsbTimeoutMs, kUsbTimeoutMs));
+    app_.session.UsbResult = static_cast<int16_t>(usb().setTimeouts(app_.usbTimeoutMs, app_.usbTimeoutMs));
     hide();
     if (!openChosenDevice()) {
         showMessage(parentWidget(), QString::fromLatin1(kOpenFailed));
@@ -139,11 +140,29 @@ void frmSelect::cmdOK_Click()
     usb().flush(app_.session.UsbHandle);
     app_.session.attachUsbLink();
     app_.session.setLinkUp(true);
+    if (app_.usbDnMustNameModel && !deviceNamesModel()) {
+        // Another model of the series: not this program's controller. The
+        // device is closed again and the start window stays for a new choice.
+        app_.session.closeLink();
+        app_.session.setLinkUp(false);
+        showMessage(parentWidget(), QStringLiteral("The chosen device is not a ") + app_.searchFoundModel +
+                                        QStringLiteral(" controller."));
+        done(QDialog::Rejected);
+        return;
+    }
     done(QDialog::Accepted);
 
     QDialog* launcher = app_.makeLauncher(parentWidget());
     launcher->setAttribute(Qt::WA_DeleteOnClose);
     launcher->show();
+}
+
+bool frmSelect::deviceNamesModel()
+{
+    std::string reply;
+    if (app_.session.SendCommand(std::string("DN"), reply) < 0)
+        return false;
+    return startsWithModelWord(app_.family, reply);
 }
 
 void frmSelect::cmdCancel_Click()
@@ -158,7 +177,9 @@ void runUsbChoice(QWidget* owner, PanelApp& app)
     if (!select.devicesFound()) {
         if (!usb().load())
             showMessage(owner, QString::fromStdString(usb().loadError()));
-        showMessage(owner, QStringLiteral("Error finding USB device. Aborting application."));
+        showMessage(owner, app.noUsbDeviceMessage.isEmpty()
+                               ? QStringLiteral("Error finding USB device. Aborting application.")
+                               : app.noUsbDeviceMessage);
         app.session.setLinkUp(false);
         std::unique_ptr<QDialog> launcher(app.makeLauncher(owner));
         launcher->exec();

@@ -28,6 +28,8 @@ public slots:
 
 private:
     bool openChosenDevice();
+    // The opened device's "DN" reply begins with the family's model word.
+    bool deviceNamesModel();
     void recordHandle();
 
     PanelApp& app_;

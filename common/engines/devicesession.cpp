@@ -138,12 +138,28 @@ int16_t DeviceSession::sendUsb(DeviceLink& link, const std::string& command, std
 {
     if (reporter_.programEnding())
         return -1;  // the device has been closed for good
+    const LinkPolicy& policy = link.policy();
+    if (!policy.emptyReplyFails && !link.isOpen())
+        return -1;  // closed after a failed transfer: nothing more is sent
     ExchangeResult x = link.exchange(command);
     if (x.status == ExchangeStatus::TooLong)
         return -1;
     UsbResult = static_cast<int16_t>(x.layerResult);
     reply = x.reply;
-    const LinkPolicy& policy = link.policy();
+    if (!policy.emptyReplyFails) {
+        // The transfer decides, and an empty reply is a reply.
+        if (x.status != ExchangeStatus::UsbFailed)
+            return 1;
+        linkUp_ = false;
+        link.release();
+        if (policy.onFailure == LinkPolicy::OnFailure::EndProgram) {
+            reporter_.tell(QStringLiteral("Error Communication. Closing Application..."));
+            reporter_.endProgram();
+        } else {
+            reporter_.tell(QStringLiteral("Error Communication. The USB link is closed."));
+        }
+        return -1;
+    }
     // The reply decides, unless the policy says otherwise: a transfer the
     // layer calls failed still counts when it brought a reply, or an empty
     // one that a program line may be.

@@ -46,7 +46,7 @@ PollSchedule buildPollSchedule(const ModelFamily& family, std::string_view model
     const ModelProfile& model = profileOf(family, modelName);
     PollSchedule schedule;
     schedule.slow.resize(size_t(std::max(family.slowSteps, 1)));
-    schedule.layout = {family.axes(), model.poll.digitalOutputs};
+    schedule.layout = {family.axes(), model.poll.digitalOutputs, model.poll.holdtrueTexts};
     const bool holdtrue = firmware >= model.poll.holdtrueFrom;
     for (const PollItem& item : family.pollSchedule) {
         if (item.holdtrue && !holdtrue)
@@ -87,7 +87,7 @@ PassResult StatusPoller::runPass(const SendFn& send, const PollSchedule& schedul
     for (const ScheduleEntry& e : schedule.fast) {
         reply.clear();
         ++result.exchanges;
-        if (send(e.command, reply) < 0) {
+        if (send(e.command, reply) < 0 && e.checked) {
             result.failed = true;
             result.failedCommand = e.command;
             return result;

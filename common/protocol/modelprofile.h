@@ -45,6 +45,7 @@ struct ModelPoll {
     int analogInputs = 0;                 // AI1..AI<n> read in the analog step
     bool analogChecked = true;            // a failed analog read ends the step
     int digitalOutputs = 8;               // DO lamps painted from a "DO" reply
+    std::vector<std::string> holdtrueTexts{};  // texts of the Holdtrue codes (HoldtrueCode)
 };
 
 struct ModelProfile {
@@ -105,6 +106,9 @@ struct PollItem {
 
 struct ModelFamily {
     std::string modelWord;      // begins a "DN" reply, lies in USB product strings
+    // The word the USB device list looks for in product strings (empty: the
+    // model word); a 2-axis edition lists its whole series.
+    std::string usbFilterWord;
     std::string windowTitle;    // "KVR KQ7 Series GUI"
     std::string seriesTitle;    // "KQ7 Series Software"
     std::string axisLetters;    // "XYZU"

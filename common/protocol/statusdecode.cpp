@@ -71,6 +71,31 @@ MotorStatus decodeMotorStatus(int32_t word)
     return s;
 }
 
+MotorStatus decodeAxisMotorStatus(int32_t word)
+{
+    auto set = [word](int32_t bit) { return BitAnd(word, bit) == bit; };
+    MotorStatus s;
+    s.text = "IDLE";
+    if (set(1)) s.text = "ACCEL";
+    if (set(2)) s.text = "DECEL";
+    if (set(4)) s.text = "CONST";
+    if (set(128)) s.text = "+LIM ERR";
+    if (set(256)) s.text = "-LIM ERR";
+    s.plusLimit = set(16);
+    s.minusLimit = set(32);
+    s.home = set(64);
+    s.index = set(512);
+    return s;
+}
+
+std::optional<std::string> holdtrueCodeText(std::string_view reply, const std::vector<std::string>& texts)
+{
+    const auto code = replyInteger(reply);
+    if (!code || *code < 0 || size_t(*code) >= texts.size())
+        return std::nullopt;
+    return texts[size_t(*code)];
+}
+
 std::optional<std::string> bufferModeText(std::string_view value)
 {
     const auto v = replyInteger(value);
@@ -197,6 +222,36 @@ void decodeStatus(StatusDecoder decoder, int index, std::string_view reply,
     case StatusDecoder::DigitalInputs: paintLamps(maskLamps<8>(reply), 8, snap.digitalInput); break;
     case StatusDecoder::DigitalOutputs:
         paintLamps(maskLamps<8>(reply), layout.digitalOutputs, snap.digitalOutput);
+        break;
+    case StatusDecoder::AnalogValue:
+        if (index >= 0 && index < int(snap.analog.size()))
+            if (const auto v = replyInteger(reply)) snap.analog[index] = std::to_string(*v);
+        break;
+    case StatusDecoder::AxisEnableOutput:
+        if (axis && index < int(snap.enableOutput.size()))
+            if (const auto v = replyInteger(reply)) snap.enableOutput[index] = BitAnd(*v, 1) == 1;
+        break;
+    case StatusDecoder::AxisPosition:
+    case StatusDecoder::AxisEncoder:
+    case StatusDecoder::AxisSpeed:
+        if (axis)
+            if (const auto v = replyInteger(reply)) {
+                auto& boxes = decoder == StatusDecoder::AxisPosition ? snap.position
+                              : decoder == StatusDecoder::AxisEncoder ? snap.encoder
+                                                                      : snap.speed;
+                boxes[index] = std::to_string(*v);
+            }
+        break;
+    case StatusDecoder::AxisMotorStatus:
+        if (axis)
+            if (const auto v = replyInteger(reply)) snap.motor[index] = decodeAxisMotorStatus(*v);
+        break;
+    case StatusDecoder::HoldtrueCode:
+        if (axis)
+            if (auto text = holdtrueCodeText(reply, layout.holdtrueTexts)) snap.holdtrue[index] = std::move(text);
+        break;
+    case StatusDecoder::MoveMode:
+        if (auto text = moveModeText(reply)) snap.moveMode = std::move(text);
         break;
     }
 }

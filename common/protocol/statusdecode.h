@@ -34,9 +34,20 @@ struct MotorStatus {
     bool plusLimit = false;
     bool minusLimit = false;
     bool home = false;
+    bool index = false;  // the encoder's index input (2-axis words)
     bool operator==(const MotorStatus&) const = default;
 };
 MotorStatus decodeMotorStatus(int32_t word);
+// The status word of one axis of a 2-axis controller ("MSTX", "MSTY"): the
+// text is "IDLE", then each set bit of 1 "ACCEL", 2 "DECEL", 4 "CONST",
+// 128 "+LIM ERR", 256 "-LIM ERR" in turn replaces it (the last one wins);
+// lamps: 16 plus limit, 32 minus limit, 64 home, 512 index.
+MotorStatus decodeAxisMotorStatus(int32_t word);
+
+// The text of a Holdtrue state code from a table of codes 0..n-1; nothing
+// for a code outside the table and for a reply that is not a number.
+std::optional<std::string> holdtrueCodeText(std::string_view reply,
+                                            const std::vector<std::string>& texts);
 
 // The five "MST" values after the motor words; each is nothing when its
 // value is missing or not a number.
@@ -79,6 +90,13 @@ enum class StatusDecoder {
     Tr, ProgramIndex, ProgramStatus,
     Analog,                                     // one input each
     EnableOutputs, DigitalInputs, DigitalOutputs,
+    // One command per axis or input, one whole number each (2-axis):
+    AnalogValue,                                // AI box: the reply's integer value
+    AxisEnableOutput,                           // enable lamp: bit 1
+    AxisPosition, AxisEncoder, AxisSpeed,       // the reply's integer value
+    AxisMotorStatus,                            // decodeAxisMotorStatus
+    HoldtrueCode,                               // StatusLayout::holdtrueTexts
+    MoveMode,                                   // "INC" unless the value is 0
 };
 
 // The shape of the replies: how many axes the lists and "MST" carry, and how
@@ -86,6 +104,7 @@ enum class StatusDecoder {
 struct StatusLayout {
     int axes = kMaxAxes;
     int digitalOutputs = 8;
+    std::vector<std::string> holdtrueTexts{};  // HoldtrueCode: the text of code i
 };
 
 // Paints one reply into the snapshot. `index` is the axis (0 = X) of the

@@ -1,5 +1,5 @@
 // The start window and the port search on the data of another family than
-// KQ7: the test-only 2-axis family, against simulated controllers of both
+// KQ7: the LQ7 edition of the 2-axis family, against simulated controllers of both
 // families on pseudo-terminals. Only the family's own controller is taken.
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 #include "commonui/searchcom.h"
 #include "commonui/windowreporter.h"
 #include "sim.h"
-#include "twoaxis_profile.h"
+#include "lq7panel/twoaxisedition.h"
 #include "uitest.h"
 
 using namespace kinovar;
@@ -85,7 +85,7 @@ protected:
     test::RecordingMessages messages_;
     WindowReporter reporter_;
     DeviceSession session_{reporter_, SessionPolicies{}};
-    const ModelFamily& family_ = test::twoAxisFamily();
+    const ModelFamily& family_ = lq7Edition().family;
     PanelApp app_{session_, family_, QStringLiteral("7"), QString::fromStdString(family_.models.at(0).modelName),
                   [](QWidget* owner) -> QDialog* { return new QDialog(owner); }};
 };

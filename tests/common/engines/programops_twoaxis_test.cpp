@@ -1,5 +1,5 @@
 // The program operations on the data of another family than KQ7: compile,
-// download and clear for the test-only 2-axis family, with the real tools
+// download and clear for the LF3 edition of the 2-axis family, with the real tools
 // in a private EXE folder, over RS-485 to the simulated 2-axis controller.
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@
 #include "common/protocol/modelgates.h"
 #include "common/protocol/modelprofile.h"
 #include "sim.h"
-#include "twoaxis_profile.h"
+#include "lq7panel/twoaxisedition.h"
 
 #if !defined(PROGTRANSFER_EXE) || !defined(PROGTRANSLATOR_EXE)
 #error "PROGTRANSFER_EXE and PROGTRANSLATOR_EXE must name the tools"
@@ -84,7 +84,7 @@ TEST(TwoAxisProgramOperations, DownloadAndClearWorkOnTheFamilysData)
 {
     ensureApp();
     SimHarness sim;
-    auto device = sim.device(lq7Model(), "05");
+    auto device = sim.device(lf3Model(), "05");
     sim.serialOnComPort(sim.tempDir(), 4, 38400, device);
     const QString exe = QString::fromStdString(sim.tempDir()) + "/EXE";
     for (auto [from, name] : {std::pair{PROGTRANSFER_EXE, "ProgTransfer"},
@@ -102,12 +102,12 @@ TEST(TwoAxisProgramOperations, DownloadAndClearWorkOnTheFamilysData)
     session.setLinkUp(true);
 
     // The model and firmware as a start-up finds them, from the family's data.
-    const ModelFamily& family = test::twoAxisFamily();
+    const ModelFamily& family = lf3Edition().family;
     std::string reply;
     ASSERT_EQ(session.SendCommand("ID", reply), 0) << reporter.told.join('|').toStdString();
     const auto id = identifyModel(family, reply);
     ASSERT_TRUE(id) << reply;
-    ASSERT_EQ(id->model, "KVR-LQ7-SA");
+    ASSERT_EQ(id->model, "KVR-LF3-SA");
     session.ModelName = QString::fromStdString(id->model);
     ASSERT_EQ(session.SendCommand("VER", reply), 0);
     const auto firmware = firmwareFromVersionReply(reply);
@@ -154,7 +154,7 @@ TEST(TwoAxisProgramOperations, DownloadAndClearWorkOnTheFamilysData)
         auto events = sim.transcript().events();
         EXPECT_EQ(commandsOf(events, true), (Commands{"SR0=0", "SR1=0", "DN"})) << sim.transcript().dump();
         EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const SimEvent& e) {
-            return e.kind == EventKind::Exchange && e.command == "DN" && e.reply == "LQ705";
+            return e.kind == EventKind::Exchange && e.command == "DN" && e.reply == "LF305";
         }));
         EXPECT_FALSE(commandsOf(events, false).empty()) << "the tool did not talk to the controller";
         for (const auto& e : events)
@@ -164,7 +164,7 @@ TEST(TwoAxisProgramOperations, DownloadAndClearWorkOnTheFamilysData)
         const auto setup = ToolSetupFile::load((exe + "/progtransfer_setup.txt").toStdString());
         ASSERT_TRUE(setup);
         EXPECT_EQ(setup->value("OPE"), step.operation);
-        EXPECT_EQ(setup->value("MOD"), "KVR-LQ7-SA");
+        EXPECT_EQ(setup->value("MOD"), "KVR-LF3-SA");
         EXPECT_EQ(setup->value("DEV"), "05");
         EXPECT_EQ(setup->value("LIN"), "1275");
 
@@ -178,6 +178,6 @@ TEST(TwoAxisProgramOperations, DownloadAndClearWorkOnTheFamilysData)
         EXPECT_FALSE(session.PollingSuspended);
         reply.clear();
         EXPECT_EQ(session.SendCommand("DN", reply), 0) << reporter.told.join('|').toStdString();
-        EXPECT_EQ(reply, "LQ705");
+        EXPECT_EQ(reply, "LF305");
     }
 }

@@ -6,7 +6,7 @@
 #include "kq7panel/kq7models.h"
 #include "scriptedsend.h"
 #include "sim.h"
-#include "twoaxis_profile.h"
+#include "lq7panel/twoaxisedition.h"
 
 using namespace kinovar;
 using test::Script;
@@ -107,20 +107,20 @@ TEST(MainSchedule, FailedIoReadDoesNotEndTheSlowStep)
     EXPECT_EQ(poller.SlowPollStep(), 1);
 }
 
-// A second family's data alone drives the poll: a whole rotation against the
-// simulated 2-axis controller sends only its axes' commands, every one of
-// them answered, and decodes what the controller holds.
+// A second family's data alone drives the poll: the 2-axis family sends its
+// 21 commands every tick, every one of them answered by the simulated 2-axis
+// controller, and decodes what the controller holds.
 TEST(MainSchedule, TwoAxisFamilyPollsItsOwnAxes)
 {
     sim::SimHarness harness;
     auto device = harness.device(sim::lq7Model());
     device->withState([](sim::SimState& s) {
         s.position = {1500, -20, 0, 0};
-        s.motorStatus = {16, 64, 0, 0};
+        s.motorStatus = {16, 64 | 512, 0, 0};
         s.values["sls.Y"] = "5";
-        s.values["sync.X"] = "2";
         s.values["ai.2"] = "2.5";
-        s.values["buffer.capacity"] = "7";
+        s.values["eo.Y"] = "1";
+        s.values["moveMode"] = "1";
         s.digitalOutputs = 0x81;
     });
     std::vector<std::string> sent, refused;
@@ -133,43 +133,36 @@ TEST(MainSchedule, TwoAxisFamilyPollsItsOwnAxes)
         return out.replies ? 1 : -1;
     };
 
-    const ModelFamily& family = test::twoAxisFamily();
-    std::string idReply;
-    send("ID", idReply);
-    const auto id = identifyModel(family, idReply);
-    ASSERT_TRUE(id);
-    const PollSchedule schedule = buildPollSchedule(family, id->model, device->model().firmware);
-    const std::vector<std::string> fast = {"SLSX", "DXX", "SLSY", "DXY", "SYNXS", "SYNYS",
-                                           "PP",   "PE",  "PS",   "MST"};
-    EXPECT_EQ(fastCommands(schedule), fast);
+    const ModelFamily& family = lq7Edition().family;
+    const PollSchedule schedule = buildPollSchedule(family, lq7Edition().modelName, device->model().firmware);
+    const std::vector<std::string> tick = {"AI1", "AI2",  "EOX",  "EOY",    "DI",  "DO",  "PX",
+                                           "EX",  "PSX",  "MSTX", "PY",     "EY",  "PSY", "MSTY",
+                                           "SLSX", "SLSY", "SASTAT", "DXX", "DXY", "SPC", "MM"};
+    EXPECT_EQ(fastCommands(schedule), tick);
+    EXPECT_EQ(slowCommands(schedule, 1), std::vector<std::string>{});
 
     StatusPoller poller;
-    std::vector<StatusSnapshot> passes;
-    sent.clear();
-    for (int pass = 0; pass < 4; ++pass) {
-        const PassResult r = poller.runPass(send, schedule);
-        ASSERT_FALSE(r.failed) << r.failedCommand;
-        passes.push_back(r.snapshot);
-    }
-    EXPECT_EQ(poller.SlowPollStep(), 1);  // four steps make the rotation
+    const PassResult r = poller.runPass(send, schedule);
+    ASSERT_FALSE(r.failed) << r.failedCommand;
+    EXPECT_EQ(sent, tick);
     EXPECT_EQ(refused, std::vector<std::string>{});
-    EXPECT_EQ(sent.size(), 4 * fast.size() + 1 + 2 + 2 + 3);
-    for (const auto& cmd : sent)
-        EXPECT_EQ(cmd.find_first_of("ZU"), std::string::npos) << cmd;
 
-    const StatusSnapshot& s = passes[3];
+    const StatusSnapshot& s = r.snapshot;
     EXPECT_EQ(s.position[0], "1500");
     EXPECT_EQ(s.position[1], "-20");
     EXPECT_FALSE(s.position[2]);
+    EXPECT_EQ(s.holdtrue[0], "IDLE");
     EXPECT_EQ(s.holdtrue[1], "JOGGING");
-    EXPECT_FALSE(s.holdtrue[2]);
-    EXPECT_EQ(s.sync[0], "TRIGGERED");
     EXPECT_TRUE(s.motor[0]->plusLimit);
+    EXPECT_EQ(s.motor[0]->text, "IDLE");
     EXPECT_TRUE(s.motor[1]->home);
+    EXPECT_TRUE(s.motor[1]->index);
     EXPECT_FALSE(s.motor[2]);
-    EXPECT_EQ(s.bufferAvailable, "7");  // the buffer fields follow the two motor words
+    EXPECT_EQ(s.enableOutput[0], false);
+    EXPECT_EQ(s.enableOutput[1], true);
     EXPECT_EQ(s.digitalOutput[0], true);
     EXPECT_EQ(s.digitalOutput[7], true);
-    EXPECT_EQ(passes[2].analog[1], "2.5");
-    EXPECT_FALSE(passes[2].analog[2]);
+    EXPECT_EQ(s.analog[1], "2");  // the integer value
+    EXPECT_EQ(s.moveMode, "INC");
+    EXPECT_EQ(s.programStatus, "Idle");
 }

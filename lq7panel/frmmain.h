@@ -1,0 +1,99 @@
+#pragma once
+// The main control screen of the 2-axis GUI (LQ7Panel, LF3Panel): start-up
+// and identification, the status poll of one tick of 21 commands, hand
+// motion, on-the-fly changes, outputs, the About box and the command box.
+// A thin shell over startup, the poll engine with the edition's schedule,
+// and the 2-axis motion unit: here the controls are read and painted.
+#include <QDialog>
+
+#include <array>
+#include <string>
+
+#include "common/engines/statuspoll.h"
+#include "common/engines/twoaxismotion.h"
+#include "lq7panel/startup.h"
+#include "lq7panel/twoaxisedition.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QTimer;
+
+namespace kinovar {
+
+class ClickLabel;
+class DeviceSession;
+class Lamp;
+
+class frmMain : public QDialog {
+    Q_OBJECT
+public:
+    frmMain(const TwoAxisEdition& edition, DeviceSession& session, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    bool PanelLinkUp() const { return panelLinkUp_; }
+    // What the firmware gates left enabled (all enabled before they apply).
+    const TwoAxisControls& controls() const { return controls_; }
+    // Paints one tick's snapshot.
+    void paint(const StatusSnapshot& snap);
+    static bool lit(const Lamp* lamp);
+
+public slots:
+    void Timer1_Timer();
+    void Command17_Click();  // About
+    void done(int result) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void connectHandlers();
+    void Form_Load();
+    bool HasUsbDevice() const;
+    void applyControls(const TwoAxisControls& c);
+    void Form_Unload();
+
+    int send(const std::string& command, std::string& reply);
+    TwoAxisPanel panel();
+    TwoAxisSpeeds readSpeeds() const;
+    void writeSpeeds(const TwoAxisSpeeds& s);
+    AxisChoice choice() const;
+    DatumView datumView() const;
+    void switchOutput(bool enable, int output);
+
+    const TwoAxisEdition& edition_;
+    DeviceSession& session_;
+    bool panelLinkUp_ = false;
+    bool unloaded_ = false;
+    bool pollBusy_ = false;
+    bool fitted_ = false;
+    TwoAxisControls controls_;
+    PollSchedule schedule_;
+    StatusPoller poller_;
+
+    QScrollArea* scroll_ = nullptr;
+    QTimer* Timer1 = nullptr;
+    QLabel *ID = nullptr, *Version = nullptr, *DecelLabel = nullptr, *PositionLabel = nullptr;
+    QCheckBox *SelectX = nullptr, *SelectY = nullptr;
+    QLineEdit *SetPosition = nullptr, *SetPositionY = nullptr;
+    QLineEdit *SetSpeedI = nullptr, *LSpeedI = nullptr, *AccelI = nullptr, *DecelI = nullptr;
+    std::array<QLineEdit*, 2> Pos{}, Enc{}, Speed{}, Stat{}, SLS{}, Delta{}, AI{};
+    std::array<Lamp*, 2> PosLim{}, Home{}, NegLim{}, ZIndex{}, EO{};
+    std::array<ClickLabel*, 2> EOO{};
+    QLineEdit *MoveModeStat = nullptr, *PCStatus = nullptr, *ProgIndex = nullptr;
+    std::array<Lamp*, 8> DI{}, DO{};
+    std::array<ClickLabel*, 8> DOO{};
+    QRadioButton *SelX2 = nullptr, *SelY2 = nullptr, *selXPos = nullptr, *selYPos = nullptr;
+    std::array<QLineEdit*, 2> SSPD{}, SSPDAcc{}, TPos{};
+    std::array<QComboBox*, 2> SSPDM{};
+    QPushButton *ChangePos = nullptr, *Command18 = nullptr;
+    QLineEdit *CommandText = nullptr, *ReplyText = nullptr;
+};
+
+}  // namespace kinovar

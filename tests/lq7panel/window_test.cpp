@@ -1,0 +1,269 @@
+// The main screen of both editions over RS-485 and USB against the
+// simulated 2-axis controller: start-up, one polling tick, a motion click,
+// output switches, About; a failed USB exchange; the USB device choice.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+#include <ostream>
+
+#include "common/link/kinovarcom_api.h"
+#include "commonui/frmselect.h"
+#include "commonui/lamp.h"
+#include "commonui/programend.h"
+#include "lq7panel/frmmain.h"
+#include "lq7panel/twoaxisapp.h"
+#include "sim.h"
+#include "uitest.h"
+
+using namespace kinovar;
+using namespace kinovar::sim;
+
+namespace {
+
+using Commands = std::vector<std::string>;
+
+struct ScreenCase {
+    const char* name;
+    const TwoAxisEdition& edition;
+    sim::ModelProfile (*model)();
+    bool usb;
+};
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+const ScreenCase kCases[] = {
+    {"Lq7OverRs485", lq7Edition(), &lq7Model, false},
+    {"Lq7OverUsb", lq7Edition(), &lq7Model, true},
+    {"Lf3OverRs485", lf3Edition(), &lf3Model, false},
+    {"Lf3OverUsb", lf3Edition(), &lf3Model, true},
+};
+
+class MainScreen : public ::testing::TestWithParam<ScreenCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        QDir(dir_.path()).mkpath("EXE/ports");
+        session().setExeFolder(dir_.path() + "/EXE");
+        test::beginWindowCase(messages_);
+    }
+    void TearDown() override
+    {
+        screen_.reset();
+        test::endWindowCase();
+    }
+    DeviceSession& session() { return app_.session(); }
+
+    void plug()
+    {
+        device_ = sim_.device(GetParam().model(), "05");
+        DeviceSession& s = session();
+        if (!GetParam().usb) {
+            SimSerialLine& line = sim_.serialLine(38400, device_);
+            SimHarness::mapComPort(dir_.path().toStdString(), 4, line.path());
+            s.LinkType = DeviceSession::LinkRs485;
+            s.DeviceAddress = "05";
+            s.ComPort = 4;
+            s.BaudText = "38400";
+            s.setLinkUp(true);
+        } else {
+            sim_.plugUsb(device_);
+            auto& usb = KinovarComApi::instance();
+            usb.setTimeouts(1000, 1000);
+            int32_t handle = 1;
+            ASSERT_NE(usb.open(0, handle), 0) << usb.loadError();
+            s.LinkType = DeviceSession::LinkUsb;
+            s.UsbHandle = handle;
+            s.attachUsbLink();
+            s.setLinkUp(true);
+        }
+    }
+    frmMain& open()
+    {
+        screen_ = std::make_unique<frmMain>(GetParam().edition, session());
+        screen_->findChild<QTimer*>("Timer1")->stop();
+        return *screen_;
+    }
+    template <class T>
+    T* child(const char* name)
+    {
+        T* w = screen_->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+    QString text(const char* name) { return child<QLineEdit>(name)->text(); }
+    Commands sent() { return sim_.transcript().commands(); }
+
+    QTemporaryDir dir_;
+    test::RecordingMessages messages_;
+    TwoAxisApp app_{GetParam().edition};
+    SimHarness sim_;
+    std::shared_ptr<SimDevice> device_;
+    std::unique_ptr<frmMain> screen_;
+};
+
+TEST_P(MainScreen, StartsPollsMovesAndSwitches)
+{
+    const ScreenCase& c = GetParam();
+    plug();
+    device_->withState([](SimState& s) {
+        s.position = {-500, 20, 0, 0};
+        s.motorStatus = {16, 385, 0, 0};
+        s.values["sls.Y"] = "13";
+        s.values["ai.1"] = "1234";
+        s.digitalOutputs = 5;
+    });
+    frmMain& w = open();
+    EXPECT_EQ(w.windowTitle().toStdString(), c.edition.mainCaption);
+    EXPECT_EQ(child<QLabel>("ID")->text().toStdString(), c.model().idReply);
+    EXPECT_EQ(child<QLabel>("Version")->text(), "V120");
+    EXPECT_EQ(text("MoveModeStat"), "ABS");
+    EXPECT_TRUE(w.PanelLinkUp());
+    EXPECT_EQ(session().FirmwareVersion, 120);
+    // At firmware 120 only LQ7Panel keeps "XThread" gated.
+    EXPECT_EQ(child<QPushButton>("Command18")->property("gateAllows").toBool(), c.edition.startup == StartupOrder::Lf3);
+    EXPECT_TRUE(child<QPushButton>("ChangePos")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("Setup")->isEnabled());
+    EXPECT_TRUE(messages_.shown.isEmpty()) << messages_.shown.join('|').toStdString();
+
+    // One tick: the 21 commands in order, painted.
+    sim_.transcript().clear();
+    w.Timer1_Timer();
+    EXPECT_EQ(sent(), (Commands{"AI1", "AI2", "EOX", "EOY", "DI", "DO", "PX", "EX", "PSX", "MSTX", "PY", "EY", "PSY",
+                                "MSTY", "SLSX", "SLSY", "SASTAT", "DXX", "DXY", "SPC", "MM"}));
+    EXPECT_EQ(text("Pos"), "-500");
+    EXPECT_EQ(text("PosY"), "20");
+    EXPECT_EQ(text("StatY"), "-LIM ERR");
+    EXPECT_EQ(text("SLSY"), c.edition.startup == StartupOrder::Lf3 ? "LHOMING" : "L-HOMING");
+    EXPECT_EQ(text("AI1"), "1234");
+    EXPECT_EQ(text("PCStatus"), "Idle");
+    EXPECT_TRUE(frmMain::lit(child<Lamp>("PosLim")));
+    EXPECT_TRUE(frmMain::lit(child<Lamp>("DO1")));
+    EXPECT_FALSE(frmMain::lit(child<Lamp>("DO2")));
+
+    // Motion of X alone: the speeds, then the jog.
+    sim_.transcript().clear();
+    child<QCheckBox>("SelectX")->setChecked(true);
+    child<QPushButton>("JOGP")->click();
+    EXPECT_EQ(sent(), (Commands{"HSPD=1000", "LSPD=100", "ACC=300", c.edition.startup == StartupOrder::Lf3 ? "DEC=300" : "DEC=300", "JX+"}));
+
+    // Outputs: the DO2 lamp is unlit, so its switch turns it on; the caption
+    // "High Speed" switches DO6; the row caption "X" the X enable output.
+    sim_.transcript().clear();
+    child<ClickLabel>("DO2O")->click();
+    child<ClickLabel>("Label26")->click();
+    child<ClickLabel>("Label23")->click();
+    EXPECT_EQ(sent(), (Commands{"DO", "DO=7", "DO", "DO=39", "EOX=1"}));
+
+    // The command box sends what is typed; Enter in a speed box sends the box.
+    sim_.transcript().clear();
+    child<QLineEdit>("CommandText")->setText("VER");
+    QMetaObject::invokeMethod(child<QLineEdit>("CommandText"), "returnPressed");
+    child<QLineEdit>("LSpeedI")->setText("250");
+    QMetaObject::invokeMethod(child<QLineEdit>("LSpeedI"), "returnPressed");
+    EXPECT_EQ(sent(), (Commands{"VER", "LSPD=250"}));
+    EXPECT_EQ(text("ReplyText"), "V120");
+    EXPECT_EQ(text("CommandText"), "");
+
+    // The page of controls fits a 1280x800 screen without scrolling.
+    const QSize page = child<QWidget>("MainPage")->sizeHint();
+    EXPECT_LE(page.width(), 1280);
+    EXPECT_LE(page.height(), 760);
+
+    // About.
+    child<QPushButton>("Command17")->click();
+    ASSERT_EQ(messages_.shown.size(), 1);
+    EXPECT_EQ(messages_.shown.back().toStdString(), twoAxisAboutText(c.edition, "V120"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, MainScreen, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class UsbScreen : public MainScreen {};
+
+// A failed USB exchange takes the link down and says so; the program goes on.
+TEST_P(UsbScreen, FailedUsbExchangeDoesNotEndTheProgram)
+{
+    plug();
+    frmMain& w = open();
+    device_->addFault(SimFault::silence("PX"));
+    w.Timer1_Timer();
+    EXPECT_EQ(messages_.shown, (QStringList{"Error Communication. The USB link is closed.", "Communication Error!"}));
+    EXPECT_FALSE(w.PanelLinkUp());
+    EXPECT_FALSE(programEnding());
+    sim_.transcript().clear();
+    w.Timer1_Timer();
+    child<QPushButton>("ISTOP")->click();
+    EXPECT_EQ(sent(), Commands{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, UsbScreen, ::testing::Values(kCases[1], kCases[3]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class Lf3Rs485Screen : public MainScreen {};
+
+// LF3Panel on an RS-485 line whose controller is an LQ7: the screen stays
+// dead without a message, its gates all applied and "ABS" shown.
+TEST_P(Lf3Rs485Screen, ControllerOfAnotherModelLeavesTheScreenDead)
+{
+    device_ = sim_.device(lq7Model(), "05");
+    SimSerialLine& line = sim_.serialLine(38400, device_);
+    SimHarness::mapComPort(dir_.path().toStdString(), 4, line.path());
+    DeviceSession& s = session();
+    s.LinkType = DeviceSession::LinkRs485;
+    s.DeviceAddress = "05";
+    s.ComPort = 4;
+    s.BaudText = "38400";
+    screen_ = std::make_unique<frmMain>(GetParam().edition, session());
+    EXPECT_FALSE(screen_->PanelLinkUp());
+    EXPECT_FALSE(screen_->findChild<QTimer*>("Timer1")->isActive());
+    EXPECT_EQ(text("MoveModeStat"), "ABS");
+    for (const char* name : {"LHOMEPLUS", "HLHOMEMINUS", "ChangePos"})
+        EXPECT_FALSE(child<QPushButton>(name)->isEnabled()) << name;
+    EXPECT_FALSE(child<QLineEdit>("DecelI")->isEnabled());
+    EXPECT_FALSE(child<QLabel>("PositionLabel")->isEnabled());
+    EXPECT_TRUE(messages_.shown.isEmpty());
+    EXPECT_EQ(sent(), Commands{"DN"});
+    screen_->Timer1_Timer();
+    EXPECT_EQ(sent(), Commands{"DN"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, Lf3Rs485Screen, ::testing::Values(kCases[2]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// LQ7Panel lists every "Q7" device; a KQ7 among them is refused after its
+// "DN" reply and closed again; the program goes on.
+TEST(TwoAxisDeviceChoice, RefusesAnotherModelOfTheSeries)
+{
+    test::RecordingMessages messages;
+    test::beginWindowCase(messages);
+    {
+        QTemporaryDir dir;
+        SimHarness sim;
+        TwoAxisApp app(lq7Edition());
+        app.session().setExeFolder(dir.path());
+        sim.plugUsb(sim.device(kq7Model(), "02"));
+        app.session().LinkType = DeviceSession::LinkUsb;
+        frmSelect select(app.app());
+        auto* list = select.findChild<QListWidget*>("DeviceList");
+        ASSERT_EQ(list->count(), 1);
+        list->setCurrentRow(0);
+        select.cmdOK_Click();
+        EXPECT_EQ(messages.shown, QStringList{"The chosen device is not a KVR-LQ7-SA controller."});
+        EXPECT_FALSE(app.session().hasLink());
+        EXPECT_EQ(select.result(), QDialog::Rejected);
+        EXPECT_FALSE(programEnding());
+        EXPECT_EQ(sim.transcript().commands(), Commands{"DN"});
+    }
+    test::endWindowCase();
+}
+
+}  // namespace
