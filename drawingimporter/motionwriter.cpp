@@ -235,6 +235,10 @@ MotionProgram Writer::run()
     phase("Counting List...");
     out_.marked = list_;
     const size_t n = list_.size();
+    // An entry writes at most four lines (pen up, move, pen down, the
+    // stroke). Room for them all at once: the list is never moved while it
+    // grows, and untouched room costs no memory.
+    out_.lines.reserve(4 * n + 32 + s_.penUp.size() + s_.penDown.size());
     items_.resize(n);
     for (size_t i = 0; i < n; ++i) {
         if (!vectorKind(list_[i]))

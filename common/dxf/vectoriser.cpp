@@ -118,6 +118,10 @@ template <typename Lines>
 VectoriseResult Walk<Lines>::run()
 {
     const size_t n = kept_.size();
+    // Every entry takes at least five lines (a VERTEX and its two
+    // coordinates): room for them all at once, so the list is never moved
+    // while it grows; untouched room costs no memory.
+    result_.entries.reserve(n / 5 + 1);
 
     bool lineOn = false, circleOn = false, arcOn = false, polyOn = false;
     double lx1 = 0, ly1 = 0, lx2 = 0, ly2 = 0;
