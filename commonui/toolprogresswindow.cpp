@@ -63,7 +63,7 @@ ToolProgressWindow::ToolProgressWindow(const Look& look, QWidget* parent)
         label2->setObjectName(QStringLiteral("Label2"));
         layout->addWidget(label2);
         task_.bar = newBar("CurrentTask");
-        task_.maximum = task_.bar->maximum();
+        task_.maximum = task_.top = task_.bar->maximum();
         layout->addWidget(task_.bar);
         auto* label1 = new QLabel(QStringLiteral("Overall:"), this);
         label1->setObjectName(QStringLiteral("Label1"));
@@ -103,6 +103,7 @@ void ToolProgressWindow::setRange(Bar& bar, int64_t maximum)
     while (bar.maximum / bar.scale > kBarSteps)
         bar.scale *= 10;
     const int top = static_cast<int>(bar.maximum / bar.scale);
+    bar.top = top;
     if (top == bar.bar->maximum())
         return;
     // A value held for the old range is not shown in the new one.
@@ -113,12 +114,24 @@ void ToolProgressWindow::setRange(Bar& bar, int64_t maximum)
 void ToolProgressWindow::setValue(Bar& bar, int64_t value)
 {
     const int v = static_cast<int>(std::clamp<int64_t>(value, 0, bar.maximum) / bar.scale);
+    if (v == bar.held && bar.holding)
+        return;
     if (v == bar.bar->value()) {
         bar.holding = false;
         return;
     }
+    if (v == 0 || v == bar.top) {
+        moveBar(bar, v);
+        return;
+    }
+    if (flush_->isActive()) {
+        // A move is due already: no need to read the clock for every step.
+        bar.held = v;
+        bar.holding = true;
+        return;
+    }
     const qint64 since = bar.shown.isValid() ? bar.shown.elapsed() : kBarInterval;
-    if (since >= kBarInterval || v == 0 || v == bar.bar->maximum()) {
+    if (since >= kBarInterval) {
         moveBar(bar, v);
         return;
     }

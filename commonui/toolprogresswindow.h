@@ -89,6 +89,7 @@ private:
         QProgressBar* bar = nullptr;
         int64_t maximum = 0;
         int64_t scale = 1;
+        int top = 0;          // the bar's maximum
         QElapsedTimer shown;  // since the bar last moved
         int held = 0;         // a value not shown yet
         bool holding = false;
