@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -62,7 +63,7 @@ ToolProgressWindow::ToolProgressWindow(const Look& look, QWidget* parent)
         label2->setObjectName(QStringLiteral("Label2"));
         layout->addWidget(label2);
         task_.bar = newBar("CurrentTask");
-        task_.maximum = task_.bar->maximum();
+        task_.maximum = task_.top = task_.bar->maximum();
         layout->addWidget(task_.bar);
         auto* label1 = new QLabel(QStringLiteral("Overall:"), this);
         label1->setObjectName(QStringLiteral("Label1"));
@@ -71,6 +72,10 @@ ToolProgressWindow::ToolProgressWindow(const Look& look, QWidget* parent)
     overall_.bar = newBar("Progress");
     setRange(overall_, look.overallMaximum);
     layout->addWidget(overall_.bar);
+
+    flush_ = new QTimer(this);
+    flush_->setSingleShot(true);
+    connect(flush_, &QTimer::timeout, this, &ToolProgressWindow::flushBars);
 
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("Cancel"));
@@ -85,7 +90,11 @@ ToolProgressWindow::ToolProgressWindow(const Look& look, QWidget* parent)
 
 void ToolProgressWindow::showHeading(const QString& text) { heading_->setText(text); }
 
-void ToolProgressWindow::showStage(const QString& text) { stage_->setText(text); }
+void ToolProgressWindow::showStage(const QString& text)
+{
+    flushBars();
+    stage_->setText(text);
+}
 
 void ToolProgressWindow::setRange(Bar& bar, int64_t maximum)
 {
@@ -93,12 +102,57 @@ void ToolProgressWindow::setRange(Bar& bar, int64_t maximum)
     bar.scale = 1;
     while (bar.maximum / bar.scale > kBarSteps)
         bar.scale *= 10;
-    bar.bar->setRange(0, static_cast<int>(bar.maximum / bar.scale));
+    const int top = static_cast<int>(bar.maximum / bar.scale);
+    bar.top = top;
+    if (top == bar.bar->maximum())
+        return;
+    // A value held for the old range is not shown in the new one.
+    bar.holding = false;
+    bar.bar->setRange(0, top);
 }
 
-void ToolProgressWindow::setValue(const Bar& bar, int64_t value)
+void ToolProgressWindow::setValue(Bar& bar, int64_t value)
 {
-    bar.bar->setValue(static_cast<int>(std::clamp<int64_t>(value, 0, bar.maximum) / bar.scale));
+    const int v = static_cast<int>(std::clamp<int64_t>(value, 0, bar.maximum) / bar.scale);
+    if (v == bar.held && bar.holding)
+        return;
+    if (v == bar.bar->value()) {
+        bar.holding = false;
+        return;
+    }
+    if (v == 0 || v == bar.top) {
+        moveBar(bar, v);
+        return;
+    }
+    if (flush_->isActive()) {
+        // A move is due already: no need to read the clock for every step.
+        bar.held = v;
+        bar.holding = true;
+        return;
+    }
+    const qint64 since = bar.shown.isValid() ? bar.shown.elapsed() : kBarInterval;
+    if (since >= kBarInterval) {
+        moveBar(bar, v);
+        return;
+    }
+    bar.held = v;
+    bar.holding = true;
+    if (!flush_->isActive())
+        flush_->start(static_cast<int>(kBarInterval - since));
+}
+
+void ToolProgressWindow::moveBar(Bar& bar, int value)
+{
+    bar.holding = false;
+    bar.bar->setValue(value);
+    bar.shown.start();
+}
+
+void ToolProgressWindow::flushBars()
+{
+    for (Bar* bar : {&task_, &overall_})
+        if (bar->bar && bar->holding)
+            moveBar(*bar, bar->held);
 }
 
 void ToolProgressWindow::setOverallRange(int64_t maximum) { setRange(overall_, maximum); }
@@ -154,6 +208,7 @@ void ToolProgressWindow::closeEvent(QCloseEvent* event)
 
 void ToolProgressWindow::closeFinished()
 {
+    flushBars();
     finished_ = true;
     close();
 }

@@ -4,6 +4,7 @@
 // runs elsewhere; the window only shows what it is told, reports Cancel and
 // the close box, and is closed for good by its tool once the result file
 // is written, so the GUI waiting for the tool never reads a stale result.
+#include <QElapsedTimer>
 #include <QSize>
 #include <QWidget>
 
@@ -13,6 +14,7 @@ class QCloseEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace kinovar {
 
@@ -50,7 +52,12 @@ public:
     void showStage(const QString& text);
 
     // The bars take 64-bit counts; a range over a million steps is shown
-    // scaled down, and a value is held within its range.
+    // scaled down, and a value is held within its range. A bar moves at
+    // most every kBarInterval ms: a value that comes sooner is held and
+    // shown when the interval is over (as soon as the tool lets events
+    // run), or at once when it is 0 or the maximum, with a new stage text
+    // or when the window closes. The tools report every step; only the
+    // drawing is spared.
     void setOverallRange(int64_t maximum);
     void showOverall(int64_t value);
     void showOverall(int64_t value, int64_t maximum);
@@ -66,6 +73,8 @@ public:
     // Closes the window for good; the tool calls it once its result is written.
     void closeFinished();
 
+    static constexpr int kBarInterval = 40;
+
 signals:
     // The first Cancel; later clicks are not reported again.
     void cancelClicked();
@@ -80,9 +89,16 @@ private:
         QProgressBar* bar = nullptr;
         int64_t maximum = 0;
         int64_t scale = 1;
+        int top = 0;          // the bar's maximum
+        QElapsedTimer shown;  // since the bar last moved
+        int held = 0;         // a value not shown yet
+        bool holding = false;
     };
-    static void setRange(Bar& bar, int64_t maximum);
-    static void setValue(const Bar& bar, int64_t value);
+    void setRange(Bar& bar, int64_t maximum);
+    void setValue(Bar& bar, int64_t value);
+    void moveBar(Bar& bar, int value);
+    // Shows the values held back.
+    void flushBars();
     void requestCancel();
 
     QLabel* heading_;
@@ -90,6 +106,7 @@ private:
     Bar task_;
     Bar overall_;
     QPushButton* cancel_;
+    QTimer* flush_;
     CloseBox closeBox_;
     bool cancelRequested_ = false;
     bool finished_ = false;

@@ -175,7 +175,7 @@ bool DrawingConversion::tick()
     } catch (const std::bad_alloc&) {
         // A drawing too big for the memory: give the lists back before the
         // failure file is written.
-        dxfList_ = {};
+        dxfLines_.clear();
         vectorList_ = {};
         tempVectorList_ = {};
         fail("Not enough memory to convert the DXF file.");
@@ -208,13 +208,13 @@ int DrawingConversion::loadDxf()
         failureText_ = "Cannot find DXF file!";
         return -1;
     }
-    dxfList_.clear();
+    dxfLines_.clear();
     stageText("Loading DXF File...");
     if (view_) {
         view_->setProgressMaximum(10000);
         view_->setProgressValue(0);
     }
-    const auto bytes = readFileBytes(file);
+    auto bytes = readFileBytes(file);
     if (!bytes) {
         failureText_ = "Cannot read DXF file!";
         return -1;
@@ -225,24 +225,29 @@ int DrawingConversion::loadDxf()
             view_->repaint();
         }
     };
-    KeptDxf kept = keepDxfLines(*bytes, kMaxDxfLineLength, progress);
+    DxfReading kept = readDxf(std::move(*bytes), kMaxDxfLineLength, progress);
     if (kept.overlongLine) {
         failureText_ = "Cannot read DXF file! Line " + std::to_string(*kept.overlongLine + 1) +
                        " is longer than 32767 characters.";
         return -1;
     }
-    dxfList_ = std::move(kept.lines);
+    dxfLines_ = std::move(kept.lines);
     dxfFirstLine_ = kept.firstLine;
     if (view_)
         view_->setProgressValue(10000);
     stageText("Processing DXF File...");
 
     convertToVector();
+    // The vector list is all the later stages need of the drawing.
+    dxfLines_.clear();
     if (!vectorsOk_)
         return -1;
     if (vectorList_.empty()) {
         // The writer would make a program of its head and closing lines only.
-        failureText_ = nothingToDrawText(*bytes);
+        // The kept lines no longer hold the whole file: it is read again for
+        // the kinds it names (a failure, so its cost does not matter).
+        const auto again = readFileBytes(file);
+        failureText_ = nothingToDrawText(again ? *again : std::string());
         return -1;
     }
     stageText("Processing DXF File...");
@@ -254,7 +259,7 @@ void DrawingConversion::convertToVector()
 {
     vectorsOk_ = false;
     const RadiusLimit limit = importerRadiusLimit(setup_.modelName, setup_.firmwareVersion);
-    VectoriseResult r = vectoriseDxf(dxfList_, setup_.draw.C, setup_.draw.D, limit);
+    VectoriseResult r = vectoriseDxf(dxfLines_, setup_.draw.C, setup_.draw.D, limit);
     if (r.status != VectoriseStatus::ZeroLength)
         vectorList_ = std::move(r.entries);
     const std::string line = std::to_string(dxfFirstLine_ + r.line + 1);
@@ -319,7 +324,10 @@ std::vector<std::string> DrawingConversion::penFile(const std::string& name) con
 bool DrawingConversion::writeMotionProgram()
 {
     stageText("Converting to Vector...");
-    convertToVector();
+    // The drawing was vectorised when it was read, with the same settings:
+    // walking it again would give the same list.
+    if (!vectorsOk_)
+        convertToVector();
     if (!vectorsOk_)
         return false;
 

@@ -8,6 +8,7 @@
 //   4 end
 // Every failure replaces DXFConversionOut.prg with "Fail DXF Conversion!"
 // and the reason, and ends the run. The window only shows the progress.
+#include "common/dxf/dxfreader.h"
 #include "drawingimporter/importersetup.h"
 
 #include <string>
@@ -51,7 +52,8 @@ public:
     bool vectorsOk() const { return vectorsOk_; }
     bool drawOk() const { return drawOk_; }
     const ImporterSetup& setup() const { return setup_; }
-    const std::vector<std::string>& dxfList() const { return dxfList_; }
+    // The kept DXF lines, from reading the drawing until its vectors are made.
+    const DxfLines& dxfLines() const { return dxfLines_; }
     const std::vector<std::string>& vectorList() const { return vectorList_; }
     const std::vector<std::string>& tempVectorList() const { return tempVectorList_; }
 
@@ -77,7 +79,7 @@ private:
     bool drawOk_ = false;
     std::string failureText_;
     ImporterSetup setup_;
-    std::vector<std::string> dxfList_;
+    DxfLines dxfLines_;
     size_t dxfFirstLine_ = 0;
     std::vector<std::string> vectorList_;
     std::vector<std::string> tempVectorList_;

@@ -3,10 +3,9 @@
 #include "common/dxf/vectorentry.h"
 #include "common/util/numtext.h"
 
+#include <algorithm>
 #include <cmath>
-#include <map>
 #include <optional>
-#include <set>
 #include <utility>
 
 namespace kinovar {
@@ -22,33 +21,67 @@ std::string move(const std::string& x, const std::string& y) { return "X" + x + 
 
 // Start points of the lines and circles not yet written, each with the
 // ascending positions of the entries that start there: the chain's "first
-// later entry that starts at the current point" is one look-up.
+// later entry that starts at the current point" is one look-up. The starts
+// lie sorted by point and position in one array (no tree nodes to chase);
+// a written entry is skipped by a link to the next one, shortened as it is
+// followed, so a look-up never walks the same written entries twice.
 class StartIndex {
 public:
     using Point = std::pair<double, double>;
-    void add(Point p, size_t i) { map_[norm(p)].insert(i); }
+    void add(Point p, size_t i) { starts_.push_back({norm(p), i}); }
+    // After the last add(): sorts the starts for the look-ups.
+    void build(size_t entries)
+    {
+        std::sort(starts_.begin(), starts_.end());
+        link_.resize(starts_.size() + 1);
+        for (size_t k = 0; k < link_.size(); ++k)
+            link_[k] = k;
+        slot_.assign(entries, kNone);
+        for (size_t k = 0; k < starts_.size(); ++k)
+            slot_[starts_[k].second] = k;
+    }
     void remove(Point p, size_t i)
     {
-        auto it = map_.find(norm(p));
-        if (it != map_.end())
-            it->second.erase(i);
+        if (i >= slot_.size() || slot_[i] == kNone)
+            return;
+        const size_t k = slot_[i];
+        if (!same(starts_[k].first, norm(p)) || link_[k] != k)
+            return;
+        link_[k] = k + 1;
     }
     // The first position after `after` that starts at p.
-    std::optional<size_t> next(Point p, size_t after) const
+    std::optional<size_t> next(Point p, size_t after)
     {
-        auto it = map_.find(norm(p));
-        if (it == map_.end())
+        const Entry key{norm(p), after + 1};
+        const size_t k = alive(static_cast<size_t>(std::lower_bound(starts_.begin(), starts_.end(), key) -
+                                                   starts_.begin()));
+        if (k >= starts_.size() || !same(starts_[k].first, key.first))
             return std::nullopt;
-        auto j = it->second.upper_bound(after);
-        if (j == it->second.end())
-            return std::nullopt;
-        return *j;
+        return starts_[k].second;
     }
 
 private:
+    using Entry = std::pair<Point, size_t>;
+    static constexpr size_t kNone = static_cast<size_t>(-1);
     // -0 and 0 compare equal, so they share a key.
     static Point norm(Point p) { return {p.first + 0.0, p.second + 0.0}; }
-    std::map<Point, std::set<size_t>> map_;
+    static bool same(const Point& a, const Point& b) { return !(a < b) && !(b < a); }
+    // The first start at or after k not yet written (starts_.size() when none).
+    size_t alive(size_t k)
+    {
+        size_t root = k;
+        while (link_[root] != root)
+            root = link_[root];
+        while (link_[k] != root) {
+            const size_t next = link_[k];
+            link_[k] = root;
+            k = next;
+        }
+        return root;
+    }
+    std::vector<Entry> starts_;
+    std::vector<size_t> link_;  // k itself while not written, else onwards
+    std::vector<size_t> slot_;  // entry position -> its place in starts_
 };
 
 class Writer {
@@ -202,6 +235,10 @@ MotionProgram Writer::run()
     phase("Counting List...");
     out_.marked = list_;
     const size_t n = list_.size();
+    // An entry writes at most four lines (pen up, move, pen down, the
+    // stroke). Room for them all at once: the list is never moved while it
+    // grows, and untouched room costs no memory.
+    out_.lines.reserve(4 * n + 32 + s_.penUp.size() + s_.penDown.size());
     items_.resize(n);
     for (size_t i = 0; i < n; ++i) {
         if (!vectorKind(list_[i]))
@@ -217,6 +254,7 @@ MotionProgram Writer::run()
         else if (items_[i]->kind == VectorKind::Circle)
             starts_.add({v[0] - v[2], v[1]}, i);
     }
+    starts_.build(n);
 
     emit("'******SET SPEED************");
     emit("HSPD=" + formatNumber(s_.highSpeed));

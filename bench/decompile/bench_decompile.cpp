@@ -2,8 +2,13 @@
 // 1,000,000 compiled lines (mixed statements, nested blocks, the text form
 // or the board image): the time of each stage, as the tool runs them one per
 // tick, and the peak memory of the run. Each size runs in its own child
-// process and folder, so its peak memory is its own.
-//   bench_decompile [text|image] [lines...]
+// process and folder, so its peak memory is its own. Then the same upload
+// is decompiled by the real ProgTranslator, a process with its window on
+// the offscreen platform, as the GUIs run it: the whole process's time and
+// peak beside the stage work.
+//   bench_decompile [--keep DIR] [text|image] [lines...]
+// --keep writes the (last) folder to DIR and leaves it there, ready for the
+// program in it to be run on its own.
 // Not a test: the numbers are read by a person.
 #include "bench/benchutil.h"
 #include <sys/resource.h>
@@ -14,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -65,10 +71,13 @@ std::string uploadBytes(const std::vector<std::string>& lines, bool image)
 
 using kinovar::bench::peakKb;
 
+std::string keepDir;
+
 int runOnce(bool image, long lines)
 {
     QTemporaryDir dir;
-    const std::string folder = dir.path().toStdString();
+    const std::string folder = keepDir.empty() ? dir.path().toStdString() : keepDir;
+    std::filesystem::create_directories(folder);
     const std::string model = image ? "KVR-KQ7-QZV-F" : "KVR-KQ7-SA";
     {
         std::ofstream setup(folder + "/progtranslator_setup.txt", std::ios::binary);
@@ -98,6 +107,11 @@ int runOnce(bool image, long lines)
     std::printf("  | total %.0f ms, %.0f ns/line, peak %ld MB (before the run %ld MB), DecompileOut.prg %lld bytes%s\n",
                 total, total * 1e6 / static_cast<double>(lines), peakKb() / 1024, baseKb / 1024,
                 static_cast<long long>(out.tellg()), first.rfind("FAILED", 0) == 0 ? " FAILED" : "");
+    std::filesystem::remove(folder + "/DecompileOut.prg");
+    const auto whole = kinovar::bench::runToolProcess(PROGTRANSLATOR_EXE, folder, "ProgTranslator");
+    std::printf("%-6s %9ld lines:  whole process with its window %.0f ms, peak %ld MB, exit %d (stage work %.0f ms)\n",
+                image ? "image" : "text", lines, whole.seconds * 1000, whole.peakKb / 1024, whole.status, total);
+    std::fflush(stdout);
     return 0;
 }
 
@@ -109,7 +123,9 @@ int main(int argc, char** argv)
     std::vector<long> sizes;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "text")
+        if (a == "--keep" && i + 1 < argc)
+            keepDir = argv[++i];
+        else if (a == "text")
             forms = {false};
         else if (a == "image")
             forms = {true};

@@ -1,8 +1,16 @@
 // Runs the real DrawingImporter on generated drawings and reports the
-// conversion time and the program's peak memory. Half of the entities are
-// lines in chains of ten, the rest circles and arcs. A last run converts the
-// largest drawing with a stroke range it does not fit, which fails.
-//   bench_dxf [--keep DIR] [entities...]   (default 1000 10000 100000)
+// conversion time and the program's peak memory, for two forms of drawing:
+//   compact  only an ENTITIES section; half of the entities lines in chains
+//            of ten, the rest circles and arcs
+//   cad      as CAD programs write it (R2000): header, layer table, blocks
+//            and objects sections, every entity with its handle, owner,
+//            layer and subclass markers, group codes right-aligned, numbers
+//            with full precision; lines, circles, arcs and POLYLINEs of five
+//            VERTEXes closed by SEQEND
+// A last run converts the largest drawing with a stroke range it does not
+// fit, which fails.
+//   bench_dxf [--keep DIR] [--cad|--compact] [entities...]
+//   (default: both forms, 1000 10000 100000 entities)
 // --keep leaves the application folder (and the last drawing) in DIR, for a
 // profiler run of DrawingImporter on its own.
 #include "common/files/textfile.h"
@@ -57,15 +65,174 @@ std::string drawing(size_t entities)
     return s;
 }
 
+// CAD-style pieces: a group code right-aligned in three columns, then its
+// value.
+void pair(std::string& s, int code, const std::string& value)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%3d\n", code);
+    s += buf;
+    s += value;
+    s += '\n';
+}
+
+std::string full(double v)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    return buf;
+}
+
+std::string hex(size_t v)
+{
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%zX", v);
+    return buf;
+}
+
+// The head of an entity: kind, handle, owner, layer and the subclass marker.
+void entityHead(std::string& s, const char* kind, size_t& handle, const std::string& layer, const char* subclass)
+{
+    pair(s, 0, kind);
+    pair(s, 5, hex(handle++));
+    pair(s, 330, "1F");
+    pair(s, 100, "AcDbEntity");
+    pair(s, 8, layer);
+    if (subclass)
+        pair(s, 100, subclass);
+}
+
+void point(std::string& s, int code, double x, double y)
+{
+    pair(s, code, full(x));
+    pair(s, code + 10, full(y));
+    pair(s, code + 20, "0.0");
+}
+
+// The drawing as a CAD program writes it, inside 0..900 on both axes: 40% lines,
+// 20% circles, 20% arcs, 20% closed polylines of five vertices.
+std::string cadDrawing(size_t entities)
+{
+    std::string s;
+    s.reserve(entities * 260);
+    pair(s, 0, "SECTION");
+    pair(s, 2, "HEADER");
+    pair(s, 9, "$ACADVER");
+    pair(s, 1, "AC1015");
+    pair(s, 9, "$INSUNITS");
+    pair(s, 70, "     4");
+    pair(s, 9, "$HANDSEED");
+    pair(s, 5, "FFFFF");
+    pair(s, 0, "ENDSEC");
+    pair(s, 0, "SECTION");
+    pair(s, 2, "TABLES");
+    pair(s, 0, "TABLE");
+    pair(s, 2, "LAYER");
+    pair(s, 5, "2");
+    pair(s, 330, "0");
+    pair(s, 100, "AcDbSymbolTable");
+    pair(s, 70, "     4");
+    const char* layers[] = {"0", "Outline", "Holes", "Engrave"};
+    size_t handle = 0x30;
+    for (const char* layer : layers) {
+        pair(s, 0, "LAYER");
+        pair(s, 5, hex(handle++));
+        pair(s, 330, "2");
+        pair(s, 100, "AcDbSymbolTableRecord");
+        pair(s, 100, "AcDbLayerTableRecord");
+        pair(s, 2, layer);
+        pair(s, 70, "     0");
+        pair(s, 62, "     7");
+        pair(s, 6, "CONTINUOUS");
+    }
+    pair(s, 0, "ENDTAB");
+    pair(s, 0, "ENDSEC");
+    pair(s, 0, "SECTION");
+    pair(s, 2, "BLOCKS");
+    pair(s, 0, "BLOCK");
+    pair(s, 5, "20");
+    pair(s, 330, "1F");
+    pair(s, 100, "AcDbEntity");
+    pair(s, 8, "0");
+    pair(s, 100, "AcDbBlockBegin");
+    pair(s, 2, "*Model_Space");
+    pair(s, 70, "     0");
+    point(s, 10, 0, 0);
+    pair(s, 0, "ENDBLK");
+    pair(s, 5, "21");
+    pair(s, 330, "1F");
+    pair(s, 100, "AcDbEntity");
+    pair(s, 8, "0");
+    pair(s, 100, "AcDbBlockEnd");
+    pair(s, 0, "ENDSEC");
+    pair(s, 0, "SECTION");
+    pair(s, 2, "ENTITIES");
+    handle = 0x100;
+    const double third = 1.0 / 3.0;
+    for (size_t i = 0; i < entities; ++i) {
+        const std::string layer = layers[1 + i % 3];
+        const double x = 10 + static_cast<double>(i % 800) + third, y = 10 + static_cast<double>((i / 800) % 800) + third / 7;
+        switch (i % 5) {
+        case 0:
+        case 1:
+            entityHead(s, "LINE", handle, layer, "AcDbLine");
+            point(s, 10, x, y);
+            point(s, 11, x + 0.5 + third / 3, y + 0.25 - third / 5);
+            break;
+        case 2:
+            entityHead(s, "CIRCLE", handle, layer, "AcDbCircle");
+            point(s, 10, x, y);
+            pair(s, 40, full(1 + static_cast<double>(i % 7) + third));
+            break;
+        case 3:
+            entityHead(s, "ARC", handle, layer, "AcDbCircle");
+            point(s, 10, x, y);
+            pair(s, 40, full(2 + static_cast<double>(i % 5) + third));
+            pair(s, 100, "AcDbArc");
+            pair(s, 50, full(static_cast<double>(i % 360) + third));
+            pair(s, 51, full(static_cast<double>((i * 7) % 360) + third / 2));
+            break;
+        default:
+            entityHead(s, "POLYLINE", handle, layer, "AcDb2dPolyline");
+            pair(s, 66, "     1");
+            point(s, 10, 0, 0);
+            pair(s, 70, "     1");
+            for (int v = 0; v < 5; ++v) {
+                entityHead(s, "VERTEX", handle, layer, "AcDbVertex");
+                pair(s, 100, "AcDb2dVertex");
+                point(s, 10, x + (v % 2 ? 0.75 : 0) + third / 11, y + (v / 2) * 0.5 + third / 13);
+            }
+            entityHead(s, "SEQEND", handle, layer, nullptr);
+            break;
+        }
+    }
+    pair(s, 0, "ENDSEC");
+    pair(s, 0, "SECTION");
+    pair(s, 2, "OBJECTS");
+    pair(s, 0, "DICTIONARY");
+    pair(s, 5, "C");
+    pair(s, 330, "0");
+    pair(s, 100, "AcDbDictionary");
+    pair(s, 281, "     1");
+    pair(s, 0, "ENDSEC");
+    pair(s, 0, "EOF");
+    return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<size_t> sizes;
     std::string keep;
+    std::vector<bool> forms = {false, true};  // cad?
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--keep" && i + 1 < argc)
             keep = argv[++i];
+        else if (std::string(argv[i]) == "--cad")
+            forms = {true};
+        else if (std::string(argv[i]) == "--compact")
+            forms = {false};
         else
             sizes.push_back(std::strtoul(argv[i], nullptr, 10));
     }
@@ -78,54 +245,63 @@ int main(int argc, char** argv)
     const fs::path exe = root / "EXE";
     fs::create_directories(exe);
     fs::copy_file(DRAWINGIMPORTER_EXE, exe / "DrawingImporter", fs::copy_options::overwrite_existing);
-    writeFileBytes((exe / "screensetup.txt").string(), "A1000\r\nB1000\r\nC100\r\nD1\r\nE1\r\nH1000\r\nL100\r\nG300\r\n");
     writeFileBytes((exe / "penup.txt").string(), "OUT1=0\r\n");
     writeFileBytes((exe / "pendown.txt").string(), "OUT1=1\r\n");
 
-    std::printf("%10s %12s %10s %14s %12s\n", "entities", "DXF bytes", "time s", "peak RSS MiB", "out lines");
-    // The last run takes the largest drawing again with a Max Stroke Length
-    // of 100 mm: most elements lie out of range and the conversion fails.
+    const std::string inRange = "A1000\r\nB1000\r\nC100\r\nD1\r\nE1\r\nH1000\r\nL100\r\nG300\r\n";
+    std::printf("%8s %10s %12s %10s %14s %12s\n", "form", "entities", "DXF bytes", "time s", "peak RSS MiB",
+                "out lines");
+    // The last run of a form takes its largest drawing again with a Max
+    // Stroke Length of 100 mm: most elements lie out of range and the
+    // conversion fails.
     std::vector<size_t> runs = sizes;
     runs.push_back(sizes.back());
-    for (size_t run = 0; run < runs.size(); ++run) {
-        const size_t n = runs[run];
-        const bool outOfRange = run + 1 == runs.size();
-        if (outOfRange)
+    fs::path lastDrawing;
+    for (const bool cad : forms) {
+        for (size_t run = 0; run < runs.size(); ++run) {
+            const size_t n = runs[run];
+            const bool outOfRange = run + 1 == runs.size();
             writeFileBytes((exe / "screensetup.txt").string(),
-                           "A100\r\nB100\r\nC100\r\nD1\r\nE1\r\nH1000\r\nL100\r\nG300\r\n");
-        const fs::path dxf = root / ("drawing" + std::to_string(n) + ".dxf");
-        size_t bytes = 0;
-        {
-            const std::string text = drawing(n);
-            bytes = text.size();
-            writeFileBytes(dxf.string(), text);
-        }
-        writeFileBytes((exe / "drawhelper_setup.txt").string(),
-                       "FIL:" + dxf.string() + "\r\nMOD:KVR-KQ7-SA\r\nVER:150\r\n");
-        fs::remove(exe / "DXFConversionOut.prg");
+                           outOfRange ? "A100\r\nB100\r\nC100\r\nD1\r\nE1\r\nH1000\r\nL100\r\nG300\r\n" : inRange);
+            const fs::path dxf = root / ((cad ? "cad" : "drawing") + std::to_string(n) + ".dxf");
+            size_t bytes = 0;
+            {
+                const std::string text = cad ? cadDrawing(n) : drawing(n);
+                bytes = text.size();
+                writeFileBytes(dxf.string(), text);
+            }
+            if (!lastDrawing.empty() && lastDrawing != dxf && !keep.empty())
+                fs::remove(lastDrawing);
+            lastDrawing = dxf;
+            writeFileBytes((exe / "drawhelper_setup.txt").string(),
+                           "FIL:" + dxf.string() + "\r\nMOD:KVR-KQ7-SA\r\nVER:150\r\n");
+            fs::remove(exe / "DXFConversionOut.prg");
 
-        const auto start = std::chrono::steady_clock::now();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            const std::string prog = (exe / "DrawingImporter").string();
-            execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
+            const auto start = std::chrono::steady_clock::now();
+            const pid_t pid = fork();
+            if (pid == 0) {
+                setenv("QT_QPA_PLATFORM", "offscreen", 1);
+                const std::string prog = (exe / "DrawingImporter").string();
+                execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            int status = 0;
+            rusage usage{};
+            wait4(pid, &status, 0, &usage);
+            const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const auto out = readTextLines((exe / "DXFConversionOut.prg").string());
+            const size_t outLines = out ? out->size() : 0;
+            const bool failed = !out || outLines < 2 || (*out)[0] == "Fail DXF Conversion!";
+            if (failed != outOfRange)
+                std::fprintf(stderr, "conversion of %zu entities %s: %s\n", n, failed ? "failed" : "did not fail",
+                             out && out->size() > 1 ? (*out)[1].c_str() : "no output");
+            std::printf("%8s %10zu %12zu %10.3f %14.1f %12zu%s\n", cad ? "cad" : "compact", n, bytes, secs,
+                        usage.ru_maxrss / 1024.0, outLines, outOfRange ? "   (out of range: fails)" : "");
+            std::fflush(stdout);
         }
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const auto out = readTextLines((exe / "DXFConversionOut.prg").string());
-        const size_t outLines = out ? out->size() : 0;
-        const bool failed = !out || outLines < 2 || (*out)[0] == "Fail DXF Conversion!";
-        if (failed != outOfRange)
-            std::fprintf(stderr, "conversion of %zu entities %s: %s\n", n, failed ? "failed" : "did not fail",
-                         out && out->size() > 1 ? (*out)[1].c_str() : "no output");
-        std::printf("%10zu %12zu %10.3f %14.1f %12zu%s\n", n, bytes, secs, usage.ru_maxrss / 1024.0, outLines,
-                    outOfRange ? "   (out of range: fails)" : "");
-        std::fflush(stdout);
     }
+    // A kept folder converts the last drawing within range.
+    writeFileBytes((exe / "screensetup.txt").string(), inRange);
     if (keep.empty())
         fs::remove_all(root);
     return 0;

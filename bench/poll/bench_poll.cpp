@@ -137,6 +137,8 @@ LinkResult runUsb(DeviceSession& session, double seconds)
 
 struct PaintCost {
     double decode = 0, update = 0, draw = 0;  // microseconds per pass
+    // The same for passes that change nothing (every reply as the last time).
+    double stillDecode = 0, stillUpdate = 0, stillDraw = 0;
 };
 
 // Decoding and painting one pass from recorded replies, with no link:
@@ -180,7 +182,25 @@ PaintCost decodePaintMicros(DeviceSession& session)
         QApplication::processEvents();  // the repaint the changes asked for
         renderNs += t.nsecsElapsed();
     }
-    return {decodeNs / 1e3 / rounds, paintNs / 1e3 / rounds, renderNs / 1e3 / rounds};
+    PaintCost cost{decodeNs / 1e3 / rounds, paintNs / 1e3 / rounds, renderNs / 1e3 / rounds};
+    decodeNs = paintNs = renderNs = 0;
+    for (int i = 0; i < rounds; ++i) {
+        t.start();
+        StatusSnapshot snap;
+        for (const auto& [entry, reply] : replies)
+            decodeStatus(entry.decoder, entry.index, reply, schedule.layout, snap);
+        decodeNs += t.nsecsElapsed();
+        t.start();
+        screen.paint(snap);
+        paintNs += t.nsecsElapsed();
+        t.start();
+        QApplication::processEvents();
+        renderNs += t.nsecsElapsed();
+    }
+    cost.stillDecode = decodeNs / 1e3 / rounds;
+    cost.stillUpdate = paintNs / 1e3 / rounds;
+    cost.stillDraw = renderNs / 1e3 / rounds;
+    return cost;
 }
 
 }  // namespace
@@ -220,6 +240,13 @@ int main(int argc, char** argv)
                         "(target below 5%%)\n",
                         name, 100.0 * (cost.decode + cost.update) / (r.msPerPass * 1000.0),
                         100.0 * (cost.decode + cost.update + cost.draw) / (r.msPerPass * 1000.0));
+    const double still = cost.stillDecode + cost.stillUpdate + cost.stillDraw;
+    std::printf("A pass that changes nothing: decoding %.1f us, setting the controls %.1f us, drawing %.1f us\n",
+                cost.stillDecode, cost.stillUpdate, cost.stillDraw);
+    for (auto [name, r] : {std::pair{"RS-485", pty}, {"USB", usb}})
+        if (r.msPerPass > 0)
+            std::printf("  above its exchanges over %s: %.2f%% (target below 2%%)\n", name,
+                        100.0 * still / (r.msPerPass * 1000.0 - still));
     if (msgs.count)
         std::printf("\nmessages shown: %d (last: %s)\n", msgs.count, msgs.last.toLocal8Bit().constData());
     for (const auto& m : msgs.all) std::printf("  %s\n", m.toLocal8Bit().constData());

@@ -1,8 +1,13 @@
 // The translator's stages on generated programs of 10,000 / 100,000 /
 // 1,000,000 lines: the time of each stage (one tick of the run, as the tool
 // runs it) and the peak memory after it. Each size runs in its own child
-// process, in its own folder, so its peak memory is its own.
-//   bench_translator [model] [lines...]
+// process, in its own folder, so its peak memory is its own. Then the same
+// program is compiled by the real ProgTranslator, a process with its window
+// on the offscreen platform, as the GUIs run it: the whole process's time
+// and peak beside the stage work.
+//   bench_translator [--keep DIR] [model] [lines...]
+// --keep writes the (last) folder to DIR and leaves it there, ready for the
+// program in it to be run on its own.
 // Not a test: the numbers are read by a person.
 #include "bench/benchutil.h"
 #include <sys/resource.h>
@@ -13,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -55,10 +61,13 @@ double cpuMs()
 
 using kinovar::bench::peakKb;
 
+std::string keepDir;
+
 int runOnce(const std::string& model, long lines)
 {
     QTemporaryDir dir;
-    const std::string folder = dir.path().toStdString();
+    const std::string folder = keepDir.empty() ? dir.path().toStdString() : keepDir;
+    std::filesystem::create_directories(folder);
     {
         std::ofstream setup(folder + "/progtranslator_setup.txt", std::ios::binary);
         setup << "MOD:" << model << "\r\nOPE:COMPILE\r\nFIL:Program.prg\r\nVER:156\r\n";
@@ -85,6 +94,10 @@ int runOnce(const std::string& model, long lines)
     const bool ok = first.rfind("Failed Compile!", 0) != 0;
     std::printf("%9ld lines  %-15s %9.1f ms   %s\n", lines, "total", total,
                 ok ? ("compiled, " + std::to_string(run.data().CompiledCount) + " lines").c_str() : "FAILED");
+    std::filesystem::remove(folder + "/CompileOut.txt");
+    const auto whole = kinovar::bench::runToolProcess(PROGTRANSLATOR_EXE, folder, "ProgTranslator");
+    std::printf("%9ld lines  %-15s %9.1f ms   peak %6ld MB, exit %d (stage work %.1f ms)\n", lines,
+                "whole process", whole.seconds * 1000, whole.peakKb / 1024, whole.status, total);
     std::fflush(stdout);
     return ok ? 0 : 1;
 }
@@ -96,6 +109,10 @@ int main(int argc, char** argv)
     std::string model = "KVR-KQ7-SA";
     std::vector<long> sizes;
     for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--keep" && i + 1 < argc) {
+            keepDir = argv[++i];
+            continue;
+        }
         const long n = std::atol(argv[i]);
         if (n > 0)
             sizes.push_back(n);

@@ -23,11 +23,48 @@ struct KeptDxf {
     size_t fileLineNumber(size_t i) const { return firstLine + i + 1; }
 };
 
+// The kept lines of a drawing, space-stripped, packed one after another in
+// one buffer and each ended by LF (the last one may end at the buffer's
+// end). A line is found by walking from the last one asked for, so reading
+// the lines in order, or a little ahead, costs nothing extra; going back
+// starts again from the first line. Not to be shared between threads.
+class DxfLines {
+public:
+    DxfLines() = default;
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    std::string_view operator[](size_t i) const;
+    std::vector<std::string> toStrings() const;
+    // Gives the memory back.
+    void clear();
+
+private:
+    friend struct DxfReading readDxf(std::string bytes, size_t maxLineLength,
+                                     const std::function<void(size_t)>& progress, size_t progressEvery);
+    std::string text_;
+    size_t count_ = 0;
+    mutable size_t atIndex_ = 0;  // the line last found
+    mutable size_t atPos_ = 0;    // and where it starts in text_
+};
+
+struct DxfReading {
+    DxfLines lines;         // the kept, space-stripped lines
+    size_t firstLine = 0;   // file line index (from 0) of lines[0]
+    size_t totalLines = 0;  // lines in the file
+    // File line index (from 0) of the first line longer than the limit, if any.
+    std::optional<size_t> overlongLine;
+};
+
 // Splits the bytes into lines (CR LF, a lone CR and a lone LF each end a
 // line; a last line without an end counts), removes every space (code 32,
-// nothing else) and keeps the lines from the first entity keyword on.
-// `progress`, when given, is called after every `progressEvery` lines with
-// the number of lines read so far.
+// nothing else) and keeps the lines from the first entity keyword on. The
+// kept lines are packed into the bytes' own buffer as it is read, so a
+// drawing takes its file's size once. `progress`, when given, is called
+// after every `progressEvery` lines with the number of lines read so far.
+DxfReading readDxf(std::string bytes, size_t maxLineLength = 0,
+                   const std::function<void(size_t)>& progress = {}, size_t progressEvery = 10000);
+
+// As readDxf, the kept lines as strings of their own.
 KeptDxf keepDxfLines(std::string_view bytes, size_t maxLineLength = 0,
                      const std::function<void(size_t)>& progress = {},
                      size_t progressEvery = 10000);

@@ -31,9 +31,13 @@ RadiusLimit importerRadiusLimit(std::string_view modelName, int32_t firmwareVers
 
 namespace {
 
+// Over the kept lines as strings (std::vector<std::string>) or packed
+// (DxfLines): both give the line at an index as something a string_view is
+// made from, and the walk only goes forward.
+template <typename Lines>
 class Walk {
 public:
-    Walk(const std::vector<std::string>& kept, double scale, const RadiusLimit& limit)
+    Walk(const Lines& kept, double scale, const RadiusLimit& limit)
         : kept_(kept), scale_(scale), limit_(limit)
     {
     }
@@ -46,6 +50,8 @@ private:
     std::optional<double> value(size_t i);
     std::optional<int32_t> pulses(double v, size_t i);
     bool emitLine(double x1, double y1, double x2, double y2, size_t i);
+    // The first position after i that reads "10" (size() when none).
+    size_t nextTen(size_t i);
     bool fail(VectoriseStatus s, size_t i)
     {
         result_.status = s;
@@ -53,13 +59,31 @@ private:
         return false;
     }
 
-    const std::vector<std::string>& kept_;
+    const Lines& kept_;
     double scale_;
+    // The last answer of nextTen: no "10" lies between the position it was
+    // asked for and this one, so a later question before it has the same
+    // answer, and every line is looked at once however the jumps fall.
+    size_t lastTen_ = 0;
     const RadiusLimit& limit_;
     VectoriseResult result_;
 };
 
-std::optional<double> Walk::value(size_t i)
+template <typename Lines>
+size_t Walk<Lines>::nextTen(size_t i)
+{
+    if (i < lastTen_)
+        return lastTen_;
+    const size_t n = kept_.size();
+    size_t j = i + 1;
+    while (j < n && std::string_view(kept_[j]) != "10")
+        ++j;
+    lastTen_ = j;
+    return j;
+}
+
+template <typename Lines>
+std::optional<double> Walk<Lines>::value(size_t i)
 {
     if (i + 1 >= kept_.size()) {
         fail(VectoriseStatus::MissingValue, i);
@@ -71,7 +95,8 @@ std::optional<double> Walk::value(size_t i)
     return v;
 }
 
-std::optional<int32_t> Walk::pulses(double v, size_t i)
+template <typename Lines>
+std::optional<int32_t> Walk<Lines>::pulses(double v, size_t i)
 {
     auto p = roundHalfEven32(v * scale_);
     if (!p)
@@ -79,7 +104,8 @@ std::optional<int32_t> Walk::pulses(double v, size_t i)
     return p;
 }
 
-bool Walk::emitLine(double x1, double y1, double x2, double y2, size_t i)
+template <typename Lines>
+bool Walk<Lines>::emitLine(double x1, double y1, double x2, double y2, size_t i)
 {
     auto a = pulses(x1, i), b = pulses(y1, i), c = pulses(x2, i), d = pulses(y2, i);
     if (!a || !b || !c || !d)
@@ -88,14 +114,14 @@ bool Walk::emitLine(double x1, double y1, double x2, double y2, size_t i)
     return true;
 }
 
-VectoriseResult Walk::run()
+template <typename Lines>
+VectoriseResult Walk<Lines>::run()
 {
     const size_t n = kept_.size();
-    // nextTen[i]: the first position after i that reads "10" (n when none),
-    // so that every jump is one look-up.
-    std::vector<size_t> nextTen(n + 1, n);
-    for (size_t i = n; i-- > 0;)
-        nextTen[i] = (i + 1 < n && kept_[i + 1] == "10") ? i + 1 : nextTen[i + 1];
+    // Every entry takes at least five lines (a VERTEX and its two
+    // coordinates): room for them all at once, so the list is never moved
+    // while it grows; untouched room costs no memory.
+    result_.entries.reserve(n / 5 + 1);
 
     bool lineOn = false, circleOn = false, arcOn = false, polyOn = false;
     double lx1 = 0, ly1 = 0, lx2 = 0, ly2 = 0;
@@ -137,8 +163,9 @@ VectoriseResult Walk::run()
             polyOn = false;
         }
         if (jump) {
-            if (nextTen[i] < n) {
-                i = nextTen[i];
+            const size_t ten = nextTen(i);
+            if (ten < n) {
+                i = ten;
                 t = kept_[i];
             } else {
                 last = true;
@@ -246,15 +273,30 @@ VectoriseResult Walk::run()
 
 }  // namespace
 
-VectoriseResult vectoriseDxf(const std::vector<std::string>& kept, double pulses, double length,
-                             const RadiusLimit& radiusLimit)
+namespace {
+
+template <typename Lines>
+VectoriseResult vectorise(const Lines& kept, double pulses, double length, const RadiusLimit& radiusLimit)
 {
     if (length == 0) {
         VectoriseResult r;
         r.status = VectoriseStatus::ZeroLength;
         return r;
     }
-    return Walk(kept, pulses / length, radiusLimit).run();
+    return Walk<Lines>(kept, pulses / length, radiusLimit).run();
+}
+
+}  // namespace
+
+VectoriseResult vectoriseDxf(const std::vector<std::string>& kept, double pulses, double length,
+                             const RadiusLimit& radiusLimit)
+{
+    return vectorise(kept, pulses, length, radiusLimit);
+}
+
+VectoriseResult vectoriseDxf(const DxfLines& kept, double pulses, double length, const RadiusLimit& radiusLimit)
+{
+    return vectorise(kept, pulses, length, radiusLimit);
 }
 
 }  // namespace kinovar

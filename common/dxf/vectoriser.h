@@ -1,6 +1,8 @@
 #pragma once
 // The walk over the kept DXF lines that turns LINE, CIRCLE, ARC and
 // POLYLINE entities into vector entries in pulses (see vectorentry.h).
+#include "common/dxf/dxfreader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,5 +47,6 @@ struct VectoriseResult {
 // is set.
 VectoriseResult vectoriseDxf(const std::vector<std::string>& kept, double pulses, double length,
                              const RadiusLimit& radiusLimit);
+VectoriseResult vectoriseDxf(const DxfLines& kept, double pulses, double length, const RadiusLimit& radiusLimit);
 
 }  // namespace kinovar

@@ -29,10 +29,32 @@ std::optional<std::string> readFileBytes(const std::string& path)
     QFile f(QString::fromStdString(path));
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray data = f.readAll();
+    // Read straight into the string that is returned: a big file is held
+    // once, not once in a QByteArray and again in its copy. A file that
+    // grows while it is read keeps what was there at the start, one that
+    // shrinks what is left.
+    std::string data;
+    const qint64 size = f.size();
+    if (size > 0) {
+        data.resize(static_cast<size_t>(size));
+        qint64 done = 0;
+        while (done < size) {
+            const qint64 got = f.read(data.data() + done, size - done);
+            if (got < 0)
+                return std::nullopt;
+            if (got == 0)
+                break;
+            done += got;
+        }
+        data.resize(static_cast<size_t>(done));
+    } else {
+        // No size known (a device or a pipe): read what comes.
+        const QByteArray all = f.readAll();
+        data.assign(all.constData(), static_cast<size_t>(all.size()));
+    }
     if (f.error() != QFileDevice::NoError)
         return std::nullopt;
-    return data.toStdString();
+    return data;
 }
 
 std::optional<std::vector<std::string>> readTextLines(const std::string& path)

@@ -1,5 +1,7 @@
 #include "progtranslator/language/decompile_loader.h"
 
+#include <algorithm>
+
 #include <cstdint>
 
 #include "progtranslator/compiled_forms.h"
@@ -106,17 +108,24 @@ void loadRecordLines(std::string_view bytes, Collector& c, LoadedCompiledProgram
 
 void loadText(std::string_view bytes, Collector& c)
 {
-    std::string current;
-    for (char ch : bytes) {
-        if (ch == '\n')
-            continue;
-        if (ch != '\r') {
-            current += ch;
-            continue;
-        }
-        if (!c.store(std::move(current)))
+    size_t start = 0;
+    for (;;) {
+        const size_t cr = bytes.find('\r', start);
+        if (cr == std::string_view::npos)
             return;
-        current.clear();
+        const std::string_view raw = bytes.substr(start, cr - start);
+        std::string line;
+        if (raw.find('\n') == std::string_view::npos) {
+            line.assign(raw);
+        } else {
+            line.reserve(raw.size());
+            for (const char ch : raw)
+                if (ch != '\n')
+                    line += ch;
+        }
+        if (!c.store(std::move(line)))
+            return;
+        start = cr + 1;
     }
 }
 
@@ -139,6 +148,12 @@ LoadedCompiledProgram loadCompiledProgram(std::string_view bytes, std::string_vi
                                           StageHost& host)
 {
     LoadedCompiledProgram out;
+    // The list is made its full size at once rather than grown (and moved)
+    // step by step: a line per CR of a text, at most one per 8-byte unit.
+    const bool text = !UsesCompiledImage(model) && !UsesRecordLines(model);
+    const size_t expected = text ? static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\r'))
+                                 : bytes.size() / kUnit + 1;
+    out.lines.reserve(std::min(expected, maxLines + 1));
     Collector c(out, maxLines, host);
     if (UsesCompiledImage(model))
         loadImage(bytes, c, out);

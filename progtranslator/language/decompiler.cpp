@@ -818,6 +818,9 @@ void decodeAssembly(ProgramData& d, StageHost& host)
     d.DecompiledCount = 0;
     d.decompileMsg.clear();
 
+    // At most one statement per compiled line (and the TEACH line): made
+    // that size at once rather than grown and moved step by step.
+    d.DecompiledLines.reserve(static_cast<size_t>(std::max<int64_t>(count, 0)) + 1);
     Decoder decoder(d);
     if (UsesRecordLines(d.ModelName)) {
         d.DecompiledLines.push_back("TEACH PROGRAM " + std::to_string(decoder.teachCounter));

@@ -3,6 +3,7 @@
 #include "commonui/toolprogresswindow.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -118,6 +119,44 @@ TEST(ToolProgressWindow, ControlsAndBarsOfALook)
     without.showTask(1, 2);  // no task bar: nothing to show
     without.showHeading("SA1=X");
     EXPECT_EQ(without.findChildren<QLabel*>().front()->text(), "SA1=X");
+}
+
+// A million steps move each bar a few dozen times a second at most, and the
+// last value is shown once events run; a stage text shows a held value at
+// once.
+TEST(ToolProgressWindow, BarsMoveAFewDozenTimesASecond)
+{
+    app();
+    ToolProgressWindow::Look look;
+    look.taskBar = true;
+    ToolProgressWindow w(look);
+    w.show();
+    auto* overall = w.findChild<QProgressBar*>("Progress");
+    auto* task = w.findChild<QProgressBar*>("CurrentTask");
+    int overallMoves = 0, taskMoves = 0;
+    QObject::connect(overall, &QProgressBar::valueChanged, [&] { ++overallMoves; });
+    QObject::connect(task, &QProgressBar::valueChanged, [&] { ++taskMoves; });
+
+    constexpr int64_t n = 1000000;
+    w.setOverallRange(n);
+    w.setTaskRange(n);
+    QElapsedTimer clock;
+    clock.start();
+    for (int64_t i = 1; i < n; ++i) {
+        w.showOverall(i);
+        w.showTask(n - 1 - i / 2);
+    }
+    const qint64 ms = clock.elapsed();
+    const int bound = static_cast<int>(ms / ToolProgressWindow::kBarInterval) + 2;
+    EXPECT_LE(overallMoves, bound) << ms << " ms";
+    EXPECT_LE(taskMoves, bound) << ms << " ms";
+    EXPECT_TRUE(test::processUntil([&] { return overall->value() == n - 1 && task->value() == n / 2; }));
+
+    // A value held back is shown with the next stage text.
+    w.showOverall(10);
+    w.showOverall(11);
+    w.showStage("next");
+    EXPECT_EQ(overall->value(), 11);
 }
 
 }  // namespace

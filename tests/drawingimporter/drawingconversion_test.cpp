@@ -3,6 +3,7 @@
 #include "common/files/textfile.h"
 #include "drawingimporter/drawingconversion.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -133,11 +134,14 @@ TEST(DrawingConversion, OutOfMemoryEndsInTheFailureFile)
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
     ASSERT_TRUE(writeFileBytes(folder + "/screensetup.txt", "A100\r\nC1\r\nD1\r\nH1\r\nL1\r\nG1\r\n"));
-    // 20 million kept lines need far more than the limit below.
-    std::string dxf = "LINE\n";
-    dxf.append(20'000'000, '\n');
-    ASSERT_TRUE(writeFileBytes(folder + "/d.dxf", dxf));
-    dxf = std::string();
+    // A drawing of 400 MB (a sparse file: no disk is used) cannot be read
+    // under the limit below.
+    {
+        QFile dxf(QString::fromStdString(folder + "/d.dxf"));
+        ASSERT_TRUE(dxf.open(QIODevice::WriteOnly));
+        ASSERT_EQ(dxf.write("LINE\n"), 5);
+        ASSERT_TRUE(dxf.resize(400ll << 20));
+    }
     ASSERT_TRUE(writeFileBytes(folder + "/drawhelper_setup.txt", "FIL:" + folder + "/d.dxf\r\n"));
     ASSERT_TRUE(writeFileBytes(folder + "/DXFConversionOut.prg", "HSPD=1\r\nEND\r\n"));
 

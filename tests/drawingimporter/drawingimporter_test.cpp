@@ -93,6 +93,24 @@ TEST_F(Importer, ConvertsR12DrawingWithAllEntityKinds)
     EXPECT_EQ(status_, 0);
 }
 
+// A drawing as CAD programs write it (R2000: header, layer table, blocks and
+// objects, handles, owners and subclass markers, right-aligned group codes,
+// POLYLINE with VERTEX and SEQEND, CR LF). cad_r2000.prg is what the
+// converter made of it before its reader packed the lines into one buffer:
+// the output must not change by a byte.
+TEST_F(Importer, CadStyleDrawingGivesTheRecordedProgram)
+{
+    write("screensetup.txt", "A1000\r\nB1000\r\nC100\r\nD1\r\nE1\r\nH1000\r\nL100\r\nG300\r\n");
+    write("penup.txt", "OUT1=0\r\n");
+    write("pendown.txt", "OUT1=1\r\n");
+    setup(fixture("cad_r2000.dxf"));
+    run();
+    EXPECT_EQ(status_, 0);
+    const auto expected = readFileBytes(fixture("cad_r2000.prg"));
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(readFileBytes(file("DXFConversionOut.prg")), *expected);
+}
+
 TEST_F(Importer, OpenPolylineOtherModelAndMissingPenFiles)
 {
     write("screensetup.txt", "A100\r\nC1\r\nD1\r\nH5\r\n");  // L and G missing: 0

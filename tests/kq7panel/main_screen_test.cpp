@@ -845,3 +845,49 @@ TEST_P(MainScreen, ClosingWhileAMessageIsOpenEndsQuietly)
 }
 
 }  // namespace
+
+// A rotation of passes that changes nothing asks for no drawing: every
+// control is set only when its shown value changes. A changed position
+// redraws its box.
+TEST_F(MainScreenUsb, PassesThatChangeNothingDrawNothing)
+{
+    plug(withFirmware(kq7Model(), 160));
+    frmMain& w = open();
+    device_->withState([](SimState& s) {
+        s.position = {100, -20, 0, 7};
+        s.motorStatus = {129, 80, 2 + 8, 512 + 32};
+        s.digitalInputs = 0x81;
+        s.enableOutputs = 9;
+    });
+    struct Counter : QObject {
+        QWidget* top = nullptr;
+        QStringList drawn;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if ((e->type() == QEvent::Paint || e->type() == QEvent::UpdateRequest) && o->isWidgetType() &&
+                (o == top || top->isAncestorOf(static_cast<QWidget*>(o))))
+                drawn << (o->objectName().isEmpty() ? QString(o->metaObject()->className()) : o->objectName());
+            return false;
+        }
+    } counter;
+    counter.top = &w;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    w.show();
+    for (int step = 1; step <= 5; ++step)
+        w.Timer1_Timer();
+    // The screen is drawn with the values of a whole rotation.
+    ASSERT_TRUE(processUntil([&] { return counter.drawn.contains("PX") && counter.drawn.contains("DI1"); }))
+        << counter.drawn.join(", ").toStdString();
+    QCoreApplication::processEvents();
+    counter.drawn.clear();
+    for (int step = 1; step <= 5; ++step) {
+        w.Timer1_Timer();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(counter.drawn.isEmpty()) << counter.drawn.join(", ").toStdString();
+
+    device_->withState([](SimState& s) { s.position[0] = 101; });
+    w.Timer1_Timer();
+    EXPECT_TRUE(processUntil([&] { return counter.drawn.contains("PX"); })) << counter.drawn.join(", ").toStdString();
+    QCoreApplication::instance()->removeEventFilter(&counter);
+}

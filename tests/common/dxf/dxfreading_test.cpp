@@ -63,6 +63,22 @@ TEST(DxfReader, KeepsFromFirstKeywordWithSpacesRemoved)
     EXPECT_FALSE(keepDxfLines("a\n" + std::string(32, 'x') + "\n", 32).overlongLine);
 }
 
+// The packed lines read in order, ahead, back and past the end; a last line
+// of spaces without an end is an empty kept line.
+TEST(DxfReader, PackedLinesInAnyOrder)
+{
+    const DxfReading r = readDxf("HEAD\r\n0\r\nARC\r\n 10\r\n\r\n 2 5\n   ");
+    const std::vector<std::string> expected = {"ARC", "10", "", "25", ""};
+    ASSERT_EQ(r.lines.size(), expected.size());
+    EXPECT_EQ(r.firstLine, 2u);
+    EXPECT_EQ(r.totalLines, 7u);
+    EXPECT_EQ(r.lines.toStrings(), expected);
+    for (size_t i : {4, 1, 3, 3, 0, 2})
+        EXPECT_EQ(r.lines[i], expected[i]) << i;
+    EXPECT_EQ(r.lines[9], "");
+    EXPECT_TRUE(readDxf("0\nTEXT\n").lines.empty());
+}
+
 TEST(DxfReader, ProgressEveryTenThousandLines)
 {
     std::string text;
