@@ -74,6 +74,8 @@ bool DeviceSession::openTcpLink(quint16 port, int connectTimeoutMs, int replyTim
     auto link = std::make_unique<TcpDeviceLink>(IpAddress, port, connectTimeoutMs, replyTimeoutMs, policies_.tcp);
     const bool opened = link->open();
     link_ = std::move(link);
+    if (opened)
+        inOutage_ = false;
     return opened;
 }
 
@@ -137,6 +139,8 @@ int16_t DeviceSession::sendStream(const std::string& command, std::string& reply
 {
     if (!linkUp_)
         return 0;
+    if (link_ && link_->policy().onFailure == LinkPolicy::OnFailure::KeepLink && link_->policy().noReplyNotice)
+        return sendKeepingLink(command, reply);
     if (!link_ || !link_->isOpen()) {
         portFailure(link_ ? link_->errorText() : QStringLiteral("Port is not open."));
         return -1;
@@ -163,6 +167,26 @@ int16_t DeviceSession::sendStream(const std::string& command, std::string& reply
     }
     linkUp_ = false;
     reporter_.tell(QStringLiteral("No Reply to Command: ") + latin1Text(command));
+    return -1;
+}
+
+// A link that stays up whatever happens: a missing reply is told once, and
+// the outage lasts until a reply with text comes.
+int16_t DeviceSession::sendKeepingLink(const std::string& command, std::string& reply)
+{
+    ExchangeResult x = link_->exchange(command);
+    reply = x.status == ExchangeStatus::Ok ? x.reply : std::string();
+    if (x.status == ExchangeStatus::TooLong)
+        return -1;
+    if (!reply.empty()) {
+        inOutage_ = false;
+        return 0;
+    }
+    if (!inOutage_) {
+        inOutage_ = true;
+        reporter_.tell(QString::fromLatin1(link_->policy().noReplyNotice) + latin1Text(command) +
+                       QLatin1Char('.'));
+    }
     return -1;
 }
 
