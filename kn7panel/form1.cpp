@@ -220,15 +220,15 @@ void Form1::buildControls()
     for (const AxisButton& b : kn7AxisButtons()) {
         if (QString::fromLatin1(b.control) == QLatin1String("ClearError"))
             continue;
-        buttons->addWidget(button(control, b.control, b.caption), i / 6, i % 6);
+        buttons->addWidget(button(control, b.control, b.caption), i / 8, i % 8);
         ++i;
     }
     auto* abs = button(control, "ABS", "ABS");
     abs->setMinimumHeight(40);
-    buttons->addWidget(abs, i / 6, i % 6, 1, 2);
+    buttons->addWidget(abs, i / 8, i % 8, 1, 2);
     i += 2;
     for (auto [name, caption] : {std::pair{"Datum", "DAT"}, {"Command5", "ABS"}, {"Command9", "INC"}}) {
-        buttons->addWidget(button(control, name, caption), i / 6, i % 6);
+        buttons->addWidget(button(control, name, caption), i / 8, i % 8);
         ++i;
     }
     cg->addLayout(buttons, 5, 0, 1, 5);
