@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -126,8 +127,9 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "A simulated motion controller, to try the GUIs without one. It answers on a\n"
-        "pseudo-terminal mapped as COM<n> of an application folder, or with --usb on the\n"
-        "simulated USB bus, until Ctrl+C. On standard input: status, last, quit.");
+        "pseudo-terminal mapped as COM<n> of an application folder, with --usb on the\n"
+        "simulated USB bus, or with --tcp on a loopback address, until Ctrl+C. On standard\n"
+        "input: status, last, quit.");
     parser.addHelpOption();
     const QCommandLineOption model("model",
                                    "Controller model: kq7, kq7-zq8, kq7-board, kq7-board-f, kn7, lq7, lf3, kw9 "
@@ -143,10 +145,13 @@ int main(int argc, char** argv)
                                     "folder", KINOVAR_SIM_APP_DIR);
     const QCommandLineOption com("com", "COM port number to take (default 3).", "n", "3");
     const QCommandLineOption usb("usb", "Serve on the simulated USB bus instead of a COM port.");
+    const QCommandLineOption tcp("tcp", "Serve on TCP port 5001 of this loopback address (as 127.0.0.2) "
+                                        "instead of a COM port (for a kn7).",
+                                 "address");
     const QCommandLineOption report("report", "Print the counts every this many seconds (default: never).",
                                     "seconds", "0");
     const QCommandLineOption keep("keep", "Latest events kept for \"last\" (default 100).", "n", "100");
-    parser.addOptions({model, lines, id, baud, appDir, com, usb, report, keep});
+    parser.addOptions({model, lines, id, baud, appDir, com, usb, tcp, report, keep});
     parser.process(app);
 
     auto fail = [](const std::string& why) {
@@ -192,7 +197,19 @@ int main(int argc, char** argv)
     const std::string what = profile->modelName + " (ID reply \"" + profile->idReply + "\", " +
                              std::to_string(profile->memoryLines) + " lines) as device " + deviceId;
     PortMapping mapping;
-    if (parser.isSet(usb)) {
+    std::unique_ptr<SimTcpServer> tcpServer;
+    if (parser.isSet(tcp)) {
+        const std::string address = parser.value(tcp).toStdString();
+        if (address.rfind("127.", 0) != 0)
+            return fail("--tcp wants a loopback address, as 127.0.0.2");
+        try {
+            tcpServer = std::make_unique<SimTcpServer>(harness.transcript(), device, address);
+        } catch (const std::exception& e) {
+            return fail(std::string("cannot listen on ") + address + ":5001: " + e.what());
+        }
+        std::printf("kinovar-sim: %s on TCP %s:5001\n", what.c_str(), address.c_str());
+        std::printf("  In KN7Panel: Device IP %s, then Ethernet.\n", address.c_str());
+    } else if (parser.isSet(usb)) {
         harness.plugUsb(device);
         const std::string socket = harness.usb().socketPath();
         std::printf("kinovar-sim: %s on the simulated USB bus, product \"%s\"\n", what.c_str(),

@@ -79,6 +79,8 @@ bool DeviceSession::openTcpLink(quint16 port, int connectTimeoutMs, int replyTim
     auto link = std::make_unique<TcpDeviceLink>(IpAddress, port, connectTimeoutMs, replyTimeoutMs, policies_.tcp);
     const bool opened = link->open();
     link_ = std::move(link);
+    if (opened)
+        inOutage_ = false;
     return opened;
 }
 
@@ -187,6 +189,8 @@ int16_t DeviceSession::sendStream(DeviceLink* link, const std::string& command, 
 {
     if (!linkUp_)
         return 0;
+    if (link && link->policy().onFailure == LinkPolicy::OnFailure::KeepLink && link->policy().noReplyNotice)
+        return sendKeepingLink(*link, command, reply);
     if (!link || !link->isOpen()) {
         portFailure(link ? link->errorText() : QStringLiteral("Port is not open."));
         return -1;
@@ -213,6 +217,26 @@ int16_t DeviceSession::sendStream(DeviceLink* link, const std::string& command, 
     }
     linkUp_ = false;
     reporter_.tell(QStringLiteral("No Reply to Command: ") + latin1Text(command));
+    return -1;
+}
+
+// A link that stays up whatever happens: a missing reply is told once, and
+// the outage lasts until a reply with text comes.
+int16_t DeviceSession::sendKeepingLink(DeviceLink& link, const std::string& command, std::string& reply)
+{
+    ExchangeResult x = link.exchange(command);
+    reply = x.status == ExchangeStatus::Ok ? x.reply : std::string();
+    if (x.status == ExchangeStatus::TooLong)
+        return -1;
+    if (!reply.empty()) {
+        inOutage_ = false;
+        return 0;
+    }
+    if (!inOutage_) {
+        inOutage_ = true;
+        reporter_.tell(QString::fromLatin1(link.policy().noReplyNotice) + latin1Text(command) +
+                       QLatin1Char('.'));
+    }
     return -1;
 }
 

@@ -84,6 +84,8 @@ public:
     // Closes the link's port, device or socket and forgets it.
     void closeLink();
     bool hasLink() const { return link_ != nullptr; }
+    // True from a missing reply that was told until the next reply with text.
+    bool inOutage() const { return inOutage_; }
     DeviceLink* link() const { return link_.get(); }
     // The port of an RS-485 link (null on other links and without a link).
     QSerialPort* serialPort() const;
@@ -97,6 +99,10 @@ public:
     // "SA"), sends a reply that never ends, or the port fails; the link is
     // then down. An empty USB reply to a command not beginning with "SA"
     // closes the device, tells the operator and ends the program.
+    // Ethernet under a policy that keeps the link (LinkPolicy::noReplyNotice):
+    // 0 when a reply with text came; -1 when the command was refused unsent
+    // (reply empty, nothing shown) or no reply came (reply empty, told once
+    // per outage); the link and LinkUp stay as they are.
     int16_t SendCommand(const std::string& command, std::string& reply);
     int16_t SendCommand(const QString& command, QString& reply);
     // The same exchange under other link rules than the session's own (a
@@ -127,6 +133,7 @@ public:
 private:
     int16_t sendUsb(DeviceLink& link, const std::string& command, std::string& reply);
     int16_t sendStream(DeviceLink* link, const std::string& command, std::string& reply);
+    int16_t sendKeepingLink(DeviceLink& link, const std::string& command, std::string& reply);
     bool retakeStream();
     void portFailure(const QString& why);
 
@@ -134,6 +141,7 @@ private:
     SessionPolicies policies_;
     std::unique_ptr<DeviceLink> link_;
     bool linkUp_ = false;
+    bool inOutage_ = false;  // a missing reply has been told; the next reply ends it
     QString exeFolder_;
 };
 

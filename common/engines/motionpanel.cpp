@@ -79,30 +79,89 @@ std::string onTheFlyModeCommand(int axis, const std::string& mode)
     return "SSPDM" + AxisLetter(axis) + "=" + mode;
 }
 
-MotionPanel::Outcome MotionPanel::exchange(const std::string& command)
+bool isWholeNumberText(const std::string& text)
+{
+    const size_t digits = text.size() - (text.starts_with('-') ? 1 : 0);
+    if (digits < 1 || digits > 10)
+        return false;
+    for (size_t i = text.size() - digits; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+void MotionPanel::failure()
+{
+    if (!rules_.failureTakesLinkDown)
+        return;  // the link has told the operator
+    io_.linkDown();
+    io_.show("Communication Error!");
+}
+
+MotionPanel::Outcome MotionPanel::exchange(const std::string& command, bool replyTested)
 {
     std::string reply;
     if (io_.send(command, reply) < 0) {
-        io_.linkDown();
-        io_.show("Communication Error!");
+        failure();
         return Outcome::Failed;
     }
     if (reply != "OK") {
-        io_.show(reply);
+        if (replyTested)
+            io_.show(reply);
         return Outcome::Refused;
     }
     return Outcome::Ok;
+}
+
+bool MotionPanel::wholeNumbers(const std::vector<std::pair<std::string, std::string>>& named)
+{
+    if (!rules_.checkWholeNumbers)
+        return true;
+    for (const auto& [name, value] : named) {
+        if (!isWholeNumberText(value)) {
+            io_.show(name + " must be a whole number.");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MotionPanel::targetsValid(const AxisTicks& ticked, const AxisTexts& targets)
+{
+    std::vector<std::pair<std::string, std::string>> named;
+    for (int axis = 0; axis < 4; ++axis)
+        if (ticked[axis])
+            named.emplace_back("Target " + AxisLetter(axis), targets[axis]);
+    return wholeNumbers(named);
+}
+
+bool MotionPanel::speedsValid(const SpeedBoxes& boxes)
+{
+    std::vector<std::pair<std::string, std::string>> named = {
+        {"High Speed", boxes.high}, {"Low Speed", boxes.low}, {"Accel", boxes.accel}};
+    if (rules_.sendDecel)
+        named.emplace_back("Decel", boxes.decel);
+    return wholeNumbers(named);
 }
 
 bool MotionPanel::SendSpeedParams(SpeedBoxes& boxes)
 {
     if (!usable())
         return false;
-    for (const auto& cmd : speedCommands(boxes)) {
+    std::vector<std::string> commands;
+    if (rules_.checkWholeNumbers) {
+        if (!speedsValid(boxes))
+            return false;
+        commands = {"HS=" + boxes.high, "LS=" + boxes.low, "ACC=" + boxes.accel, "DEC=" + boxes.decel};
+    } else {
+        commands = speedCommands(boxes);
+    }
+    if (!rules_.sendDecel)
+        commands.pop_back();
+    for (const auto& cmd : commands) {
         std::string reply;
         if (io_.send(cmd, reply) < 0) {
-            io_.linkDown();
-            io_.show("Communication Error!");
+            failure();
             return false;
         }
     }
@@ -114,6 +173,29 @@ void MotionPanel::axisButton(const AxisButton& button, const AxisTicks& ticked,
 {
     if (!usable())
         return;
+    if (button.immediate) {
+        // The stops go out first; what they were answered is shown after.
+        std::vector<std::string> refusals;
+        for (int axis = 0; axis < 4 && usable(); ++axis) {
+            if (!ticked[axis])
+                continue;
+            std::string reply;
+            if (io_.send(axisCommand(button, axis, targets[axis]), reply) < 0) {
+                failure();
+                return;
+            }
+            if (reply != "OK" && button.replyTested)
+                refusals.push_back(reply);
+        }
+        for (const auto& reply : refusals)
+            if (io_.alive())
+                io_.show(reply);
+        if (button.speedsFirst)
+            SendSpeedParams(speeds);
+        return;
+    }
+    if (button.withTarget && !targetsValid(ticked, targets))
+        return;
     if (button.speedsFirst && !SendSpeedParams(speeds))
         return;
     for (int axis = 0; axis < 4; ++axis) {
@@ -122,7 +204,7 @@ void MotionPanel::axisButton(const AxisButton& button, const AxisTicks& ticked,
         // A message box of an earlier axis may have outlived the screen.
         if (!usable())
             return;
-        const Outcome out = exchange(axisCommand(button, axis, targets[axis]));
+        const Outcome out = exchange(axisCommand(button, axis, targets[axis]), button.replyTested);
         if (out == Outcome::Failed || (out == Outcome::Refused && !button.goOn))
             return;
     }
@@ -130,7 +212,7 @@ void MotionPanel::axisButton(const AxisButton& button, const AxisTicks& ticked,
 
 void MotionPanel::absMove(const AxisTicks& ticked, const AxisTexts& targets, SpeedBoxes& speeds)
 {
-    if (!usable() || !SendSpeedParams(speeds))
+    if (!usable() || !targetsValid(ticked, targets) || !SendSpeedParams(speeds))
         return;
     const std::string cmd = absMoveCommand(ticked, targets);
     if (!cmd.empty())
@@ -164,9 +246,23 @@ void MotionPanel::setSpeed(int axis, const std::string& acc, const std::string& 
 {
     if (!usable())
         return;
+    if (!wholeNumbers({{"Acc " + AxisLetter(axis), acc}, {"Speed " + AxisLetter(axis), speed}}))
+        return;
     unchecked("ACC=" + acc);
     if (usable())
-        exchange(onTheFlySpeedCommand(axis, speed));
+        exchange(onTheFlySpeedCommand(axis, speed), rules_.setSpeedShowsRefusal);
+}
+
+void MotionPanel::onTheFlyPosition(int axis, const std::string& position)
+{
+    if (usable() && wholeNumbers({{"Position " + AxisLetter(axis), position}}))
+        exchange(onTheFlyPositionCommand(axis, position));
+}
+
+void MotionPanel::onTheFlyMode(int axis, const std::string& mode)
+{
+    if (usable() && wholeNumbers({{"SSPDM " + AxisLetter(axis), mode}}))
+        exchange(onTheFlyModeCommand(axis, mode));
 }
 
 void MotionPanel::unchecked(const std::string& command)

@@ -29,6 +29,10 @@ struct AxisButton {
     const char* suffix;
     bool withTarget;       // the axis's Target box follows the suffix
     bool goOn;             // a refusal moves on to the next axis
+    bool replyTested = true;  // a reply other than "OK" is shown
+    // An immediate stop: its commands go out before anything that could
+    // fail or show a message (the speeds follow them).
+    bool immediate = false;
 };
 const std::vector<AxisButton>& axisButtons();
 std::string axisCommand(const AxisButton& button, int axis, const std::string& target);
@@ -43,6 +47,21 @@ std::string onTheFlyPositionCommand(int axis, const std::string& position);
 std::string onTheFlySpeedCommand(int axis, const std::string& speed);
 std::string onTheFlyModeCommand(int axis, const std::string& mode);
 
+// True for an optional "-" followed by one to ten digits, nothing else.
+bool isWholeNumberText(const std::string& text);
+
+// How a program's motion buttons differ, as data. The defaults are KQ7Panel's.
+struct MotionRules {
+    // Every box whose text goes into a command must hold a whole number
+    // before anything is sent (otherwise empty speed boxes become "0").
+    bool checkWholeNumbers = false;
+    bool sendDecel = true;  // the speeds end with "DEC="
+    // A failed exchange takes the link down and shows "Communication
+    // Error!"; otherwise the link has told the operator and the click ends.
+    bool failureTakesLinkDown = true;
+    bool setSpeedShowsRefusal = true;  // "Set Speed" shows a refused "SSPD"
+};
+
 // Runs the clicks. The screen supplies the link and its message box; show()
 // may run a nested event loop, after which alive() tells whether the screen
 // is still open (a closed screen sends nothing more).
@@ -56,7 +75,7 @@ struct MotionIo {
 
 class MotionPanel {
 public:
-    explicit MotionPanel(MotionIo io) : io_(std::move(io)) {}
+    explicit MotionPanel(MotionIo io, MotionRules rules = {}) : io_(std::move(io)), rules_(rules) {}
 
     // True when all four speed commands were exchanged.
     bool SendSpeedParams(SpeedBoxes& boxes);
@@ -70,12 +89,23 @@ public:
     void setSpeed(int axis, const std::string& acc, const std::string& speed);
     // A command whose reply and status are not examined.
     void unchecked(const std::string& command);
+    // "TX" + position and "SSPDMX=" + mode, shown when refused; the value
+    // is checked first where the rules ask for whole numbers.
+    void onTheFlyPosition(int axis, const std::string& position);
+    void onTheFlyMode(int axis, const std::string& mode);
 
 private:
     enum class Outcome { Ok, Refused, Failed };
-    Outcome exchange(const std::string& command);
+    Outcome exchange(const std::string& command, bool replyTested = true);
+    void failure();
+    // False (and the operator told which box) when a value is not a whole
+    // number where the rules ask for one.
+    bool wholeNumbers(const std::vector<std::pair<std::string, std::string>>& named);
+    bool targetsValid(const AxisTicks& ticked, const AxisTexts& targets);
+    bool speedsValid(const SpeedBoxes& boxes);
     bool usable() const { return io_.alive() && io_.linkUp(); }
     MotionIo io_;
+    MotionRules rules_;
 };
 
 }  // namespace kinovar

@@ -24,6 +24,11 @@ bool outputToggleAllowed(const ModelProfile& model, OutputGroup group, int outpu
     return !(group == OutputGroup::Digital && output >= 5 && model.boardModel);
 }
 
+std::string outputSwitchCommand(OutputGroup group, int output, bool lit)
+{
+    return (group == OutputGroup::Digital ? "DO" : "EO") + std::to_string(output) + (lit ? "=0" : "=1");
+}
+
 ToggleResult toggleOutput(const SendFn& send, const ModelProfile& model, OutputGroup group,
                           int output)
 {

@@ -18,6 +18,10 @@ int32_t toggledMask(int32_t mask, int output);
 // A board model never toggles DO5 to DO8.
 bool outputToggleAllowed(const ModelProfile& model, OutputGroup group, int output);
 
+// A switch that writes one output alone: "DO3=0" when the output's lamp is
+// lit, "DO3=1" when it is dark ("EO" for the enable outputs).
+std::string outputSwitchCommand(OutputGroup group, int output, bool lit);
+
 enum class ToggleResult { Written, NotAllowed, Failed, Unreadable };
 
 // Runs one click: read "DO"/"EO", write "DO="/"EO=" with the new mask. The

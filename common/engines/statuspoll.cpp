@@ -46,7 +46,8 @@ PollSchedule buildPollSchedule(const ModelFamily& family, std::string_view model
     const ModelProfile& model = profileOf(family, modelName);
     PollSchedule schedule;
     schedule.slow.resize(size_t(std::max(family.slowSteps, 1)));
-    schedule.layout = {family.axes(), model.poll.digitalOutputs, model.poll.holdtrueTexts};
+    schedule.layout = {family.axes(), model.poll.digitalOutputs, model.poll.holdtrueTexts,
+                       family.listRestToLastAxis};
     const bool holdtrue = firmware >= model.poll.holdtrueFrom;
     for (const PollItem& item : family.pollSchedule) {
         if (item.holdtrue && !holdtrue)

@@ -40,6 +40,20 @@ struct LinkPolicy {
     // While the link is down an exchange fails without sending (otherwise
     // it succeeds silently without sending, on the serial path).
     bool downLinkFails = false;
+
+    // TCP: a command longer than this is refused without sending (0: no
+    // limit), and so is one holding CR, LF or NUL when refuseLineBreaks.
+    size_t commandLimit = 0;
+    bool refuseLineBreaks = false;
+    // TCP: a reply keeps at most this many characters (0: all of them).
+    size_t replyLimit = 0;
+    // TCP: milliseconds to wait after every exchange.
+    int afterExchangePauseMs = 0;
+    // With OnFailure::KeepLink on a TCP link: an exchange that brings no
+    // reply (silence, an empty reply, a dropped connection) is told as this
+    // text followed by the command and ".", once per outage; the first
+    // reply with text ends the outage. Null: told as on other links.
+    const char* noReplyNotice = nullptr;
 };
 
 // The RS-485 pause before the reply of `command` under `policy`. All

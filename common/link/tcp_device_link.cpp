@@ -1,5 +1,7 @@
 #include "common/link/tcp_device_link.h"
 
+#include <QThread>
+
 namespace kinovar {
 
 TcpDeviceLink::TcpDeviceLink(QString host, quint16 port, int connectTimeoutMs, int replyTimeoutMs,
@@ -14,7 +16,17 @@ bool TcpDeviceLink::open() { return tcp_.open(host_, port_, connectTimeoutMs_); 
 ExchangeResult TcpDeviceLink::exchange(std::string_view command)
 {
     ExchangeResult x;
+    const LinkPolicy& p = policy();
+    if ((p.commandLimit > 0 && command.size() > p.commandLimit) ||
+        (p.refuseLineBreaks && command.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)) {
+        x.status = ExchangeStatus::TooLong;
+        return x;
+    }
     auto r = tcp_.request(command, replyTimeoutMs_);
+    if (p.afterExchangePauseMs > 0)
+        QThread::msleep(static_cast<unsigned long>(p.afterExchangePauseMs));
+    if (p.replyLimit > 0 && r.reply.size() > p.replyLimit)
+        r.reply.resize(p.replyLimit);
     switch (r.status) {
     case TcpLink::Status::NotConnected:
         x.status = ExchangeStatus::NotConnected;

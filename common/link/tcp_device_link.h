@@ -15,6 +15,10 @@ public:
     bool open();
 
     LinkKind kind() const override { return LinkKind::Ethernet; }
+    size_t maxCommandLength() const override
+    {
+        return policy().commandLimit > 0 ? policy().commandLimit : DeviceLink::maxCommandLength();
+    }
     ExchangeResult exchange(std::string_view command) override;
     void release() override { tcp_.close(); }
     bool retake() override { return open(); }

@@ -22,6 +22,7 @@ ControlGates firmwareGates(const ModelProfile& model, int32_t firmware)
         case GatedControl::OnTheFly: g.onTheFly = false; break;
         case GatedControl::XThread: g.xThread = false; break;
         case GatedControl::Latches: g.latches = false; break;
+        case GatedControl::LowSpeedHoming: g.lowSpeedHoming = false; break;
         }
     }
     return g;
@@ -53,9 +54,10 @@ std::string aboutText(std::string_view softwareVersion, std::string_view modelNa
                       const ModelProfile& model, int32_t firmware)
 {
     const std::string cr = "\r";
-    std::string text = "Software Version: " + std::string(softwareVersion) + cr + cr + "Model: " +
-                       std::string(modelName) + cr + cr + "Firmware Version: V" +
-                       std::to_string(firmware) + cr + cr;
+    std::string text = "Software Version: " + std::string(softwareVersion) + cr + cr;
+    if (model.aboutNamesModel)
+        text += "Model: " + std::string(modelName) + cr + cr;
+    text += "Firmware Version: V" + std::to_string(firmware) + cr + cr;
     std::string lines;
     for (const UnsupportedFeature& f : model.unsupported)
         if (firmware < f.below)

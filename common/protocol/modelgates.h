@@ -20,6 +20,7 @@ struct ControlGates {
     bool onTheFly = true;   // TXPosition..TUPosition, Command18..21, Label55/56/60/61/62
     bool xThread = true;    // Command28
     bool latches = true;    // Command13
+    bool lowSpeedHoming = true;  // L-/L+ and HL-/HL+
     bool analog = true;     // AI(1)..AI(7); AI(0) always stays
     bool view = true;       // ViewCompiled
     bool clearSpace = true; // clearSpace

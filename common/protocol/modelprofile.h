@@ -24,6 +24,7 @@ enum class GatedControl {
     OnTheFly,  // TXPosition..TUPosition, Command18..21, Label55/56/60/61/62
     XThread,   // Command28
     Latches,   // Command13
+    LowSpeedHoming,  // the L-/L+ and HL-/HL+ homing buttons
 };
 
 // The control stays enabled from this firmware on.
@@ -64,6 +65,7 @@ struct ModelProfile {
     int32_t readsIdLabelFrom = kAnyFirmware;       // start-up reads "ID" into the label
     int32_t readsDecelerationFrom = kAnyFirmware;  // start-up reads "DEC"
     std::vector<UnsupportedFeature> unsupported;   // About box list, in its order
+    bool aboutNamesModel = true;                   // the About box has a "Model: " line
     ModelPoll poll;
 };
 
@@ -120,6 +122,9 @@ struct ModelFamily {
     std::vector<std::string> stopList;  // sent before the program memory changes
     std::vector<PollItem> pollSchedule;
     int slowSteps = 0;                  // steps in the slow rotation
+    // Position, encoder and speed lists longer than the axes end on the
+    // last axis (StatusLayout::listRestToLastAxis).
+    bool listRestToLastAxis = false;
 
     int axes() const { return int(axisLetters.size()); }
 };

@@ -25,6 +25,33 @@ std::string holdtrueText(std::string_view reply)
     return kTexts[*code];
 }
 
+std::optional<std::string> holdtrueStateText(std::string_view reply)
+{
+    static const char* const kTexts[] = {"IDLE",      "MOVING",    "CORRECTING", "STOPPING", "ABORTING",
+                                         "JOGGING",   "HOMING",    "Z-HOMING",   "ERR-RANGE", "ERR-ATMPT",
+                                         "ERR-STALL", "ERR-LIM",   "NA"};
+    const auto code = replyInteger(reply);
+    if (!code)
+        return std::nullopt;
+    if (*code < 0 || *code > 12)
+        return std::string();
+    return std::string(kTexts[*code]);
+}
+
+std::optional<std::string> syncStateText(std::string_view reply)
+{
+    if (!replyInteger(reply))
+        return std::nullopt;
+    return ProcessSync(reply);
+}
+
+std::optional<std::string> programStatusCodeText(std::string_view reply)
+{
+    if (!replyInteger(reply))
+        return std::nullopt;
+    return programStatusText(reply).value_or(std::string());
+}
+
 std::string ProcessSync(std::string_view reply)
 {
     const auto v = replyInteger(reply);
@@ -151,11 +178,17 @@ template std::optional<std::array<bool, 8>> maskLamps<8>(std::string_view);
 
 namespace {
 
-void paintList(std::string_view reply, int axes, std::array<StatusSnapshot::Text, kMaxAxes>& boxes)
+void paintList(std::string_view reply, const StatusLayout& layout,
+               std::array<StatusSnapshot::Text, kMaxAxes>& boxes)
 {
+    if (reply.empty())
+        return;  // no values at all
     const auto values = splitValues(reply);
-    for (size_t i = 0; i < size_t(axes) && i < boxes.size() && i < values.size(); ++i)
+    const size_t axes = std::min(size_t(std::max(layout.axes, 0)), boxes.size());
+    for (size_t i = 0; i < axes && i < values.size(); ++i)
         boxes[i] = values[i];
+    if (layout.listRestToLastAxis && axes > 0 && values.size() > axes)
+        boxes[axes - 1] = values.back();
 }
 
 // The motor words of the axes, then buffer mode, start, end, space and the
@@ -206,9 +239,9 @@ void decodeStatus(StatusDecoder decoder, int index, std::string_view reply,
     case StatusDecoder::Sync:
         if (axis && !reply.starts_with('?')) snap.sync[index] = ProcessSync(reply);
         break;
-    case StatusDecoder::Position: paintList(reply, layout.axes, snap.position); break;
-    case StatusDecoder::Encoder: paintList(reply, layout.axes, snap.encoder); break;
-    case StatusDecoder::Speed: paintList(reply, layout.axes, snap.speed); break;
+    case StatusDecoder::Position: paintList(reply, layout, snap.position); break;
+    case StatusDecoder::Encoder: paintList(reply, layout, snap.encoder); break;
+    case StatusDecoder::Speed: paintList(reply, layout, snap.speed); break;
     case StatusDecoder::MotorStatus: paintMst(reply, layout.axes, snap); break;
     case StatusDecoder::Tr: snap.tr = std::string(reply); break;
     case StatusDecoder::ProgramIndex: snap.programIndex = std::string(reply); break;
@@ -252,6 +285,15 @@ void decodeStatus(StatusDecoder decoder, int index, std::string_view reply,
         break;
     case StatusDecoder::MoveMode:
         if (auto text = moveModeText(reply)) snap.moveMode = std::move(text);
+        break;
+    case StatusDecoder::HoldtrueState:
+        if (auto text = holdtrueStateText(reply); axis && text) snap.holdtrue[index] = std::move(text);
+        break;
+    case StatusDecoder::SyncState:
+        if (auto text = syncStateText(reply); axis && text) snap.sync[index] = std::move(text);
+        break;
+    case StatusDecoder::ProgramStatusCode:
+        if (auto text = programStatusCodeText(reply)) snap.programStatus = std::move(text);
         break;
     }
 }

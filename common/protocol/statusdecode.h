@@ -24,6 +24,16 @@ std::string holdtrueText(std::string_view reply);
 // every other number (and a non-number) the empty text.
 std::string ProcessSync(std::string_view reply);
 
+// The Holdtrue state table that names 0..12 ("IDLE" .. "ERR-LIM", 12 "NA"):
+// any other number gives the empty text, a reply that is not a number
+// nothing.
+std::optional<std::string> holdtrueStateText(std::string_view reply);
+// ProcessSync, except that a reply that is not a number gives nothing.
+std::optional<std::string> syncStateText(std::string_view reply);
+// "SASTAT" as programStatusText, except that a number it does not name
+// gives the empty text.
+std::optional<std::string> programStatusCodeText(std::string_view reply);
+
 // Splits a value list at each ":"; the last value runs to the end.
 std::vector<std::string> splitValues(std::string_view reply);
 
@@ -97,6 +107,9 @@ enum class StatusDecoder {
     AxisMotorStatus,                            // decodeAxisMotorStatus
     HoldtrueCode,                               // StatusLayout::holdtrueTexts
     MoveMode,                                   // "INC" unless the value is 0
+    // The stricter forms: a reply that is not a number paints nothing, a
+    // number the table does not name paints the empty text.
+    HoldtrueState, SyncState, ProgramStatusCode,  // the first two one axis each
 };
 
 // The shape of the replies: how many axes the lists and "MST" carry, and how
@@ -105,6 +118,9 @@ struct StatusLayout {
     int axes = kMaxAxes;
     int digitalOutputs = 8;
     std::vector<std::string> holdtrueTexts{};  // HoldtrueCode: the text of code i
+    // Position, encoder and speed lists: every value after the last axis's
+    // goes to the last axis in turn, so it shows the list's last value.
+    bool listRestToLastAxis = false;
 };
 
 // Paints one reply into the snapshot. `index` is the axis (0 = X) of the

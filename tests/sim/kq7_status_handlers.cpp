@@ -8,8 +8,9 @@
 // SimDevice::withState: motorStatus holds the static bits (limits, home,
 // alarm, errors) and `values` holds the free-form fields named below.
 //
-// The 2-axis family answers the same status reads for its axes X and Y
-// (lists and "MST" carry one value per axis of the model).
+// The KN7 family answers the same reads and commands (kn7_handlers.cpp adds
+// what it says differently); the 2-axis family answers the same status reads
+// for its axes X and Y (lists and "MST" carry one value per axis of the model).
 #include <cctype>
 #include <cstdlib>
 #include <optional>
@@ -359,4 +360,9 @@ KINOVAR_SIM_HANDLERS(kq7_status, kinovar::sim::Family::KQ7, table)
 KINOVAR_SIM_HANDLERS(twoaxis_status, kinovar::sim::Family::TwoAxis, table)
 {
     kinovar::sim::fillStatus(table);
+}
+KINOVAR_SIM_HANDLERS(kn7_status, kinovar::sim::Family::KN7, table)
+{
+    kinovar::sim::fillStatus(table);
+    kinovar::sim::fillMotion(table);
 }

@@ -1,0 +1,9 @@
+#include "kn7panel/kn7app.h"
+
+#include "kn7panel/kn7models.h"
+
+namespace kinovar::kn7 {
+
+Kn7App::Kn7App() : session_(reporter_, kn7LinkPolicies()) {}
+
+}  // namespace kinovar::kn7

@@ -1,0 +1,45 @@
+#include "kn7panel/wirepost.h"
+
+#include "common/engines/devicesession.h"
+#include "kn7panel/kn7models.h"
+
+namespace kinovar::kn7 {
+
+namespace {
+int32_t lastHandle = 0;
+}
+
+int32_t fnWirepostOpen(DeviceSession& session, int16_t port, const QString& address)
+{
+    session.LinkType = DeviceSession::LinkEthernet;
+    session.IpAddress = address;
+    if (port <= 0 || !session.openTcpLink(static_cast<quint16>(port), kConnectTimeoutMs, kReplyTimeoutMs))
+        return -1;
+    return ++lastHandle;
+}
+
+int32_t fnWirepostClose(DeviceSession& session, int32_t)
+{
+    session.closeLink();
+    return 0;
+}
+
+int32_t fnEthernetSendRecv(DeviceSession& session, int32_t handle, const std::string& command,
+                           std::string& reply)
+{
+    reply.clear();
+    if (handle == -1 || !session.link())
+        return -1;
+    ExchangeResult x = session.link()->exchange(command);
+    if (x.status == ExchangeStatus::Ok)
+        reply = x.reply;
+    return x.status == ExchangeStatus::Ok ? 1 : -1;
+}
+
+int16_t SendCommand(DeviceSession& session, const std::string& command, std::string& reply)
+{
+    reply.clear();
+    return session.SendCommand(command, reply);
+}
+
+}  // namespace kinovar::kn7
