@@ -26,10 +26,11 @@ fi
 # Every program, library and test again, built with the sanitizers; the tests
 # start the sanitizer builds of the tools and GUIs too. -O1 -g1 compiles much
 # faster than -O2 -g and still names function, file and line in a report.
+# The benchmarks are left out of this build: no test runs them.
 start=$SECONDS
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-  -DKINOVAR_BUILD_TESTS=ON -DKINOVAR_SANITIZE=ON -DKINOVAR_REQUIRE_UMOCKDEV=ON
+  -DKINOVAR_BUILD_TESTS=ON -DKINOVAR_BUILD_BENCH=OFF -DKINOVAR_SANITIZE=ON -DKINOVAR_REQUIRE_UMOCKDEV=ON
 cmake --build build-asan -j"$jobs"
 built=$SECONDS
 # The first report ends the process, so its test fails. Leaks are not
