@@ -11,8 +11,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
+#include "common/link/devicelink.h"
 #include "commonui/commtype.h"
 #include "commonui/searchcom.h"
 #include "kq7_test_support.h"
@@ -129,6 +131,14 @@ TEST_F(SimulatorProgram, SearchFindsItAndTheScreenPollsItThroughALongRun)
     constexpr long long kExchanges = 300000;
     auto screen = std::make_unique<frmMain>(session_);
     ASSERT_TRUE(session_.LinkUp()) << messages_.shown.join('|').toStdString();
+    // The link calls 100 ms of silence no reply; a machine busy with other
+    // work can hold the simulator back that long once in 300,000 exchanges.
+    // This run is about the simulator and the screen, not that time-out, so
+    // the link waits up to five seconds here.
+    ASSERT_NE(session_.link(), nullptr);
+    LinkPolicy patient = session_.link()->policy();
+    patient.emptyReadLimit = 5000 / std::max(1, patient.readPauseMs);
+    session_.link()->setPolicy(patient);
     QTimer ask;
     QObject::connect(&ask, &QTimer::timeout, [&] { sim.process().write("status\n"); });
     ask.start(250);
