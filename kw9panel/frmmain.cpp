@@ -329,8 +329,10 @@ void Kw9Main::connectHandlers()
         });
     }
     on("Move", [this] {
-        Kw9Speeds s = readSpeeds();
         QLineEdit* t = targetBox();
+        if (!t)
+            return;
+        Kw9Speeds s = readSpeeds();
         std::string target = latin1Bytes(t->text());
         motion().move(axis(), target, s);
         if (alive())

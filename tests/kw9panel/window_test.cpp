@@ -417,4 +417,49 @@ TEST_F(Kw9Screen, DeviceChoiceOpensTheSecondDevice)
     EXPECT_TRUE(programEnding());
 }
 
+// An open that fails once is retried after closing the handle an earlier
+// run recorded for the same device; the line of another device stays.
+TEST_F(Kw9Screen, StaleHandleIsClosedAndTheOpenRetried)
+{
+    auto device = sim_.device(kw9Model(), "01");
+    sim_.plugUsb(device);
+    device->addFault(SimFault::failOpen(1));
+    const std::string path = (dir_.path() + "/EXE/USBHandle.ini").toStdString();
+    ASSERT_TRUE(writeTextLines(path, {"11,4242", "1,77", "0,999"}));
+    frmSelect select(app_.app());
+    auto* list = select.findChild<QListWidget*>("DeviceList");
+    ASSERT_EQ(list->count(), 1);
+    list->setCurrentRow(0);
+    select.cmdOK_Click();
+    EXPECT_TRUE(messages_.shown.isEmpty()) << messages_.shown.join('|').toStdString();
+    EXPECT_TRUE(session().hasLink());
+    const auto ini = readTextLines(path);
+    ASSERT_TRUE(ini);
+    EXPECT_EQ(*ini, (std::vector<std::string>{"11,4242", "1,77", "0," + std::to_string(session().UsbHandle)}));
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<Kw9Main*>(top)) {
+            m->findChild<QTimer*>("Timer1")->stop();
+            m->close();
+        }
+}
+
+// No KW9 attached: the operator is told, the main screen comes up without a
+// link and sends nothing; closing it ends the program.
+TEST_F(Kw9Screen, NoDeviceFoundShowsTheMainScreenAnyway)
+{
+    sim_.plugUsb(sim_.device(kq7Model(), "01"));
+    bool mainShown = false;
+    test::whenModal([&](QWidget* w) {
+        auto* m = qobject_cast<Kw9Main*>(w);
+        mainShown = m && !m->PanelLinkUp() && !m->findChild<QTimer*>("Timer1")->isActive();
+        if (w)
+            w->close();
+    });
+    runUsbChoice(nullptr, app_.app());
+    EXPECT_EQ(messages_.shown, QStringList{"No Kinovar Device Found!."});
+    EXPECT_TRUE(mainShown);
+    EXPECT_TRUE(programEnding());
+    EXPECT_TRUE(sim_.transcript().commands().empty());
+}
+
 }  // namespace
