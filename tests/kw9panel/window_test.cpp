@@ -346,6 +346,20 @@ TEST_F(Kw9Screen, ProgramPanelThroughTheTools)
     w.StopSAP_Click();
     EXPECT_EQ(sentByUs(), (Commands{"SR=1", "SR=0", "ABORT"}));
     EXPECT_EQ(messages_.shown.size(), 1);
+
+    // A failed compile is never downloaded; the line it names is selected.
+    setProgramBoxText(*box, "V1 = 5\r\nNOSUCHWORD 3\r\nEND\r\n");
+    messages_.shown.clear();
+    w.CompileAll_Click();
+    ASSERT_EQ(messages_.shown.size(), 1);
+    EXPECT_TRUE(messages_.shown.front().contains("Failed")) << messages_.shown.front().toStdString();
+    EXPECT_EQ(box->textCursor().selectedText().trimmed(), "NOSUCHWORD 3");
+    sim_.transcript().clear();
+    messages_.shown.clear();
+    w.DownloadSAP_Click();
+    EXPECT_EQ(messages_.shown.size(), 1);
+    EXPECT_TRUE(sentByUs().empty());
+    EXPECT_TRUE(sentByTools().empty());
 }
 
 TEST_F(Kw9Screen, ParameterWindow)
@@ -380,6 +394,26 @@ TEST_F(Kw9Screen, ParameterWindow)
         EXPECT_EQ(sentByUs(), Commands{"STORE"});
         EXPECT_EQ(device_->withState([](SimState& s) { return s.flash["LCA"]; }), "120");
     }
+}
+
+// "Setup" shows the parameter window modally; the poll is not stopped.
+TEST_F(Kw9Screen, SetupButtonShowsTheParameterWindow)
+{
+    plug();
+    open();
+    timer()->start();
+    QString shown;
+    bool polling = false;
+    test::whenModal([&](QWidget* w) {
+        if (!w)
+            return;
+        shown = w->objectName();
+        polling = timer()->isActive();
+        w->findChild<QPushButton*>("Close")->click();
+    });
+    click("Setup");
+    EXPECT_EQ(shown, "SetupParam");
+    EXPECT_TRUE(polling);
 }
 
 // The device choice lists the KW9 devices only and opens the one chosen;
