@@ -85,6 +85,8 @@ void ParamWindow::buildControls()
     button("SaveParameters", "Save", &ParamWindow::SaveParameters_Click);
     button("DownloadSAP", "Down", &ParamWindow::DownloadSAP_Click);
     button("UploadSAP", "Upload", &ParamWindow::UploadSAP_Click);
+    if (data_.storeButton)
+        button("StoreFlash", "Store", &ParamWindow::StoreFlash_Click);
     button("Close", "Close", &ParamWindow::Close_Click);
     page->addLayout(buttons);
 }
@@ -150,6 +152,18 @@ void ParamWindow::UploadSAP_Click()
     pushSheet();
     if (ok)
         showMessage(this, QStringLiteral("Uploaded!"));
+}
+
+void ParamWindow::StoreFlash_Click()
+{
+    if (askQuestion(this, QStringLiteral("Store Data to Flash?"), QStringLiteral("Store To Flash"), Buttons::OkCancel) !=
+        Answer::Ok)
+        return;
+    std::string reply;
+    if (link_.sendFn()("STORE", reply) < 0) {
+        linkLost();
+        tell("Communication Error!");
+    }
 }
 
 void ParamWindow::SaveParameters_Click()

@@ -34,6 +34,9 @@ struct ParamWindowData {
     std::vector<std::vector<ParamGroup>> rows;
     std::map<std::string, QString> captions;  // check box captions and label texts
     QString saveTitle, saveFilter, openTitle, openFilter;
+    // A "Store" button that asks and then sends "STORE" (where Down does
+    // not store).
+    bool storeButton = false;
 };
 
 class ParamWindow : public QDialog, private ParamHost {
@@ -55,6 +58,7 @@ public slots:
     void SaveParameters_Click();
     void DownloadSAP_Click();
     void UploadSAP_Click();
+    void StoreFlash_Click();
     void Close_Click();
 
 private:

@@ -159,14 +159,9 @@ SessionPolicies twoAxisLinkPolicies()
 
 std::string twoAxisAboutText(const TwoAxisEdition& edition, const std::string& versionReply)
 {
-    const int32_t v = firmwareFromVersionReply(versionReply).value_or(0);
-    std::string text = edition.guiVersionLine + "\r\n" + edition.firmwareLinePrefix + versionReply + "\r\n";
-    if (v < edition.unsupportedHeaderBelow)
-        text += "The following GUI features are not supported by this firmware:\r\n\r\n";
-    for (const UnsupportedFeature& f : edition.unsupported)
-        if (v < f.below)
-            text += f.line + "\r\n";
-    return text;
+    return unsupportedListText(edition.guiVersionLine, edition.firmwareLinePrefix + versionReply,
+                               edition.unsupportedHeaderBelow, edition.unsupported,
+                               firmwareFromVersionReply(versionReply).value_or(0));
 }
 
 }  // namespace kinovar

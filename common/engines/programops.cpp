@@ -10,6 +10,9 @@
 #include "common/protocol/toolcontract.h"
 #include "common/util/latin1.h"
 
+#include <chrono>
+#include <thread>
+
 namespace kinovar {
 
 using namespace tools;
@@ -19,6 +22,13 @@ namespace {
 // A program text box is scanned with a 16-bit character position: longer
 // texts cannot be compiled from a box.
 constexpr size_t kMaxBoxText = 32767;
+
+// The window thread waits (the tool hand-off blocks it anyway).
+void pause(int ms)
+{
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 
 }  // namespace
@@ -52,6 +62,11 @@ private:
 
 ProgramOperations::ProgramOperations(DeviceSession& session, const ModelFamily& family)
     : session_(session), family_(family)
+{
+}
+
+ProgramOperations::ProgramOperations(DeviceSession& session, const ModelFamily& family, ProgramOpsRules rules)
+    : session_(session), family_(family), rules_(std::move(rules))
 {
 }
 
@@ -155,13 +170,13 @@ void ProgramOperations::saveSetup(const char* name, const ToolSetupFile& setup)
 }
 
 // The first lines of every ProgTransfer setup file.
-ToolSetupFile ProgramOperations::transferSetupHead(int32_t memorySize)
+ToolSetupFile ProgramOperations::transferSetupHead(int32_t memorySize, bool linesAfterBlank)
 {
     ToolSetupFile setup;
-    setup.add(kKeyLines, std::to_string(memorySize));
+    setup.add(kKeyLines, (linesAfterBlank && memorySize >= 0 ? " " : "") + std::to_string(memorySize));
     setup.add(kKeyLink, session_.LinkType == DeviceSession::LinkUsb ? "USB" : "SERIAL");
-    setup.add(kKeyPort, std::to_string(session_.ComPort));
-    setup.add(kKeyBaud, latin1Bytes(session_.BaudText));
+    setup.add(kKeyPort, rules_.fixedPort.empty() ? std::to_string(session_.ComPort) : rules_.fixedPort);
+    setup.add(kKeyBaud, rules_.fixedBaud.empty() ? latin1Bytes(session_.BaudText) : rules_.fixedBaud);
     return setup;
 }
 
@@ -173,7 +188,7 @@ void ProgramOperations::writeDecompileSetup(bool withFirmware)
     setup.add(kKeyModel, latin1Bytes(session_.ModelName));
     setup.add(kKeyOperation, "DECOMPILE");
     setup.add(kKeyFile, kUploadOut);
-    if (withFirmware)
+    if (withFirmware && rules_.sendsFirmware)
         setup.add(kKeyFirmware, std::to_string(session_.FirmwareVersion));
     saveSetup(kTranslatorSetup, setup);
 }
@@ -200,8 +215,10 @@ int16_t ProgramOperations::writeProgramMemory(MemoryJob job, int32_t memorySize)
     ReleasedLink link(session_);
     bool ranToEnd = true;
     try {
+        pause(rules_.releasePauseMs);
         link.release();
-        ToolSetupFile setup = transferSetupHead(memorySize);
+        pause(rules_.releasePauseMs);
+        ToolSetupFile setup = transferSetupHead(memorySize, rules_.linesAfterBlank);
         if (job != MemoryJob::DownloadToSd)
             setup.add(kKeyDevice, *device);
         setup.add(kKeyOperation, job == MemoryJob::Clear ? "CLEAR" : "DOWNLOAD");
@@ -306,11 +323,14 @@ std::optional<int32_t> ProgramOperations::compile(const std::string& text)
     setup.add(kKeyModel, latin1Bytes(session_.ModelName));
     setup.add(kKeyOperation, "COMPILE");
     setup.add(kKeyFile, kProgramPrg);
-    setup.add(kKeyFirmware, std::to_string(session_.FirmwareVersion));
+    if (rules_.sendsFirmware)
+        setup.add(kKeyFirmware, std::to_string(session_.FirmwareVersion));
     saveSetup(kTranslatorSetup, setup);
     runTool(kProgTranslator);
     if (CheckResultFile(toolPath(kCompileOut)) != 1)
         return std::nullopt;
+    if (rules_.countFromCompileOut)
+        return int32_t(splitLines(readWholeFile(toolPath(kCompileOut))).size()) - 1;
     const auto lines = splitLines(readWholeFile(toolPath(kLineCountOut)));
     const std::string first = lines.empty() ? std::string() : lines.front();
     const auto count = replyInteger(first);

@@ -39,9 +39,19 @@ public:
     virtual void selectLine(int16_t line) = 0;
 };
 
+// How a program's operations differ, as data; the defaults are KQ7Panel's.
+struct ProgramOpsRules {
+    bool sendsFirmware = true;          // "VER:" in ProgTranslator's compile and decompile setups
+    bool linesAfterBlank = false;       // download and clear write "LIN:" + blank + size
+    std::string fixedPort, fixedBaud;   // "POR:" and "BAU:" whatever the link (empty: the link's)
+    int releasePauseMs = 0;             // download and clear wait this long before and after the release
+    bool countFromCompileOut = false;   // the line count is CompileOut.txt's lines minus one
+};
+
 class ProgramOperations {
 public:
     ProgramOperations(DeviceSession& session, const ModelFamily& family);
+    ProgramOperations(DeviceSession& session, const ModelFamily& family, ProgramOpsRules rules);
 
     // Compiles the box's text (written to Program.prg; a text without a final
     // line end gets CR LF in the box first). The compiled line count, or 0
@@ -83,7 +93,7 @@ private:
     bool uploadSucceeded();
     QString toolPath(const char* name) const;
     void saveSetup(const char* name, const ToolSetupFile& setup);
-    ToolSetupFile transferSetupHead(int32_t memorySize);
+    ToolSetupFile transferSetupHead(int32_t memorySize, bool linesAfterBlank = false);
     void runTool(const char* name);
     void writeDecompileSetup(bool withFirmware);
     bool sdBracket() const;
@@ -93,6 +103,7 @@ private:
 
     DeviceSession& session_;
     const ModelFamily& family_;
+    ProgramOpsRules rules_;
 };
 
 // The device number in a "DN" reply: the two characters after the family's

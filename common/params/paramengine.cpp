@@ -105,6 +105,8 @@ void ParamEngine::applyOpening()
     }
     sheet_.setItems(table_.deviceIdControl, ids);
     sheet_.select(table_.deviceIdControl, ids.front());
+    if (!sheet_.has(table_.baudControl))
+        return;  // a window without a baud list
     sheet_.setItems(table_.baudControl, table_.baudRates);
     sheet_.select(table_.baudControl, table_.baudRates.front());
 }
@@ -172,6 +174,14 @@ bool ParamEngine::apply(const ReadStep& step, const std::string& reply)
     case ReadUse::Version:
         context_.versionText = reply;
         return true;
+    case ReadUse::FirmwareVersion: {
+        const auto firmware = reply.size() >= 4 ? replyNumber(reply.substr(1, 3)) : std::nullopt;
+        if (!firmware)
+            return false;
+        context_.versionText = reply;
+        context_.firmware = *firmware;
+        return true;
+    }
     case ReadUse::DeviceNumber:
         return reply.size() >= 5 && sheet_.select(target, reply.substr(3, 2));
     case ReadUse::Text:
@@ -267,7 +277,14 @@ bool ParamEngine::DownloadSAP()
             return true;
         }
     }
-    return false;
+    const bool stores = std::any_of(table_.down.begin(), table_.down.end(),
+                                    [](const WriteStep& w) { return w.kind == WriteKind::Store; });
+    if (stores)
+        return false;
+    host_.tell("Downloaded!");
+    for (const auto& text : table_.afterDown)
+        host_.tell(text);
+    return true;
 }
 
 int32_t ParamEngine::maskOf(const std::vector<MaskBit>& bits, bool tellConflicts)
@@ -300,8 +317,21 @@ bool ParamEngine::runWrite(const WriteStep& step)
         return exchange(step.command + (sheet_.checked(step.control) ? "1" : "0"), reply);
     case WriteKind::BoxText:
         return exchange(step.command + sheet_.text(step.control), reply);
-    case WriteKind::PaddedMask:
-        return exchange(step.command + " " + std::to_string(maskOf(step.bits, true)), reply);
+    case WriteKind::PaddedMask: {
+        int32_t mask = maskOf(step.bits, true);
+        if (!step.readFirst.empty() &&
+            std::any_of(step.bits.begin(), step.bits.end(), [&](const MaskBit& b) { return !b.gate.open(context_); })) {
+            if (!exchange(step.readFirst, reply))
+                return false;
+            const auto word = replyNumber(reply);
+            if (!word)
+                return unexpected(step.readFirst, reply);
+            for (const auto& b : step.bits)
+                if (!b.gate.open(context_))
+                    mask |= *word & b.value;
+        }
+        return exchange(step.command + " " + std::to_string(mask), reply);
+    }
     case WriteKind::PaddedState:
         return exchange(step.command + " " + std::to_string(sheet_.state(step.control)), reply);
     case WriteKind::DeviceId:
@@ -335,6 +365,14 @@ bool ParamEngine::writeDeviceId()
 {
     const std::string chosen = sheet_.text(table_.deviceIdControl);
     std::string reply;
+    if (!table_.deviceIdAsks) {
+        if (send_("DN=" + table_.modelWord + chosen, reply) < 0) {
+            host_.linkLost();
+            host_.tell("Communication Error!");
+            return false;
+        }
+        return true;
+    }
     if (!exchange("DN", reply))
         return false;
     const bool named = reply.size() == table_.modelWord.size() + 2 && reply.starts_with(table_.modelWord) &&

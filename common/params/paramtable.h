@@ -35,6 +35,7 @@ struct ParamGate {
 // How a reply fills its controls.
 enum class ReadUse {
     Version,        // kept as the version text
+    FirmwareVersion,  // kept as the version text; characters 2 to 4 set the firmware of the gates
     DeviceNumber,   // characters 4 and 5 select that entry of the list
     Text,           // the reply is the box's text
     IsOne,          // checked when the reply is exactly "1"
@@ -106,7 +107,9 @@ struct WriteStep {
     NumberForm form = NumberForm::Decimal;
     int32_t bit = 0;                    // PolarityBit
     bool skipWhenDisabled = false;      // PolarityBit: nothing while the box is disabled
-    std::string readFirst;              // ReadThenFlag
+    // ReadThenFlag; PaddedMask: when a bit's gate is shut, the word is read
+    // with this first and the controller's own value of that bit is kept.
+    std::string readFirst;
     std::vector<MaskBit> bits;          // PaddedMask
     // SyncOutput: condition list, position box, pulse box, enable box.
     std::vector<std::string> controls;
@@ -138,6 +141,12 @@ struct ParamTable {
     std::vector<SyncCode> syncCodes;                 // "=" 1, ">" 2, "<" 3, "I" 4
     std::vector<std::string> baudRates;              // code 1 is the first
     std::string deviceIdControl = "DeviceIDCombo";
+    // DeviceId: asks first and sends only a changed number (otherwise it
+    // sends "DN=" + word + number as it stands, reply not examined).
+    bool deviceIdAsks = true;
+    // A Down without a "STORE" step ends, after its last step, with
+    // "Downloaded!" and these messages.
+    std::vector<std::string> afterDown;
     std::string baudControl = "baudCombo";
 };
 

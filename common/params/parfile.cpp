@@ -41,14 +41,15 @@ std::vector<std::string> parLines(const ParamSheet& sheet, const ParLayout& layo
             lines.push_back(sheet.text(line.control));
             break;
         case ParLine::Kind::Check:
-            lines.push_back(parNumber(sheet.state(line.control)));
+            lines.push_back(line.bareNumber ? std::to_string(sheet.state(line.control))
+                                            : parNumber(sheet.state(line.control)));
             break;
         case ParLine::Kind::Mask: {
             int32_t sum = 0;
             for (const auto& b : line.bits)
                 if (b.gate.open(context) && sheet.checked(b.control))
                     sum |= b.value;
-            lines.push_back(parNumber(sum));
+            lines.push_back(line.bareNumber ? std::to_string(sum) : parNumber(sum));
             break;
         }
         case ParLine::Kind::Code:

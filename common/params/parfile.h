@@ -33,6 +33,8 @@ struct ParLine {
     // Code: the entry an unknown number selects on opening; empty leaves
     // the list as it was.
     std::string fallback;
+    // Check and Mask: the number alone ("5"), without the blanks around it.
+    bool bareNumber = false;
 };
 using ParLayout = std::vector<ParLine>;
 

@@ -67,4 +67,17 @@ std::string aboutText(std::string_view softwareVersion, std::string_view modelNa
     return text + "The following GUI features are not supported by this firmware:" + cr + lines;
 }
 
+std::string unsupportedListText(const std::string& guiLine, const std::string& firmwareLine,
+                                int32_t headerBelow, const std::vector<UnsupportedFeature>& unsupported,
+                                int32_t firmware)
+{
+    std::string text = guiLine + "\r\n" + firmwareLine + "\r\n";
+    if (firmware < headerBelow)
+        text += "The following GUI features are not supported by this firmware:\r\n\r\n";
+    for (const UnsupportedFeature& f : unsupported)
+        if (firmware < f.below)
+            text += f.line + "\r\n";
+    return text;
+}
+
 }  // namespace kinovar

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/protocol/modelprofile.h"
 
@@ -39,5 +40,12 @@ bool readsDeceleration(const ModelProfile& model, int32_t firmware);
 // name shown, `model` the profile whose list of unsupported features applies.
 std::string aboutText(std::string_view softwareVersion, std::string_view modelName,
                       const ModelProfile& model, int32_t firmware);
+
+// The About box of the USB GUIs, lines ended by CR LF: the GUI version line,
+// the firmware line, then below `headerBelow` the header and an empty line,
+// then every feature whose threshold the firmware is below.
+std::string unsupportedListText(const std::string& guiLine, const std::string& firmwareLine,
+                                int32_t headerBelow, const std::vector<UnsupportedFeature>& unsupported,
+                                int32_t firmware);
 
 }  // namespace kinovar

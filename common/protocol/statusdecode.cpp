@@ -147,6 +147,29 @@ std::optional<std::string> moveModeText(std::string_view value)
     return *v == 0 ? "ABS" : "INC";
 }
 
+std::optional<LimitLamps> limitLamps(std::string_view reply)
+{
+    const auto v = replyInteger(reply);
+    if (!v)
+        return std::nullopt;
+    auto set = [word = *v](int32_t bit) { return BitAnd(word, bit) == bit; };
+    return LimitLamps{set(2), set(1), set(4)};
+}
+
+std::optional<std::string> motionStateText(std::string_view reply)
+{
+    const auto v = replyInteger(reply);
+    if (!v)
+        return std::nullopt;
+    switch (*v) {
+    case 0: return "Idle";
+    case 1: return "Constant";
+    case 3: return "Accel";
+    case 5: return "Decel";
+    default: return std::nullopt;
+    }
+}
+
 std::optional<std::string> programStatusText(std::string_view reply)
 {
     const auto v = replyInteger(reply);
@@ -294,6 +317,12 @@ void decodeStatus(StatusDecoder decoder, int index, std::string_view reply,
         break;
     case StatusDecoder::ProgramStatusCode:
         if (auto text = programStatusCodeText(reply)) snap.programStatus = std::move(text);
+        break;
+    case StatusDecoder::AxisLimits:
+        if (auto lamps = limitLamps(reply); axis && lamps) snap.limits[index] = *lamps;
+        break;
+    case StatusDecoder::AxisMotionState:
+        if (auto text = motionStateText(reply); axis && text) snap.motionState[index] = std::move(text);
         break;
     }
 }

@@ -75,6 +75,19 @@ std::optional<std::array<bool, N>> maskLamps(std::string_view reply);
 extern template std::optional<std::array<bool, 4>> maskLamps<4>(std::string_view);
 extern template std::optional<std::array<bool, 8>> maskLamps<8>(std::string_view);
 
+// The limit and home inputs of one axis ("MIOX"): bit 2 the plus limit,
+// bit 1 the minus limit, bit 4 home.
+struct LimitLamps {
+    bool plusLimit = false;
+    bool minusLimit = false;
+    bool home = false;
+    bool operator==(const LimitLamps&) const = default;
+};
+std::optional<LimitLamps> limitLamps(std::string_view reply);
+// The motion state of one axis ("MSTX" on KW9): 0 "Idle", 1 "Constant",
+// 3 "Accel", 5 "Decel"; nothing for any other reply.
+std::optional<std::string> motionStateText(std::string_view reply);
+
 // ---------------------------------------------------------------- snapshot
 
 inline constexpr int kMaxAxes = 4;
@@ -91,6 +104,10 @@ struct StatusSnapshot {
     std::array<Text, 8> analog;
     std::array<Lamp, 4> enableOutput;
     std::array<Lamp, 8> digitalInput, digitalOutput;
+    // Axis words read one command each (KW9): the limit and home lamps of
+    // "MIO" and the motion state text of "MST".
+    std::array<std::optional<LimitLamps>, kMaxAxes> limits;
+    std::array<Text, kMaxAxes> motionState;
 };
 
 // What one status command fills in the snapshot.
@@ -110,6 +127,8 @@ enum class StatusDecoder {
     // The stricter forms: a reply that is not a number paints nothing, a
     // number the table does not name paints the empty text.
     HoldtrueState, SyncState, ProgramStatusCode,  // the first two one axis each
+    // One command per axis (KW9): limitLamps and motionStateText.
+    AxisLimits, AxisMotionState,
 };
 
 // The shape of the replies: how many axes the lists and "MST" carry, and how

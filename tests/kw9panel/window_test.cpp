@@ -1,0 +1,499 @@
+// KW9Panel's windows against the simulated KW9 over USB: the device choice,
+// the main screen's start-up, poll, motion, outputs, About and command box,
+// the program panel through the real tools, and the parameter window.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <deque>
+#include <memory>
+
+#include "common/files/textfile.h"
+#include "common/link/kinovarcom_api.h"
+#include "commonui/frmselect.h"
+#include "commonui/lamp.h"
+#include "commonui/programend.h"
+#include "commonui/programtextbox.h"
+#include "kw9panel/frmmain.h"
+#include "kw9panel/kw9app.h"
+#include "kw9panel/kw9models.h"
+#include "kw9panel/setupparam.h"
+#include "sim.h"
+#include "uitest.h"
+
+using namespace kinovar;
+using namespace kinovar::sim;
+
+namespace {
+
+using Commands = std::vector<std::string>;
+
+// Records messages and answers questions from a queue (none left: OK).
+class Answers : public test::RecordingMessages {
+public:
+    std::deque<Answer> answers;
+    Answer show(QWidget* parent, const QString& text, const QString& title, Buttons buttons) override
+    {
+        RecordingMessages::show(parent, text, title, buttons);
+        if (answers.empty())
+            return Answer::Ok;
+        const Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+class Kw9Screen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        QDir(dir_.path()).mkpath("EXE");
+        session().setExeFolder(dir_.path() + "/EXE");
+        test::beginWindowCase(messages_);
+    }
+    void TearDown() override
+    {
+        screen_.reset();
+        test::endWindowCase();
+    }
+    DeviceSession& session() { return app_.session(); }
+
+    // A KW9 numbered "05" on the simulated bus, opened as the device choice
+    // leaves it; the tools reach the same bus.
+    void plug(int firmware = 120)
+    {
+        auto model = kw9Model();
+        model.firmware = firmware;
+        device_ = sim_.device(model, "05");
+        sim_.plugUsb(device_);
+        for (const auto& [key, value] : sim_.childEnvironment())
+            qputenv(key.c_str(), QByteArray::fromStdString(value));
+        auto& usb = KinovarComApi::instance();
+        usb.setTimeouts(1000, 1000);
+        int32_t handle = 1;
+        ASSERT_NE(usb.open(0, handle), 0) << usb.loadError();
+        session().UsbHandle = handle;
+        session().UsbDeviceIndex = 0;
+        session().attachUsbLink();
+        session().setLinkUp(true);
+    }
+    Kw9Main& open()
+    {
+        screen_ = std::make_unique<Kw9Main>(session());
+        timer()->stop();
+        return *screen_;
+    }
+    QTimer* timer() { return screen_->findChild<QTimer*>("Timer1"); }
+    template <class T>
+    T* child(const char* name)
+    {
+        T* w = screen_->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+    QString text(const char* name) { return child<QLineEdit>(name)->text(); }
+    void click(const char* name) { child<QPushButton>(name)->click(); }
+    bool lit(const char* name) { return Kw9Main::lit(child<Lamp>(name)); }
+    Commands sentByUs() const { return commandsOf(true); }
+    Commands sentByTools() const { return commandsOf(false); }
+    Commands commandsOf(bool ours) const
+    {
+        Commands out;
+        for (const auto& e : sim_.transcript().events())
+            if (e.kind == EventKind::Exchange && (e.pid == getpid()) == ours)
+                out.push_back(e.command);
+        return out;
+    }
+    std::string file(const char* name) const
+    {
+        QFile f(dir_.path() + "/EXE/" + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
+    }
+    void copyTools()
+    {
+        for (auto [from, name] : {std::pair{KW9_PROGTRANSLATOR_EXE, "ProgTranslator"},
+                                  std::pair{KW9_PROGTRANSFER_EXE, "ProgTransfer"}})
+            ASSERT_TRUE(QFile::copy(QString::fromUtf8(from), dir_.path() + "/EXE/" + name));
+    }
+
+    QTemporaryDir dir_;
+    Answers messages_;
+    Kw9App app_;
+    mutable SimHarness sim_;
+    std::shared_ptr<SimDevice> device_;
+    std::unique_ptr<Kw9Main> screen_;
+};
+
+TEST_F(Kw9Screen, StartsPollsAndPaints)
+{
+    plug(108);
+    device_->withState([](SimState& s) {
+        s.params["LSPD"] = "650";
+        s.position = {0, 0, 0, -250};
+        s.digitalOutputs = 2;
+        s.enableOutputs = 1;
+        s.digitalInputs = 8;
+        s.values["mio.Y"] = "7";
+        s.values["mst.X"] = "3";
+        s.values["spc"] = "12";
+    });
+    Kw9Main& w = open();
+    EXPECT_EQ(w.windowTitle(), "KVR-KW9-SA V118");
+    EXPECT_TRUE(w.PanelLinkUp());
+    EXPECT_EQ(child<QLabel>("ID")->text(), "Kinovar-KW9-SA");
+    EXPECT_EQ(child<QLabel>("Version")->text(), "V108");
+    EXPECT_EQ(text("SetSpeed"), "1000");
+    EXPECT_EQ(text("LSpeed"), "650");
+    EXPECT_EQ(sentByUs(), (Commands{"ID", "VER", "HSPD", "LSPD", "ACC", "VER"}));
+    for (const char* name : {"HLHOMEMinus", "HLHOMEPlus", "LHOMEMinus", "LHOMEPlus"})
+        EXPECT_FALSE(child<QPushButton>(name)->isEnabled()) << name;
+    EXPECT_FALSE(child<QPushButton>("XThread")->property("gateAllows").toBool());
+    EXPECT_TRUE(child<QPushButton>("JOGPlus")->isEnabled());
+
+    sim_.transcript().clear();
+    w.Timer1_Timer();
+    EXPECT_EQ(sentByUs().size(), 22u);
+    EXPECT_EQ(text("PosU"), "-250");
+    EXPECT_EQ(text("StatX"), "Accel");
+    EXPECT_EQ(text("Mode"), "ABS");
+    EXPECT_EQ(text("PCStatus"), "Idle");
+    EXPECT_EQ(text("ProgIndex"), "12");
+    EXPECT_TRUE(lit("DO2"));
+    EXPECT_FALSE(lit("DO1"));
+    EXPECT_TRUE(lit("EO1"));
+    EXPECT_TRUE(lit("DI4"));
+    for (const char* name : {"PosLimY", "HomeY", "NegLimY"})
+        EXPECT_TRUE(lit(name)) << name;
+    EXPECT_FALSE(lit("PosLimX"));
+    // "MSTX" answering 2 keeps the text.
+    device_->withState([](SimState& s) { s.values["mst.X"] = "2"; });
+    w.Timer1_Timer();
+    EXPECT_EQ(text("StatX"), "Accel");
+
+    // About; the command box, also with a command too long for a packet.
+    click("Command4");
+    EXPECT_EQ(messages_.shown, QStringList{QString::fromStdString(kw9AboutText("V108"))});
+    sim_.transcript().clear();
+    child<QLineEdit>("CommandText")->setText("DN");
+    QMetaObject::invokeMethod(child<QLineEdit>("CommandText"), "returnPressed");
+    EXPECT_EQ(text("ReplyText"), "KW905");
+    child<QLineEdit>("CommandText")->setText(QString(65, 'A'));
+    QMetaObject::invokeMethod(child<QLineEdit>("CommandText"), "returnPressed");
+    EXPECT_EQ(text("ReplyText"), "");
+    EXPECT_EQ(text("CommandText"), "");
+    EXPECT_EQ(sentByUs(), Commands{"DN"});
+
+    // The page fits a 1280x800 screen.
+    const QSize page = child<QWidget>("MainPage")->sizeHint();
+    EXPECT_LE(page.width(), 1280);
+    EXPECT_LE(page.height(), 760);
+}
+
+TEST_F(Kw9Screen, MotionAndOutputs)
+{
+    plug();
+    device_->withState([](SimState& s) { s.digitalOutputs = 2; });
+    Kw9Main& w = open();
+    w.Timer1_Timer();
+    sim_.transcript().clear();
+    child<QRadioButton>("SelZ")->setChecked(true);
+    EXPECT_EQ(w.GetAxis(), "Z");
+    click("JOGPlus");
+    EXPECT_EQ(sentByUs(), (Commands{"HSPD=1000", "LSPD=500", "ACC=300", "HSPD=1000", "LSPD=500", "ACC=300", "JOGZ+"}));
+
+    sim_.transcript().clear();
+    child<QRadioButton>("SelY")->setChecked(true);
+    child<QLineEdit>("SetPositionY")->setText("");
+    click("Move");
+    EXPECT_EQ(text("SetPositionY"), "0");
+    click("ResetPos");
+    click("RSTOP");
+    EXPECT_EQ(sentByUs().back(), "STOPY");
+    EXPECT_EQ(sentByUs()[6], "Y0");
+    EXPECT_EQ(sentByUs()[7], "PY=0");
+
+    // An empty low speed: reported, the move not sent; stops still go out.
+    sim_.transcript().clear();
+    child<QLineEdit>("LSpeed")->setText("");
+    click("JOGMinus");
+    click("ISTOP");
+    EXPECT_EQ(sentByUs(), Commands{"ABORTY"});
+    EXPECT_EQ(messages_.shown.size(), 1);
+
+    // Outputs from the painted lamps; the poll is off only around a DO click.
+    sim_.transcript().clear();
+    timer()->start();
+    child<ClickLabel>("DO2Label")->click();
+    EXPECT_TRUE(timer()->isActive());
+    timer()->stop();
+    child<ClickLabel>("EO4Label")->click();
+    EXPECT_EQ(sentByUs(), (Commands{"DO2=0", "EO4=1"}));
+
+    // Enter in a speed box sends it as typed.
+    sim_.transcript().clear();
+    child<QLineEdit>("Accel")->setText("450");
+    QMetaObject::invokeMethod(child<QLineEdit>("Accel"), "returnPressed");
+    EXPECT_EQ(sentByUs(), Commands{"ACC=450"});
+}
+
+// Without a device nothing is ever exchanged; a lost device closes the link
+// and the program goes on.
+TEST_F(Kw9Screen, NoDeviceAndLostDevice)
+{
+    Kw9Main& w = open();
+    EXPECT_FALSE(w.PanelLinkUp());
+    w.Timer1_Timer();
+    click("JOGPlus");
+    click("ISTOP");
+    click("DownloadSAP");
+    EXPECT_EQ(messages_.shown, QStringList{"Communication not open!"});
+    EXPECT_EQ(text("PCStatus"), "???");
+    EXPECT_TRUE(sim_.transcript().commands().empty());
+    screen_.reset();
+    test::endWindowCase();
+    test::beginWindowCase(messages_);
+    messages_.shown.clear();
+
+    plug();
+    Kw9Main& again = open();
+    ASSERT_TRUE(again.PanelLinkUp());
+    device_->addFault(SimFault::silence("PY"));
+    again.Timer1_Timer();
+    EXPECT_EQ(messages_.shown, QStringList{"Error Communication. The USB link is closed."});
+    EXPECT_FALSE(programEnding());
+    EXPECT_FALSE(again.PanelLinkUp());
+    sim_.transcript().clear();
+    again.Timer1_Timer();
+    click("ISTOP");
+    EXPECT_TRUE(sentByUs().empty());
+}
+
+TEST_F(Kw9Screen, ProgramPanelThroughTheTools)
+{
+    copyTools();
+    plug();
+    Kw9Main& w = open();
+    auto* box = child<QPlainTextEdit>("OrgProgram");
+    setProgramBoxText(*box, "V1 = 5\r\nDO1 = 1\r\nEND");
+    w.CompileAll_Click();
+    ASSERT_EQ(messages_.shown, QStringList{"Done!"}) << file("CompileOut.txt");
+    EXPECT_EQ(file("Program.prg"), "V1 = 5\r\nDO1 = 1\r\nEND\r\n");
+    EXPECT_EQ(file("progtranslator_setup.txt"), "MOD:KVR-KW9-SA\r\nOPE:COMPILE\r\nFIL:Program.prg\r\n");
+    const size_t lines = splitLines(file("CompileOut.txt")).size();
+    EXPECT_EQ(child<QLabel>("Lines")->text(), " " + QString::number(lines - 1));
+
+    auto transfer = [](const char* lin, const char* op) {
+        return std::string(lin) + "\r\nCOM:USB\r\nPOR:1\r\nBAU:9600\r\nDEV:05\r\nOPE:" + op +
+               "\r\nFIL:CompileOut.txt\r\nMOD:KVR-KW9-SA\r\n";
+    };
+    messages_.shown.clear();
+    sim_.transcript().clear();
+    device_->withState([](SimState& s) { s.threads = {1, 1, 1, 1}; });
+    timer()->start();
+    w.DownloadSAP_Click();
+    EXPECT_EQ(messages_.shown, QStringList{"Done!"});
+    EXPECT_EQ(sentByUs(), (Commands{"SR0=0", "SR1=0", "SR2=0", "SR3=0", "DN"}));
+    EXPECT_EQ(file("progtransfer_setup.txt"), transfer("LIN: 1785", "DOWNLOAD"));
+    EXPECT_FALSE(sentByTools().empty());
+    EXPECT_GE(device_->withState([](SimState& s) { return s.program.size(); }), lines - 1);
+    EXPECT_TRUE(timer()->isActive());
+    timer()->stop();
+    ASSERT_TRUE(session().hasLink());
+
+    // Clear stops all four threads before the memory is erased.
+    messages_.shown.clear();
+    sim_.transcript().clear();
+    device_->withState([](SimState& s) { s.threads = {1, 1, 1, 1}; });
+    w.Command3_Click();
+    EXPECT_EQ(messages_.shown, QStringList{"Done!"});
+    EXPECT_EQ(sentByUs(), (Commands{"SR0=0", "SR1=0", "SR2=0", "SR3=0", "DN"}));
+    EXPECT_EQ(file("progtransfer_setup.txt"), transfer("LIN: 1785", "CLEAR"));
+
+    // Download again, then upload into the box: no thread is stopped.
+    w.DownloadSAP_Click();
+    messages_.shown.clear();
+    sim_.transcript().clear();
+    box->clear();
+    w.UploadSAP_Click();
+    EXPECT_EQ(sentByUs(), Commands{"DN"});
+    EXPECT_EQ(file("progtransfer_setup.txt"), transfer("LIN:1785", "UPLOAD"));
+    EXPECT_EQ(file("progtranslator_setup.txt"), "MOD:KVR-KW9-SA\r\nOPE:DECOMPILE\r\nFIL:UploadOut.txt\r\n");
+    EXPECT_EQ(messages_.shown, QStringList{"Done!"});
+    EXPECT_NE(programBoxText(*box).find("END"), std::string::npos) << programBoxText(*box);
+
+    // Run with the poll off around it; Stop shows a reply other than "OK".
+    sim_.transcript().clear();
+    messages_.shown.clear();
+    timer()->start();
+    w.RunSAP_Click();
+    EXPECT_TRUE(timer()->isActive());
+    timer()->stop();
+    device_->addFault(SimFault::refusal("ABORT"));
+    w.StopSAP_Click();
+    EXPECT_EQ(sentByUs(), (Commands{"SR=1", "SR=0", "ABORT"}));
+    EXPECT_EQ(messages_.shown.size(), 1);
+
+    // A failed compile is never downloaded; the line it names is selected.
+    setProgramBoxText(*box, "V1 = 5\r\nNOSUCHWORD 3\r\nEND\r\n");
+    messages_.shown.clear();
+    w.CompileAll_Click();
+    ASSERT_EQ(messages_.shown.size(), 1);
+    EXPECT_TRUE(messages_.shown.front().contains("Failed")) << messages_.shown.front().toStdString();
+    EXPECT_EQ(box->textCursor().selectedText().trimmed(), "NOSUCHWORD 3");
+    sim_.transcript().clear();
+    messages_.shown.clear();
+    w.DownloadSAP_Click();
+    EXPECT_EQ(messages_.shown.size(), 1);
+    EXPECT_TRUE(sentByUs().empty());
+    EXPECT_TRUE(sentByTools().empty());
+}
+
+TEST_F(Kw9Screen, ParameterWindow)
+{
+    plug(114);
+    device_->withState([](SimState& s) {
+        s.params["POL"] = "9";
+        s.params["SLOAD"] = "3";
+    });
+    open();
+    sim_.transcript().clear();
+    {
+        SetupParam window(session(), screen_.get());
+        EXPECT_EQ(window.windowTitle(), "Setup Parameters");
+        EXPECT_EQ(sentByUs(), (Commands{"VER", "DN", "POL", "DOBOOT", "EOBOOT", "SLOAD", "LCA", "HCA"}));
+        EXPECT_EQ(window.findChild<QComboBox*>("DeviceName")->currentText(), "05");
+        EXPECT_TRUE(window.findChild<QCheckBox*>("SAPolHigh")->isChecked());
+        EXPECT_TRUE(window.findChild<QCheckBox*>("Sload1")->isChecked());
+        EXPECT_EQ(window.findChild<QLineEdit*>("LCA")->text(), "100");
+
+        sim_.transcript().clear();
+        window.findChild<QLineEdit*>("LCA")->setText("120");
+        window.findChild<QPushButton*>("DownloadSAP")->click();
+        EXPECT_EQ(sentByUs(), (Commands{"SLOAD= 3", "DN=KW905", "POL= 9", "DOBOOT=0", "EOBOOT=0", "LCA=120", "HCA=100"}));
+        EXPECT_EQ(messages_.shown, (QStringList{"Downloaded!", "Perform store to flash and power cycle to all parameters saved."}));
+
+        sim_.transcript().clear();
+        messages_.answers = {Answer::Cancel};
+        window.findChild<QPushButton*>("StoreFlash")->click();
+        EXPECT_TRUE(sentByUs().empty());
+        window.findChild<QPushButton*>("StoreFlash")->click();
+        EXPECT_EQ(sentByUs(), Commands{"STORE"});
+        EXPECT_EQ(device_->withState([](SimState& s) { return s.flash["LCA"]; }), "120");
+    }
+}
+
+// "Setup" shows the parameter window modally; the poll is not stopped.
+TEST_F(Kw9Screen, SetupButtonShowsTheParameterWindow)
+{
+    plug();
+    open();
+    timer()->start();
+    QString shown;
+    bool polling = false;
+    test::whenModal([&](QWidget* w) {
+        if (!w)
+            return;
+        shown = w->objectName();
+        polling = timer()->isActive();
+        w->findChild<QPushButton*>("Close")->click();
+    });
+    click("Setup");
+    EXPECT_EQ(shown, "SetupParam");
+    EXPECT_TRUE(polling);
+}
+
+// The device choice lists the KW9 devices only and opens the one chosen;
+// its handle is recorded for the next run.
+TEST_F(Kw9Screen, DeviceChoiceOpensTheSecondDevice)
+{
+    auto first = sim_.device(kw9Model(), "01");
+    auto other = sim_.device(kq7Model(), "02");
+    auto second = sim_.device(kw9Model(), "03");
+    sim_.plugUsb(first);
+    sim_.plugUsb(other);
+    sim_.plugUsb(second, "Kinovar kw903 Motion Controller");
+    frmSelect select(app_.app());
+    auto* list = select.findChild<QListWidget*>("DeviceList");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_TRUE(list->item(0)->text().endsWith(" , Index=0"));
+    EXPECT_TRUE(list->item(1)->text().endsWith(" , Index=2"));
+    list->setCurrentRow(1);
+    select.cmdOK_Click();
+    EXPECT_EQ(session().UsbDeviceIndex, 2);
+    const auto ini = readTextLines((dir_.path() + "/EXE/USBHandle.ini").toStdString());
+    ASSERT_TRUE(ini);
+    EXPECT_EQ(*ini, std::vector<std::string>{"2," + std::to_string(session().UsbHandle)});
+    // The main screen came up on that device and read it.
+    Kw9Main* shown = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<Kw9Main*>(top))
+            shown = m;
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->PanelLinkUp());
+    EXPECT_EQ(second->withState([](SimState& s) { return s.exchanges; }), 6u);
+    EXPECT_EQ(first->withState([](SimState& s) { return s.exchanges; }), 0u);
+    shown->findChild<QTimer*>("Timer1")->stop();
+    shown->close();
+    EXPECT_TRUE(programEnding());
+}
+
+// An open that fails once is retried after closing the handle an earlier
+// run recorded for the same device; the line of another device stays.
+TEST_F(Kw9Screen, StaleHandleIsClosedAndTheOpenRetried)
+{
+    auto device = sim_.device(kw9Model(), "01");
+    sim_.plugUsb(device);
+    device->addFault(SimFault::failOpen(1));
+    const std::string path = (dir_.path() + "/EXE/USBHandle.ini").toStdString();
+    ASSERT_TRUE(writeTextLines(path, {"11,4242", "1,77", "0,999"}));
+    frmSelect select(app_.app());
+    auto* list = select.findChild<QListWidget*>("DeviceList");
+    ASSERT_EQ(list->count(), 1);
+    list->setCurrentRow(0);
+    select.cmdOK_Click();
+    EXPECT_TRUE(messages_.shown.isEmpty()) << messages_.shown.join('|').toStdString();
+    EXPECT_TRUE(session().hasLink());
+    const auto ini = readTextLines(path);
+    ASSERT_TRUE(ini);
+    EXPECT_EQ(*ini, (std::vector<std::string>{"11,4242", "1,77", "0," + std::to_string(session().UsbHandle)}));
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<Kw9Main*>(top)) {
+            m->findChild<QTimer*>("Timer1")->stop();
+            m->close();
+        }
+}
+
+// No KW9 attached: the operator is told, the main screen comes up without a
+// link and sends nothing; closing it ends the program.
+TEST_F(Kw9Screen, NoDeviceFoundShowsTheMainScreenAnyway)
+{
+    sim_.plugUsb(sim_.device(kq7Model(), "01"));
+    bool mainShown = false;
+    test::whenModal([&](QWidget* w) {
+        auto* m = qobject_cast<Kw9Main*>(w);
+        mainShown = m && !m->PanelLinkUp() && !m->findChild<QTimer*>("Timer1")->isActive();
+        if (w)
+            w->close();
+    });
+    runUsbChoice(nullptr, app_.app());
+    EXPECT_EQ(messages_.shown, QStringList{"No Kinovar Device Found!."});
+    EXPECT_TRUE(mainShown);
+    EXPECT_TRUE(programEnding());
+    EXPECT_TRUE(sim_.transcript().commands().empty());
+}
+
+}  // namespace
