@@ -151,9 +151,8 @@ TEST_F(ProgramFiles, RunControlsSendTheirCommands)
     EXPECT_EQ(shown(), "?ABORT");
     EXPECT_TRUE(session_.LinkUp());
 
-    // The larger editors come later: ">" is not offered.
+    // ">" opens the larger program editor.
     auto* more = screen_->findChild<QPushButton*>("OpenText");
     ASSERT_TRUE(more);
-    EXPECT_FALSE(more->isEnabled());
-    EXPECT_FALSE(more->toolTip().isEmpty());
+    EXPECT_TRUE(more->isEnabled());
 }
