@@ -53,13 +53,15 @@ TEST_F(ProgramFiles, SaveWritesTheWholeTextAndLeavesTheBox)
     click("SaveProg");
     EXPECT_EQ(bytesOf(userFile("a.prg")).toStdString(), big);
 
-    // Cancel, and a file that cannot be written: no message, the old file stays.
+    // Cancel says nothing; a file that cannot be written is told; the old
+    // file stays.
     dialogs_.shown.clear();
     setBox("V2 = 2\r\n");
     click("SaveProg");
+    EXPECT_TRUE(dialogs_.shown.isEmpty()) << shown();
     dialogs_.files = {dir_.path() + "/no-such-folder/b.prg"};
     click("SaveProg");
-    EXPECT_TRUE(dialogs_.shown.isEmpty()) << shown();
+    EXPECT_EQ(dialogs_.shown, QStringList{"Could not save " + dir_.path() + "/no-such-folder/b.prg!"});
     EXPECT_EQ(bytesOf(userFile("a.prg")).toStdString(), big);
 }
 
