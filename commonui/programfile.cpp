@@ -52,16 +52,23 @@ void OpenProgramFile(QWidget* parent, QPlainTextEdit& box)
 
 void SaveProgramFile(QWidget* parent, const QPlainTextEdit& box)
 {
-    const QString path =
-        messages().saveFileName(parent, QStringLiteral("Save Kinovar Program As"), kFilter, QString());
+    SaveProgramFile(parent, box, QStringLiteral("Save Kinovar Program As"), kFilter);
+}
+
+void SaveProgramFile(QWidget* parent, const QPlainTextEdit& box, const QString& title, const QString& filter)
+{
+    const QString path = messages().saveFileName(parent, title, filter, QString());
     if (path.isEmpty() || path.contains(QLatin1Char('*')))
         return;  // Cancel
     if (QFileInfo(path).fileName().isEmpty()) {
         showMessage(parent, QStringLiteral("No Program Name!"));
         return;
     }
-    if (!writeFileBytes(path.toStdString(), savedProgramBytes(programBoxText(box))))
-        return;  // nothing was changed on disk
+    if (!writeFileBytes(path.toStdString(), savedProgramBytes(programBoxText(box)))) {
+        // Nothing was changed on disk; the operator must not think it saved.
+        showMessage(parent, QStringLiteral("Could not save ") + path + QStringLiteral("!"));
+        return;
+    }
     showMessage(parent, QStringLiteral("Save Done!"));
 }
 

@@ -24,6 +24,9 @@ void OpenProgramFile(QWidget* parent, QPlainTextEdit& box);
 // "Save Kinovar Program As": writes the whole text (to a temporary file
 // renamed over the chosen one, so a failed write leaves no truncated file)
 // and says "Save Done!".
+// A failure to write is told ("Could not save " + path + "!").
 void SaveProgramFile(QWidget* parent, const QPlainTextEdit& box);
+// The same Save under another dialog title and filter (list files).
+void SaveProgramFile(QWidget* parent, const QPlainTextEdit& box, const QString& title, const QString& filter);
 
 }  // namespace kinovar

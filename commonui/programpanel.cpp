@@ -53,9 +53,7 @@ ProgramPanel::ProgramPanel(DeviceSession& session, const ModelFamily& family, QW
 
     OpenText = button(this, "OpenText", ">");
     OpenText->setFixedWidth(32);
-    // The larger program editors arrive with the editor windows.
-    OpenText->setEnabled(false);
-    OpenText->setToolTip(QStringLiteral("Opens the program editor: not available in this version yet."));
+    OpenText->setToolTip(QStringLiteral("Opens the program editor."));
 
     OpenProg = button(this, "OpenProg", "Open");
     SaveProg = button(this, "SaveProg", "Save");

@@ -32,6 +32,11 @@ public:
     QPlainTextEdit* programBox() const { return OrgProgram; }
     QPushButton* viewButton() const { return ViewCompiled; }
     QPushButton* clearButton() const { return clearSpace; }
+    // The ">" button that opens the larger program editor (the screen wires it).
+    QPushButton* editorButton() const { return OpenText; }
+    // The memory size for a transfer; empty (after saying so) while the
+    // model is unknown and the link is up.
+    std::optional<int32_t> memorySize();
 
 public slots:
     void NewProg_Click();
@@ -48,9 +53,6 @@ public slots:
     void StopSAP_Click();
 
 private:
-    // The memory size for a transfer; empty (after saying so) while the
-    // model is unknown and the link is up.
-    std::optional<int32_t> memorySize();
     void sendUnchecked(const char* command);
     ProgramOperations operations();
 

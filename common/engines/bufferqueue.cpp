@@ -1,20 +1,24 @@
 #include "common/engines/bufferqueue.h"
 
+#include <cstdint>
+
 namespace kinovar {
 
 bool BufferQueue::load(const std::vector<std::string>& newLines)
 {
-    if (newLines.size() > static_cast<size_t>(kMaxLines))
+    if (newLines.size() > static_cast<size_t>(INT32_MAX))
         return false;
+    if (newLines.size() > lines.size())
+        lines.resize(newLines.size());
     for (size_t i = 0; i < newLines.size(); ++i)
         lines[i] = newLines[i];
-    count = static_cast<int16_t>(newLines.size());
+    count = static_cast<int32_t>(newLines.size());
     return true;
 }
 
 BufferSend BufferQueue::sendNext(const SendFn& send)
 {
-    if (next < 0 || next >= count || count > kPlaces) {
+    if (next < 0 || next >= count || count > static_cast<int32_t>(lines.size())) {
         active = false;
         return BufferSend::Finished;
     }

@@ -14,15 +14,15 @@ enum class BufferSend { Finished, Sent, Full, Failed };
 
 class BufferQueue {
 public:
-    static constexpr int kPlaces = 50001;    // indices 0 to 50000
-    static constexpr int kMaxLines = 32767;  // the count is a 16-bit signed number
+    static constexpr int kPlaces = 50001;    // places kept from the start (indices 0 to 50000)
 
     std::vector<std::string> lines = std::vector<std::string>(kPlaces);
-    int16_t count = 0;    // lines loaded, in indices 0 to count-1
-    int16_t next = 0;     // the next line to send
+    int32_t count = 0;    // lines loaded, in indices 0 to count-1
+    int32_t next = 0;     // the next line to send
     bool active = false;  // sending is on
 
-    // Replaces the loaded lines; refuses (and changes nothing) above kMaxLines.
+    // Replaces the loaded lines, as many as there are (the queue grows past
+    // its first places when it must).
     bool load(const std::vector<std::string>& newLines);
 
     // One tick of the sender, once the caller has seen that sending is

@@ -3,6 +3,9 @@
 #include "common/engines/linkreporter.h"
 #include "common/link/serial_link.h"
 #include "common/link/usb_link.h"
+#include "common/util/latin1.h"
+
+#include <QSerialPort>
 
 namespace kinovar {
 
@@ -53,6 +56,25 @@ int16_t FormLink::FormSendCommand(const std::string& command, std::string& reply
         return -1;
     }
     return session_.SendCommandOn(*port_, command, reply);
+}
+
+void FormLink::terminalExchange(const std::string& command, std::string& reply)
+{
+    if (session_.LinkType == DeviceSession::LinkUsb) {
+        FormSendCommand(command, reply);
+        return;
+    }
+    if (!port_ || !session_.LinkUp() || !port_->isOpen())
+        return;
+    // Framed with the device ID in use now: the terminal may address
+    // another device on the bus.
+    const ExchangeResult x =
+        rs485Exchange(port_->port(), latin1Bytes(session_.DeviceAddress), command, policies_.serial);
+    reply = x.reply;
+    if (x.status == ExchangeStatus::EmptyReply) {
+        session_.setLinkUp(false);
+        session_.reporter().tell(QStringLiteral("No Response!"));
+    }
 }
 
 SendFn FormLink::sendFn()

@@ -38,6 +38,13 @@ public:
     // One exchange: negative on failure (USB: 1 on success; RS-485: 0).
     int16_t FormSendCommand(const std::string& command, std::string& reply);
     SendFn sendFn();
+    // A terminal's exchange on RS-485: the window's own port, and whatever
+    // came back: a reply cut off by the time-out is the reply, and a port
+    // failure gives what arrived before it, both without a message and
+    // with the link left up. An empty line to a command not beginning with
+    // "SA" still takes the link down ("No Response!"). Nothing is sent
+    // while the link is down. On USB the same as FormSendCommand.
+    void terminalExchange(const std::string& command, std::string& reply);
 
     DeviceSession& session() const { return session_; }
 

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,7 +26,10 @@
 #include "commonui/programend.h"
 #include "commonui/programpanel.h"
 #include "commonui/windowfit.h"
+#include "commonui/programeditor.h"
 #include "kq7panel/kq7models.h"
+#include "kq7panel/windows/launchers.h"
+#include "kq7panel/windows/setupparam.h"
 #include "common/util/latin1.h"
 
 namespace kinovar {
@@ -43,7 +47,6 @@ const QColor kStatusLamp(255, 0, 0);
 const char* const kAxes[] = {"X", "Y", "Z", "U"};
 const QString kPortNotAvailable = QStringLiteral(
     "Communication port not available!  Please select available communication port and try again.");
-const QString kNotYet = QStringLiteral("Not available in this version yet.");
 
 QLineEdit* box(QWidget* parent, const QString& name, const QString& text = QString(),
                bool readOnly = false, int width = 70)
@@ -244,6 +247,11 @@ void frmMain::buildControls()
     ++i;
     buttons->addWidget(button(control, "Command9", "INC"), i / 6, i % 6);
     cg->addLayout(buttons, 5, 0, 1, 5);
+    auto* windows = new QHBoxLayout;
+    windows->addWidget(button(control, "Command8", "Arc/Cir"));
+    windows->addWidget(button(control, "Command12", "Buffer"));
+    windows->addStretch();
+    cg->addLayout(windows, 6, 0, 1, 5);
     left->addWidget(control);
 
     // On-the-fly speed and position.
@@ -356,16 +364,28 @@ void frmMain::buildControls()
     Command13 = button(this, "Command13", "Latches");
     ViewCompiled = programPanel_->viewButton();
     clearSpace = programPanel_->clearButton();
-    info->addWidget(Command13, 1, 0);
-    info->addWidget(button(this, "Command22", "About"), 2, 0);
+    info->addWidget(button(this, "Command4", "Variables"), 1, 0);
+    info->addWidget(Command13, 1, 1);
+    info->addWidget(button(this, "ManualTerminal", "Terminal"), 1, 2);
+    info->addWidget(button(this, "Setup", "Setup"), 2, 0);
+    info->addWidget(button(this, "Command22", "About"), 2, 1);
     info->addWidget(button(this, "Command6", "Close"), 2, 2);
     right->addLayout(info);
     right->addStretch();
-    // The latch and multi-thread windows come later.
-    for (QPushButton* b : {Command13, Command28}) {
-        b->setEnabled(false);
-        b->setToolTip(kNotYet);
-    }
+
+    // The one-line command box, kept out of sight like "Max SA Lines".
+    auto* terminal = new QGroupBox(QStringLiteral("Terminal"), this);
+    terminal->setObjectName(QStringLiteral("TerminalFrame"));
+    auto* tl = new QHBoxLayout(terminal);
+    CommandText = box(terminal, "CommandText", QString(), false, 160);
+    ReplyText = box(terminal, "ReplyText", QString(), true, 160);
+    ReplyText->setStyleSheet(QStringLiteral("background: rgb(224, 224, 224);"));
+    tl->addWidget(label(terminal, "Command:"));
+    tl->addWidget(CommandText);
+    tl->addWidget(label(terminal, "Reply:"));
+    tl->addWidget(ReplyText);
+    CommandText->installEventFilter(this);
+    terminal->hide();
 
     // The program-memory size, kept out of sight for the other windows.
     auto* sizeFrame = new QGroupBox(QStringLiteral("Max SA Lines"), this);
@@ -412,6 +432,24 @@ void frmMain::buildControls()
             [this] { motion().unchecked("INC"); });
     connect(findChild<QPushButton*>("Command22"), &QPushButton::clicked, this, &frmMain::Command22_Click);
     connect(findChild<QPushButton*>("Command6"), &QPushButton::clicked, this, &QDialog::close);
+    // The secondary windows.
+    connect(findChild<QPushButton*>("Command4"), &QPushButton::clicked, this, [this] { showVariables(session_, this); });
+    connect(findChild<QPushButton*>("ManualTerminal"), &QPushButton::clicked, this,
+            [this] { showTerminal(session_, this); });
+    connect(findChild<QPushButton*>("Setup"), &QPushButton::clicked, this, [this] { showSetupParam(session_, this); });
+    connect(Command13, &QPushButton::clicked, this, [this] { showLatches(session_, gates_, this); });
+    connect(Command28, &QPushButton::clicked, this, [this] { showMultiThread(session_, gates_, this); });
+    connect(findChild<QPushButton*>("Command8"), &QPushButton::clicked, this, [this] {
+        showArcCircle(session_, [this] {
+            SpeedBoxes speeds = readSpeedBoxes();
+            const bool sent = motion().SendSpeedParams(speeds);
+            writeSpeedBoxes(speeds);
+            return sent && !unloaded_;
+        }, this);
+    });
+    connect(findChild<QPushButton*>("Command12"), &QPushButton::clicked, this,
+            [this] { showBuffer(session_, bufferQueue_, this); });
+    connect(programPanel_->editorButton(), &QPushButton::clicked, this, &frmMain::OpenText_Click);
     for (int n = 0; n < 8; ++n)
         connect(DOText[n], &ClickLabel::clicked, this, [this, n] { outputClicked(true, n + 1); });
     for (int n = 0; n < 4; ++n)
@@ -592,9 +630,8 @@ void frmMain::applyGates()
         b->setEnabled(gates_.onTheFly);
     for (QLabel* l : onTheFlyLabels)
         l->setEnabled(gates_.onTheFly);
-    // What the model allows of the buttons whose windows come later.
-    Command28->setProperty("gateAllows", gates_.xThread);
-    Command13->setProperty("gateAllows", gates_.latches);
+    Command28->setEnabled(gates_.xThread);
+    Command13->setEnabled(gates_.latches);
     ViewCompiled->setEnabled(gates_.view);
     clearSpace->setEnabled(gates_.clearSpace);
     if (gates_.greyOutputs)
@@ -675,6 +712,41 @@ void frmMain::Timer2_Timer()
         bufferQueue_.sendNext([this](const std::string& c, std::string& r) { return send(c, r); });
     if (step == BufferSend::Failed)
         commFailure();
+}
+
+// ---------------------------------------------------------------- windows
+
+void frmMain::OpenText_Click()
+{
+    if (!usable())
+        return;
+    if (session_.ModelName == QLatin1String(kModelKQ7QZV))
+        return;  // the SD-card board's editor is Large Program Mode's
+    ProgramEdit2 editor(session_, kq7Family(), *programPanel_->programBox(),
+                        [this] { return programPanel_->memorySize(); }, this);
+    editor.exec();
+}
+
+void frmMain::CommandText_KeyPress()
+{
+    if (!usable())
+        return;
+    std::string reply;
+    send(latin1Bytes(CommandText->text()), reply);
+    ReplyText->setText(latin1Text(reply));
+    CommandText->clear();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == CommandText && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            CommandText_KeyPress();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 std::string frmMain::ProcessSync(const std::string& reply) { return kinovar::ProcessSync(reply); }

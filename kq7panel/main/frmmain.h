@@ -54,10 +54,13 @@ public slots:
     void Timer1_Timer();
     void Timer2_Timer();
     void Command22_Click();  // About
+    void OpenText_Click();   // ">": the program editor
+    void CommandText_KeyPress();  // Enter in the command box
     void done(int result) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Fits the window to the screen at its first showing.
     void showEvent(QShowEvent* event) override;
 
@@ -108,6 +111,7 @@ private:
     std::array<QLineEdit*, 8> AI{};
     std::array<Lamp*, 8> DI{}, DO{};
     std::array<ClickLabel*, 8> DOText{};
+    QLineEdit *CommandText = nullptr, *ReplyText = nullptr;
     QPushButton *Command13 = nullptr, *Command28 = nullptr, *ViewCompiled = nullptr,
                 *clearSpace = nullptr;
 

@@ -283,8 +283,8 @@ TEST_P(MainScreen, StartUpIdentifiesModelFirmwareAndMemory)
         EXPECT_TRUE(enabled("AI(0)"));
         EXPECT_EQ(enabled("AI(7)"), !c.boardGates);
         EXPECT_EQ(lamp("DO5")->color() == QColor(224, 224, 224), c.boardGates);
-        // The multi-thread window is not there yet: never offered.
-        EXPECT_FALSE(enabled("Command28"));
+        EXPECT_EQ(enabled("Command28"), c.xThread);
+        EXPECT_EQ(enabled("Command13"), c.latches);
         EXPECT_EQ(enabled("ViewCompiled"), !c.boardGates);
         EXPECT_EQ(enabled("clearSpace"), c.clearSpace);
 

@@ -53,13 +53,15 @@ TEST_F(ProgramFiles, SaveWritesTheWholeTextAndLeavesTheBox)
     click("SaveProg");
     EXPECT_EQ(bytesOf(userFile("a.prg")).toStdString(), big);
 
-    // Cancel, and a file that cannot be written: no message, the old file stays.
+    // Cancel says nothing; a file that cannot be written is told; the old
+    // file stays.
     dialogs_.shown.clear();
     setBox("V2 = 2\r\n");
     click("SaveProg");
+    EXPECT_TRUE(dialogs_.shown.isEmpty()) << shown();
     dialogs_.files = {dir_.path() + "/no-such-folder/b.prg"};
     click("SaveProg");
-    EXPECT_TRUE(dialogs_.shown.isEmpty()) << shown();
+    EXPECT_EQ(dialogs_.shown, QStringList{"Could not save " + dir_.path() + "/no-such-folder/b.prg!"});
     EXPECT_EQ(bytesOf(userFile("a.prg")).toStdString(), big);
 }
 
@@ -151,9 +153,8 @@ TEST_F(ProgramFiles, RunControlsSendTheirCommands)
     EXPECT_EQ(shown(), "?ABORT");
     EXPECT_TRUE(session_.LinkUp());
 
-    // The larger editors come later: ">" is not offered.
+    // ">" opens the larger program editor.
     auto* more = screen_->findChild<QPushButton*>("OpenText");
     ASSERT_TRUE(more);
-    EXPECT_FALSE(more->isEnabled());
-    EXPECT_FALSE(more->toolTip().isEmpty());
+    EXPECT_TRUE(more->isEnabled());
 }

@@ -10,7 +10,9 @@ using test::Script;
 TEST(MainBuffer, QueueLimitsAndSender)
 {
     BufferQueue queue;
-    EXPECT_FALSE(queue.load(std::vector<std::string>(32768, "I1")));
+    // No 16-bit limit on the number of lines.
+    ASSERT_TRUE(queue.load(std::vector<std::string>(60000, "I1")));
+    EXPECT_EQ(queue.count, 60000);
     ASSERT_TRUE(queue.load({"L1", "L2", "L3"}));
     queue.next = 0;
     queue.active = true;

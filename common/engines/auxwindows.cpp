@@ -1,0 +1,184 @@
+#include "common/engines/auxwindows.h"
+
+#include <cctype>
+
+#include "common/engines/devicesession.h"
+
+namespace kinovar {
+
+bool launcherAllowed(Launcher launcher, bool linkUp, const ControlGates& gates)
+{
+    switch (launcher) {
+    case Launcher::XThread:
+        return gates.xThread;
+    case Launcher::Latches:
+        return linkUp && gates.latches;
+    default:
+        return linkUp;
+    }
+}
+
+void runWithPollingPaused(DeviceSession& session, const std::function<void()>& show)
+{
+    session.PausePolling();
+    show();
+    session.ResumePolling();
+}
+
+// ---------------------------------------------------------------- terminal
+
+std::optional<std::string> TerminalLog::deviceNumber(const std::string& idText)
+{
+    // Blanks around the number are allowed, as a number box reads them.
+    const auto b = idText.find_first_not_of(' ');
+    if (b == std::string::npos)
+        return std::nullopt;
+    const std::string t = idText.substr(b, idText.find_last_not_of(' ') - b + 1);
+    if (t.empty() || t.size() > 2)
+        return std::nullopt;
+    for (char c : t)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+    return t.size() == 1 ? "0" + t : t;
+}
+
+std::optional<TerminalLog::Entry> TerminalLog::commandEntry(const std::string& command,
+                                                            const std::string& idText) const
+{
+    const auto number = deviceNumber(idText);
+    if (!number)
+        return std::nullopt;
+    Entry e;
+    e.number = *number;
+    e.commandLine = (addressed_ ? ">@" + *number + command : command) + "\r\n";
+    return e;
+}
+
+std::string TerminalLog::replyEntry(const std::string& reply) const
+{
+    if (addressed_ && reply.empty())
+        return "<NO REPLY!\r\n";
+    return "<" + reply + "\r\n";
+}
+
+std::string TerminalLog::savedBytes(const std::string& log)
+{
+    std::string out = log;
+    if (out.empty() || out.back() != '\n')
+        out += "\r\n";
+    return out + "\r\n";
+}
+
+// ---------------------------------------------------------------- polls
+
+VariablePoll::Step VariablePoll::step(const SendFn& send)
+{
+    Step s;
+    s.index = next_;
+    if (send(query(next_), s.reply) < 0) {
+        s.failed = true;
+        return s;
+    }
+    next_ = (next_ + 1) % count_;
+    return s;
+}
+
+std::string LatchStatusText(const std::string& reply)
+{
+    if (reply == "0")
+        return "OFF";
+    if (reply == "1")
+        return "WAITING";
+    if (reply == "2")
+        return "ON";
+    return {};
+}
+
+bool pollLatches(const SendFn& send, const std::string& axisLetters, std::vector<std::optional<LatchRow>>& rows)
+{
+    rows.assign(axisLetters.size(), std::nullopt);
+    for (size_t i = 0; i < axisLetters.size(); ++i) {
+        const std::string lt = std::string("LT") + axisLetters[i];
+        LatchRow row;
+        std::string reply;
+        if (send(lt + "S", reply) < 0)
+            return false;
+        row.status = LatchStatusText(reply);
+        reply.clear();
+        if (send(lt + "P", reply) < 0)
+            return false;
+        row.position = reply;
+        reply.clear();
+        if (send(lt + "E", reply) < 0)
+            return false;
+        row.encoder = reply;
+        rows[i] = row;
+    }
+    return true;
+}
+
+std::string latchEnableCommand(char axisLetter, bool on)
+{
+    return std::string("LT") + axisLetter + (on ? "=1" : "=0");
+}
+
+std::string threadStatusText(const std::string& reply)
+{
+    // The reply taken as a whole number; anything else keeps the box.
+    if (reply == "0")
+        return "Idle";
+    if (reply == "1")
+        return "Running";
+    if (reply == "2")
+        return "Paused";
+    if (reply == "4")
+        return "Errored";
+    return {};
+}
+
+bool pollThreads(const SendFn& send, int threads, std::vector<std::optional<ThreadRow>>& rows)
+{
+    rows.assign(static_cast<size_t>(threads), std::nullopt);
+    for (int n = 0; n < threads; ++n) {
+        ThreadRow row;
+        std::string reply;
+        if (send("SASTAT" + std::to_string(n), reply) < 0)
+            return false;
+        if (auto text = threadStatusText(reply); !text.empty())
+            row.status = text;
+        reply.clear();
+        if (send("SPC" + std::to_string(n), reply) < 0)
+            return false;
+        row.counter = reply;
+        rows[static_cast<size_t>(n)] = row;
+    }
+    return true;
+}
+
+ThreadActionResult threadAction(const SendFn& send, int thread, ThreadAction action)
+{
+    ThreadActionResult r;
+    const char* value = action == ThreadAction::Run     ? "1"
+                        : action == ThreadAction::Stop  ? "0"
+                        : action == ThreadAction::Pause ? "2"
+                                                        : "3";
+    std::string reply;
+    if (send("SR" + std::to_string(thread) + "=" + value, reply) < 0) {
+        r.failed = true;
+        return r;
+    }
+    if (isRefusal(reply))
+        r.refusal = reply;
+    if (action != ThreadAction::Stop)
+        return r;
+    reply.clear();
+    if (send("ABORT", reply) < 0) {
+        r.failed = true;
+        return r;
+    }
+    if (r.refusal.empty() && isRefusal(reply))
+        r.refusal = reply;
+    return r;
+}
+
+}  // namespace kinovar

@@ -1,0 +1,128 @@
+#pragma once
+// The logic of the auxiliary windows that every GUI shows alike, free of
+// widgets: which launcher may open its window, the terminal's log, the
+// variables, latch and program-thread polls, the thread commands, and the
+// replies that count as refusals. The windows (commonui/) only read their
+// controls, call these and paint what comes back.
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/engines/sendfn.h"
+#include "common/protocol/modelgates.h"
+
+namespace kinovar {
+
+class DeviceSession;
+
+// ---------------------------------------------------------------- launchers
+
+enum class Launcher { Variables, Latches, Terminal, Setup, ArcCircle, Buffer, XThread };
+
+// Whether the main screen's launcher opens its window: every launcher needs
+// the link up except "X-Thread"; "Latches" and "X-Thread" also need the
+// model's firmware gate.
+bool launcherAllowed(Launcher launcher, bool linkUp, const ControlGates& gates);
+
+// Runs `show` (a modal window) with the main screen's polling paused: on
+// RS-485 the main port is closed meanwhile and reopened afterwards (only
+// while the link is still up).
+void runWithPollingPaused(DeviceSession& session, const std::function<void()>& show);
+
+// A reply that refuses the command: one beginning with "?".
+inline bool isRefusal(const std::string& reply) { return !reply.empty() && reply.front() == '?'; }
+
+// ---------------------------------------------------------------- terminal
+
+// The terminal's log and its Enter key. The log is CR LF text: on an
+// addressed (RS-485) link a command reads ">@" + device number + command and
+// an empty reply "<NO REPLY!"; on USB the command alone and "<" + reply.
+class TerminalLog {
+public:
+    explicit TerminalLog(bool addressed) : addressed_(addressed) {}
+
+    // The device number of the ID box as two digits: "7" gives "07"; empty
+    // for anything but a whole number from 0 to 99.
+    static std::optional<std::string> deviceNumber(const std::string& idText);
+
+    // What Enter on a non-empty command does, given the ID box: the number
+    // (empty: refused, nothing logged or sent) and the command entry.
+    struct Entry {
+        std::string number;
+        std::string commandLine;  // with CR LF
+    };
+    std::optional<Entry> commandEntry(const std::string& command, const std::string& idText) const;
+    // The reply entry, with CR LF.
+    std::string replyEntry(const std::string& reply) const;
+
+    // The bytes "Save" writes: CR LF after a last line without one, then a
+    // final CR LF.
+    static std::string savedBytes(const std::string& log);
+
+private:
+    bool addressed_;
+};
+
+// ---------------------------------------------------------------- polls
+
+// The variables poll: one query a step, "V0" to "V<count-1>" in turn, then
+// again from "V0".
+class VariablePoll {
+public:
+    explicit VariablePoll(int count) : count_(count) {}
+    int count() const { return count_; }
+    int nextIndex() const { return next_; }
+    static std::string query(int n) { return "V" + std::to_string(n); }
+    struct Step {
+        int index = 0;
+        std::string reply;
+        bool failed = false;
+    };
+    // One exchange; a failed one does not advance.
+    Step step(const SendFn& send);
+    void restart() { next_ = 0; }
+
+private:
+    int count_;
+    int next_ = 0;
+};
+
+// The latch state text: "0" OFF, "1" WAITING, "2" ON, else empty.
+std::string LatchStatusText(const std::string& reply);
+
+struct LatchRow {
+    std::string status;    // LatchStatusText of the state reply
+    std::string position;  // as replied
+    std::string encoder;   // as replied
+};
+// One tick of the latch window: "LT" a "S", "LT" a "P", "LT" a "E" for each
+// axis letter in turn. Rows filled up to the first failure; false then.
+bool pollLatches(const SendFn& send, const std::string& axisLetters, std::vector<std::optional<LatchRow>>& rows);
+// "LTX=1" / "LTX=0".
+std::string latchEnableCommand(char axisLetter, bool on);
+
+// The program-thread state text of a "SASTAT" reply: 0 "Idle", 1 "Running",
+// 2 "Paused", 4 "Errored"; empty for any other reply (the box keeps its text).
+std::string threadStatusText(const std::string& reply);
+
+struct ThreadRow {
+    std::optional<std::string> status;  // empty: leave the box as it is
+    std::string counter;
+};
+// One tick of the thread window: "SASTAT" n then "SPC" n for each thread.
+// Rows filled up to the first failure; false then.
+bool pollThreads(const SendFn& send, int threads, std::vector<std::optional<ThreadRow>>& rows);
+
+enum class ThreadAction { Run, Stop, Pause, Continue };
+struct ThreadActionResult {
+    bool failed = false;
+    std::string refusal;  // the first "?..." reply, if any
+};
+// "SR" n "=1" / "=0" then "ABORT" (only after a successful "=0") / "=2" / "=3".
+ThreadActionResult threadAction(const SendFn& send, int thread, ThreadAction action);
+
+}  // namespace kinovar

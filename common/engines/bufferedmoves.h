@@ -1,0 +1,87 @@
+#pragma once
+// The buffered-move window's logic and the buffered move list (".buff"),
+// and the arc and circle commands: free of widgets, over a send function.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/engines/bufferqueue.h"
+#include "common/engines/sendfn.h"
+
+namespace kinovar {
+
+// ---------------------------------------------------------------- arc, circle
+
+// "ARCP" (clockwise) or "ARCN", then x ":" y ":" angle; empty when any of
+// the three texts is not a whole number (nothing may then be sent).
+std::optional<std::string> arcCommand(bool clockwise, std::string_view x, std::string_view y,
+                                      std::string_view angle);
+// "CIRP" or "CIRN", then x ":" y; empty as above.
+std::optional<std::string> circleCommand(bool clockwise, std::string_view x, std::string_view y);
+// Digits with an optional leading sign, nothing else.
+bool isWholeNumber(std::string_view text);
+
+// ---------------------------------------------------------------- the list
+
+// A buffered move: "I" and `axes` whole numbers separated by ":".
+bool isBufferedMoveLine(std::string_view line, int axes);
+
+// The list text (each line followed by CR LF) of a ".buff" file's bytes:
+// CR LF, CR or LF end a line, blank lines are skipped, a last line without
+// an end is kept. Empty (with the 1-based number of the offending line in
+// `badLine`) when a line is not a buffered move.
+std::optional<std::string> bufferListText(std::string_view fileBytes, int axes, size_t* badLine = nullptr);
+
+// The commands "Load Move Array" queues from the list text: each CR ends
+// one (an empty line queues an empty command), LF is skipped, text after
+// the last CR is not queued.
+std::vector<std::string> queuedCommands(std::string_view listText);
+
+// The ten moves the window starts with, each followed by CR LF.
+std::string initialBufferList();
+
+// ---------------------------------------------------------------- the window
+
+// What the buffered-move window does with its two boxes and its buttons.
+// The box states live here; the window paints them after every call.
+class BufferedMoveEngine {
+public:
+    struct Host {
+        SendFn send;
+        std::function<void(const std::string&)> tell;
+        std::function<void()> linkDown;  // a failed exchange: the link goes down
+    };
+    BufferedMoveEngine(Host host, BufferQueue& queue) : host_(std::move(host)), queue_(queue) {}
+
+    bool bufferEnabled() const { return enable_; }
+    bool iAcceleration() const { return iaccel_; }
+
+    // "IACC" (ticking I Acceleration sends "IACC=1"), then "MST" (its fifth
+    // field 1 ticks Buffer Enable).
+    void load();
+    // The operator (or the code) sets a box; its commands follow when the
+    // value changes.
+    void setBufferEnabled(bool on);
+    void setIAcceleration(bool on);
+    // "Load Move Array": the count loaded, or empty when Buffer Enable is
+    // off (told).
+    std::optional<int> loadMoveArray(std::string_view listText);
+    void start();
+    void abort();
+
+    static std::string loadedText(int count) { return " " + std::to_string(count) + " commands loaded"; }
+
+private:
+    bool exchange(const std::string& command, std::string& reply);
+    void commFailure();
+    int holdtrueSum();
+
+    Host host_;
+    BufferQueue& queue_;
+    bool enable_ = false;
+    bool iaccel_ = false;
+};
+
+}  // namespace kinovar

@@ -1,0 +1,181 @@
+#include "commonui/threadwindow.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/engines/reentryguard.h"
+#include "common/util/latin1.h"
+#include "commonui/messageservice.h"
+
+namespace kinovar {
+
+MultiThread::MultiThread(DeviceSession& session, const AuxWindowData& data, QWidget* parent)
+    : QDialog(parent), session_(session), data_(data)
+{
+    setObjectName(QStringLiteral("MultiThread"));
+    setWindowTitle(data.threadCaption);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* frame = new QGroupBox(QStringLiteral("Program Control"), this);
+    auto* grid = new QGridLayout(frame);
+    for (int n = 0; n < data.threads; ++n) {
+        auto* status = new QLineEdit(QStringLiteral("Idle"), frame);
+        status->setObjectName(QStringLiteral("ProgStatus(%1)").arg(n));
+        status->setReadOnly(true);
+        auto* index = new QLineEdit(QStringLiteral("1"), frame);
+        index->setObjectName(QStringLiteral("ProgIndex(%1)").arg(n));
+        index->setReadOnly(true);
+        auto* sel = new QRadioButton(QStringLiteral("Program %1").arg(n), frame);
+        sel->setObjectName(QStringLiteral("ProgSel%1").arg(n));
+        grid->addWidget(new QLabel(QStringLiteral("Program %1").arg(n), frame), n, 0);
+        grid->addWidget(status, n, 1);
+        grid->addWidget(index, n, 2);
+        grid->addWidget(sel, n, 3);
+        ProgStatus.push_back(status);
+        ProgIndex.push_back(index);
+        ProgSel.push_back(sel);
+    }
+    auto* buttons = new QHBoxLayout;
+    struct B {
+        const char* name;
+        const char* caption;
+        ThreadAction action;
+    };
+    for (const B& b : {B{"RunProg", "Run", ThreadAction::Run}, B{"StopProg", "Stop", ThreadAction::Stop},
+                       B{"PauseProg", "Pause", ThreadAction::Pause}, B{"ContProg", "Cont", ThreadAction::Continue}}) {
+        auto* pb = new QPushButton(QString::fromLatin1(b.caption), frame);
+        pb->setObjectName(QString::fromLatin1(b.name));
+        pb->setAutoDefault(false);
+        const ThreadAction a = b.action;
+        connect(pb, &QPushButton::clicked, this, [this, a] { act(a); });
+        buttons->addWidget(pb);
+    }
+    grid->addLayout(buttons, data.threads, 0, 1, 4);
+    layout->addWidget(frame);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("Command1"));
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(close, 0, Qt::AlignRight);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1);
+    connect(Timer1, &QTimer::timeout, this, &MultiThread::Timer1_Timer);
+}
+
+MultiThread::~MultiThread()
+{
+    if (link_)
+        link_->close();
+}
+
+void MultiThread::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!loaded_)
+        Form_Load();
+}
+
+void MultiThread::Form_Load()
+{
+    loaded_ = true;
+    if (data_.ownLink) {
+        // The window works from its members alone.
+        own_ = std::make_unique<DeviceSession>(session_.reporter(), *data_.ownLink);
+        own_->setExeFolder(session_.exeFolder());
+        own_->LinkType = session_.LinkType;
+        own_->UsbHandle = session_.UsbHandle;
+        own_->UsbDeviceIndex = session_.UsbDeviceIndex;
+        own_->ComPort = ComPortNumber;
+        own_->BaudText = Baudrate;
+        own_->DeviceAddress = ComAddress;
+        own_->setLinkUp(ComStatus);
+        link_ = std::make_unique<WindowLink>(*own_, data_.ownLink);
+        if (!link_->open())
+            ComStatus = false;
+    } else {
+        link_ = std::make_unique<WindowLink>(session_, std::nullopt);
+    }
+    if (!ProgSel.empty())
+        ProgSel[0]->setChecked(true);
+    Timer1->start();
+}
+
+void MultiThread::done(int result)
+{
+    Timer1->stop();
+    if (link_)
+        link_->close();
+    QDialog::done(result);
+}
+
+int MultiThread::send(const std::string& command, std::string& reply)
+{
+    if (own_ && !ComStatus && session_.LinkType != DeviceSession::LinkUsb)
+        return 0;  // nothing goes out on a link this window has lost
+    const int status = link_->send(command, reply);
+    if (own_)
+        ComStatus = ComStatus && own_->LinkUp();
+    return status;
+}
+
+void MultiThread::commFailure()
+{
+    Timer1->stop();
+    ComStatus = false;
+    showMessage(this, QStringLiteral("Communication Error!"));
+}
+
+int MultiThread::selectedThread() const
+{
+    for (size_t n = 0; n < ProgSel.size(); ++n)
+        if (ProgSel[n]->isChecked())
+            return static_cast<int>(n);
+    return 0;
+}
+
+void MultiThread::Timer1_Timer()
+{
+    if (!link_)
+        return;
+    ReentryGuard guard(busy_);
+    if (!guard.entered())
+        return;
+    std::vector<std::optional<ThreadRow>> rows;
+    const bool ok = pollThreads([this](const std::string& c, std::string& r) { return send(c, r); },
+                                data_.threads, rows);
+    for (size_t n = 0; n < rows.size(); ++n) {
+        if (!rows[n])
+            continue;
+        if (rows[n]->status && ProgStatus[n]->text() != latin1Text(*rows[n]->status))
+            ProgStatus[n]->setText(latin1Text(*rows[n]->status));
+        if (ProgIndex[n]->text() != latin1Text(rows[n]->counter))
+            ProgIndex[n]->setText(latin1Text(rows[n]->counter));
+    }
+    if (!ok)
+        commFailure();
+}
+
+void MultiThread::act(ThreadAction action)
+{
+    if (!link_)
+        return;
+    ReentryGuard guard(busy_);
+    const ThreadActionResult r = threadAction(
+        [this](const std::string& c, std::string& rep) { return send(c, rep); }, selectedThread(), action);
+    if (r.failed)
+        commFailure();
+    else if (!r.refusal.empty())
+        showMessage(this, latin1Text(r.refusal));
+}
+
+}  // namespace kinovar

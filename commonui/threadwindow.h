@@ -1,0 +1,67 @@
+#pragma once
+// MultiThread ("Multi-Thread Control"): each program thread's state and
+// program counter, polled on a timer, and Run, Stop, Pause and Cont for the
+// chosen thread. Shared by every GUI (the number of threads is the
+// family's). The poll stops at the first failed exchange (told once); a
+// refused command is shown.
+//
+// The opener sets the public link members before the window is shown; a
+// program whose windows have a link of their own (AuxWindowData::ownLink)
+// then talks over a port opened on those members, and a failure clears
+// ComStatus only, never the session's LinkUp. Otherwise the window uses the
+// program's main link.
+#include <QDialog>
+#include <memory>
+#include <vector>
+
+#include "common/engines/auxwindows.h"
+#include "common/engines/windowlink.h"
+#include "commonui/auxwindowdata.h"
+
+class QLineEdit;
+class QRadioButton;
+class QTimer;
+
+namespace kinovar {
+
+class MultiThread : public QDialog {
+    Q_OBJECT
+public:
+    MultiThread(DeviceSession& session, const AuxWindowData& data, QWidget* parent = nullptr);
+    ~MultiThread() override;
+
+    // Set by the opener before the window is shown.
+    bool ComStatus = false;
+    bool ComPortStatus = false;
+    int16_t ComPortNumber = 0;
+    QString ComAddress;
+    QString Baudrate;
+
+    void Timer1_Timer();
+    void act(ThreadAction action);  // Run, Stop, Pause, Cont on the chosen thread
+    int selectedThread() const;
+    QTimer* timer() const { return Timer1; }
+    WindowLink* link() const { return link_.get(); }
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Form_Load();
+    int send(const std::string& command, std::string& reply);
+    void commFailure();
+
+    DeviceSession& session_;
+    AuxWindowData data_;
+    std::unique_ptr<DeviceSession> own_;  // the window's link state, from the members
+    std::unique_ptr<WindowLink> link_;
+    std::vector<QLineEdit*> ProgStatus, ProgIndex;
+    std::vector<QRadioButton*> ProgSel;
+    QTimer* Timer1 = nullptr;
+    bool loaded_ = false;
+    bool busy_ = false;
+};
+
+}  // namespace kinovar

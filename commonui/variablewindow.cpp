@@ -1,0 +1,120 @@
+#include "commonui/variablewindow.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/engines/reentryguard.h"
+#include "common/util/latin1.h"
+#include "commonui/messageservice.h"
+
+namespace kinovar {
+
+VariableForm::VariableForm(DeviceSession& session, const AuxWindowData& data, QWidget* parent)
+    : QDialog(parent), session_(session), link_(session, data.ownLink), poll_(data.variableCount)
+{
+    setObjectName(QStringLiteral("VariableForm"));
+    setWindowTitle(QStringLiteral("Variables"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    V0.resize(static_cast<size_t>(data.variableCount), nullptr);
+    auto* layout = new QVBoxLayout(this);
+    auto* frames = new QHBoxLayout;
+    for (const VariableGroup& g : data.variableGroups) {
+        auto* frame = new QGroupBox(g.caption, this);
+        auto* grid = new QGridLayout(frame);
+        const int rows = (g.last - g.first + 2) / 2;
+        for (int n = g.first; n <= g.last && n < data.variableCount; ++n) {
+            auto* box = new QLineEdit(QStringLiteral("0"), frame);
+            box->setObjectName(QStringLiteral("V0(%1)").arg(n));
+            box->setEnabled(false);
+            box->setFixedWidth(90);
+            auto* label = new QLabel(QStringLiteral("V%1").arg(n), frame);
+            label->setBuddy(box);
+            const int i = n - g.first;
+            grid->addWidget(label, i % rows, (i / rows) * 2);
+            grid->addWidget(box, i % rows, (i / rows) * 2 + 1);
+            V0[static_cast<size_t>(n)] = box;
+        }
+        frames->addWidget(frame);
+    }
+    layout->addLayout(frames);
+    auto* bottom = new QHBoxLayout;
+    auto* commandLabel = new QLabel(QStringLiteral("Command:"), this);
+    CommandText = new QLineEdit(this);
+    CommandText->setObjectName(QStringLiteral("CommandText"));
+    CommandText->installEventFilter(this);
+    commandLabel->setBuddy(CommandText);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("Close"));
+    close->setAutoDefault(false);
+    bottom->addWidget(commandLabel);
+    bottom->addWidget(CommandText, 1);
+    bottom->addWidget(close);
+    layout->addLayout(bottom);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1);
+    connect(Timer1, &QTimer::timeout, this, &VariableForm::Timer1_Timer);
+
+    // Load: the window's own port on RS-485, then the poll.
+    if (link_.open())
+        Timer1->start();
+}
+
+VariableForm::~VariableForm() { link_.close(); }
+
+void VariableForm::done(int result)
+{
+    Timer1->stop();  // no query follows the close
+    link_.close();
+    QDialog::done(result);
+}
+
+void VariableForm::Timer1_Timer()
+{
+    ReentryGuard guard(busy_);
+    if (!guard.entered())
+        return;
+    const VariablePoll::Step step = poll_.step(link_.sendFn());
+    if (step.failed) {
+        Timer1->stop();
+        showMessage(this, QStringLiteral("Communication Error!"));
+        return;
+    }
+    QLineEdit* box = V0[static_cast<size_t>(step.index)];
+    const QString text = latin1Text(step.reply);
+    if (box && box->text() != text)
+        box->setText(text);
+}
+
+void VariableForm::sendCommandLine()
+{
+    ReentryGuard guard(busy_);
+    std::string reply;
+    if (link_.send(latin1Bytes(CommandText->text()), reply) < 0)
+        Timer1->stop();  // the send routine has told
+    CommandText->clear();
+}
+
+bool VariableForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == CommandText && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            sendCommandLine();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace kinovar

@@ -1,0 +1,45 @@
+#pragma once
+// VariableForm ("Variables"): the controller's program variables, read one
+// a timer tick in order, and a command box that sends any line. The poll
+// stops at the first failed exchange (told once) and the boxes keep what
+// they show. Shared by every GUI (the count and frames are the family's).
+#include <QDialog>
+#include <vector>
+
+#include "common/engines/auxwindows.h"
+#include "common/engines/windowlink.h"
+#include "commonui/auxwindowdata.h"
+
+class QLineEdit;
+class QTimer;
+
+namespace kinovar {
+
+class VariableForm : public QDialog {
+    Q_OBJECT
+public:
+    VariableForm(DeviceSession& session, const AuxWindowData& data, QWidget* parent = nullptr);
+    ~VariableForm() override;
+
+    void Timer1_Timer();           // one query
+    void sendCommandLine();        // Enter in the command box
+    QLineEdit* variableBox(int n) const { return V0.at(static_cast<size_t>(n)); }
+    QTimer* timer() const { return Timer1; }
+    WindowLink& link() { return link_; }
+
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    DeviceSession& session_;
+    WindowLink link_;
+    VariablePoll poll_;
+    std::vector<QLineEdit*> V0;
+    QLineEdit* CommandText = nullptr;
+    QTimer* Timer1 = nullptr;
+    bool busy_ = false;
+};
+
+}  // namespace kinovar

@@ -1,0 +1,32 @@
+#pragma once
+// ArcCirc ("Arc / Circle"): one arc or one full circle of X and Y about a
+// centre, in the direction chosen; the speeds are those the main screen
+// sent before opening it. Typed values must be whole numbers.
+#include <QDialog>
+
+#include "common/engines/windowlink.h"
+
+class QComboBox;
+class QLineEdit;
+
+namespace kinovar {
+
+class ArcCirc : public QDialog {
+    Q_OBJECT
+public:
+    ArcCirc(DeviceSession& session, QWidget* parent = nullptr);
+    ~ArcCirc() override;
+    void Command1_Click();  // Perform Arc Move
+    void RunSAP_Click();    // Perform Circle Move
+    WindowLink& link() { return link_; }
+    void done(int result) override;
+
+private:
+    void perform(const std::optional<std::string>& command);
+
+    WindowLink link_;
+    QLineEdit *CenterX = nullptr, *CenterY = nullptr, *arcd = nullptr, *CircX = nullptr, *CircY = nullptr;
+    QComboBox *ArcDir = nullptr, *CirDir = nullptr;
+};
+
+}  // namespace kinovar

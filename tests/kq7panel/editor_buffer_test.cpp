@@ -1,0 +1,199 @@
+// The windows that work with the main screen: the program editor (a copy of
+// the main program, the tools through it, the text back on Close) and the
+// buffered-move window (its opening sequence, the list files, the queue
+// that the main screen sends once the window has closed).
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "commonui/programeditor.h"
+#include "kq7panel/windows/imove.h"
+#include "prog_fixture.h"
+
+using namespace kinovar;
+using namespace kinovar::test;
+using Commands = std::vector<std::string>;
+
+namespace {
+
+class ScreenWindows : public ProgramScreenTest, public ::testing::WithParamInterface<Via> {
+protected:
+    template <class T>
+    static T* child(QWidget* w, const char* name)
+    {
+        T* c = w->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(c) << name;
+        return c;
+    }
+    static void press(QWidget* w, const char* name) { child<QAbstractButton>(w, name)->click(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Links, ScreenWindows, ::testing::Values(Via::Serial, Via::Usb),
+                         [](const auto& info) { return info.param == Via::Serial ? "Rs485" : "Usb"; });
+
+}  // namespace
+
+TEST_P(ScreenWindows, ProgramEditorWorksOnACopyAndHandsItBackOnClose)
+{
+    plug(sim::kq7Model(1275), GetParam());
+    open();
+    setBox("V1 = 1\r\n");
+
+    // The close box keeps the main screen's text.
+    whenModal([&](QWidget* w) {
+        auto* e = qobject_cast<ProgramEdit2*>(w);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(programBoxText(*e->programBox()), "V1 = 1\r\n");
+        setProgramBoxText(*e->programBox(), "V1 = 2\r\n");
+        w->close();
+    });
+    click("OpenText");
+    EXPECT_EQ(boxText(), "V1 = 1\r\n");
+
+    // Compile, Download and Upload through the tools; Close copies back.
+    std::string uploaded;
+    whenModal([&](QWidget* w) {
+        auto* e = qobject_cast<ProgramEdit2*>(w);
+        QPlainTextEdit& box = *e->programBox();
+        setProgramBoxText(box, "V1 = 5\r\nDO1 = 1\r\nEND");
+        press(w, "Command1");
+        EXPECT_EQ(programBoxText(box), "V1 = 5\r\nDO1 = 1\r\nEND\r\n");
+        EXPECT_EQ(file("Program.prg"), "V1 = 5\r\nDO1 = 1\r\nEND\r\n");
+        press(w, "DownloadSAP");
+        EXPECT_FALSE(memory().empty());
+        press(w, "NewProg");
+        EXPECT_EQ(programBoxText(box), "");
+        press(w, "UploadSAP");
+        uploaded = programBoxText(box);
+        press(w, "Close");
+    });
+    click("OpenText");
+    EXPECT_EQ(shown(), "Done!|Done!|Done!");
+    EXPECT_NE(uploaded.find("END"), std::string::npos) << uploaded;
+    EXPECT_EQ(boxText(), uploaded);
+    EXPECT_FALSE(session_.PollingSuspended);
+    EXPECT_TRUE(session_.LinkUp());
+}
+
+TEST_P(ScreenWindows, BufferedMovesOpenLoadStartAndAreSentAfterTheWindowCloses)
+{
+    plug(sim::kq7Model(1275), GetParam());
+    device_->withState([](sim::SimState& s) {
+        s.params["IACC"] = "1";
+        s.values["buffer.mode"] = "1";
+    });
+    open();
+    const QString list = exeFile("moves.buff");
+    writeFile("moves.buff", "I1:0:0:0\r\n\r\nI2:0:0:0\nI3:0:0:0");
+    writeFile("bad.buff", "I1:0:0:0\r\nX1000\r\n");
+    dialogs_.files = {exeFile("bad.buff"), list, exeFile("saved.buff")};
+    whenModal([&](QWidget* w) {
+        auto* m = qobject_cast<Imove*>(w);
+        ASSERT_TRUE(m);
+        // Opening: both switches read and set as the controller has them.
+        EXPECT_EQ(sentByUs(), (Commands{"IACC", "IACC=1", "MST", "SLX", "SLY", "SLZ", "BO"}));
+        EXPECT_TRUE(child<QCheckBox>(w, "EnableBufferedMove")->isChecked());
+        EXPECT_TRUE(child<QCheckBox>(w, "iaccel")->isChecked());
+        press(w, "StartBufferedMove");  // the initial ten moves
+        press(w, "OpenProg");           // refused: not a list of moves
+        EXPECT_EQ(programBoxText(*m->list()).substr(0, 19), "I1000:100:100:100\r\n");
+        press(w, "OpenProg");
+        EXPECT_EQ(programBoxText(*m->list()), "I1:0:0:0\r\nI2:0:0:0\r\nI3:0:0:0\r\n");
+        press(w, "SaveProg");
+        press(w, "StartBufferedMove");
+        press(w, "RunSAP");
+        press(w, "Command6");
+    });
+    click("Command12");
+    EXPECT_EQ(dialogs_.shown,
+              (QStringList{" 10 commands loaded", "Line 2 of " + exeFile("bad.buff") + " is not a buffered move.",
+                           "Save Done!", " 3 commands loaded",
+                           "Buffer commands will begin to be sent to the controller once the window is closed."}));
+    EXPECT_EQ(readFile("saved.buff"), QByteArray("I1:0:0:0\r\nI2:0:0:0\r\nI3:0:0:0\r\n"));
+    ASSERT_TRUE(screen_->bufferQueue().active);
+
+    // The main screen sends the queue; a full controller buffer ("?FULL")
+    // makes it send the same move again.
+    device_->withState([](sim::SimState& s) { s.values["buffer.capacity"] = "1"; });
+    sim_.transcript().clear();
+    screen_->findChild<QTimer*>("Timer2")->start();
+    // Without the status poll the controller carries out no move: its buffer
+    // stays full and the same move goes out again.
+    auto fulls = [&] {
+        size_t n = 0;
+        for (const auto& e : sim_.transcript().events())
+            n += e.kind == sim::EventKind::Exchange && e.reply == "?FULL";
+        return n;
+    };
+    ASSERT_TRUE(processUntil([&] { return fulls() >= 2; }));
+    auto timer1 = screen_->findChild<QTimer*>("Timer1");
+    timer1->start();
+    ASSERT_TRUE(processUntil([&] { return !screen_->bufferQueue().active; }));
+    timer1->stop();
+    Commands moves;
+    for (const auto& c : sentByUs())
+        if (c.rfind("I", 0) == 0 && c.find(':') != std::string::npos)
+            moves.push_back(c);
+    Commands distinct = moves;
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(distinct, (Commands{"I1:0:0:0", "I2:0:0:0", "I3:0:0:0"}));
+    EXPECT_GT(moves.size(), distinct.size()) << "no move was repeated after ?FULL";
+}
+
+TEST_P(ScreenWindows, BufferedMoveSwitchesAndAbort)
+{
+    plug(sim::kq7Model(1275), GetParam());
+    device_->withState([](sim::SimState& s) { s.params["SLY"] = "1"; });
+    open();
+    whenModal([&](QWidget* w) {
+        auto* enable = child<QCheckBox>(w, "EnableBufferedMove");
+        EXPECT_FALSE(enable->isChecked());
+        press(w, "RunSAP");
+        enable->click();  // Holdtrue is on: refused with a warning and "BF"
+        EXPECT_FALSE(enable->isChecked());
+        device_->withState([](sim::SimState& s) { s.params["SLY"] = "0"; });
+        enable->click();
+        EXPECT_TRUE(enable->isChecked());
+        press(w, "RunSAP");  // nothing loaded yet
+        press(w, "StopSAP");
+        EXPECT_FALSE(enable->isChecked());
+        press(w, "Command6");
+    });
+    click("Command12");
+    EXPECT_EQ(dialogs_.shown,
+              (QStringList{"Buffered Move disabled.  Enable first!",
+                           "WARNING: I move operation cannot be used while Holdtrue is enabled! Please disable "
+                           "Holdtrue before proceeding.",
+                           "Buffer array not loaded. Load first!"}));
+    EXPECT_EQ(sentByUs(), (Commands{"IACC", "MST", "SLX", "SLY", "SLZ", "SLX", "SLY", "SLZ", "BF", "SLX", "SLY",
+                                    "SLZ", "BO", "SLX", "SLY", "SLZ", "BF", "ABORT"}));
+    EXPECT_FALSE(screen_->bufferQueue().active);
+}
+
+TEST_P(ScreenWindows, CommandBoxAndArcLauncherSendTheSpeedsFirst)
+{
+    plug(sim::kq7Model(1275), GetParam());
+    open();
+    auto* command = screen_->findChild<QLineEdit*>("CommandText");
+    ASSERT_TRUE(command);
+    command->setText("VER");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(command, &enter);
+    EXPECT_EQ(screen_->findChild<QLineEdit*>("ReplyText")->text(), "V161");
+    EXPECT_TRUE(command->text().isEmpty());
+    QApplication::sendEvent(command, &enter);  // an empty command goes out too
+    EXPECT_EQ(sentByUs(), (Commands{"VER", ""}));
+
+    sim_.transcript().clear();
+    whenModal([&](QWidget* w) { press(w, "Close"); });
+    click("Command8");
+    const Commands sent = sentByUs();
+    ASSERT_GE(sent.size(), 4u);
+    auto speed = [&](const char* box) { return screen_->findChild<QLineEdit*>(box)->text().toStdString(); };
+    EXPECT_EQ(Commands(sent.begin(), sent.begin() + 4),
+              (Commands{"HS=" + speed("Hspd"), "LS=" + speed("Lspd"), "ACC=" + speed("Accel"), "DEC=" + speed("Decel")}));
+}
