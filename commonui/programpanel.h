@@ -5,6 +5,7 @@
 // "Program Control" group.
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -32,6 +33,8 @@ public:
     QPlainTextEdit* programBox() const { return OrgProgram; }
     QPushButton* viewButton() const { return ViewCompiled; }
     QPushButton* clearButton() const { return clearSpace; }
+    // What ">" opens (the larger editor of the model); enables the button.
+    void setOpenTextHandler(std::function<void()> open);
 
 public slots:
     void NewProg_Click();
@@ -46,6 +49,7 @@ public slots:
     void PauseSAP_Click();
     void ContinueSAP_Click();
     void StopSAP_Click();
+    void OpenText_Click();
 
 private:
     // The memory size for a transfer; empty (after saying so) while the
@@ -65,6 +69,7 @@ private:
     QPushButton *RunSAP = nullptr, *StopSAP = nullptr, *PauseSAP = nullptr, *ContinueSAP = nullptr;
     QWidget* runControls_ = nullptr;
     QLabel* maxlines_ = nullptr;
+    std::function<void()> openText_;
 };
 
 }  // namespace kinovar

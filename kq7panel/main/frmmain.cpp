@@ -26,6 +26,7 @@
 #include "commonui/programpanel.h"
 #include "commonui/windowfit.h"
 #include "kq7panel/kq7models.h"
+#include "kq7panel/windows/largeprogeditor.h"
 #include "common/util/latin1.h"
 
 namespace kinovar {
@@ -522,6 +523,13 @@ void frmMain::Form_Load()
             lines = probedProgramLines(kq7Family().memoryProbe, first, reply);
         }
         maxlines->setText(QString::number(lines));
+        if (session_.ModelName == QLatin1String(kModelKQ7QZV))
+            programPanel_->setOpenTextHandler([this] {
+                if (!session_.LinkUp())
+                    return;
+                LargeProgEditor editor(session_, maxlines, this);
+                editor.exec();
+            });
     }
 
     if (!tested("VER"))
