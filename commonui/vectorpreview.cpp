@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace kinovar {
 
@@ -38,6 +39,16 @@ RangeResult VectorPreview::draw(const std::vector<std::string>& entries, double 
     };
     sink.circle = [&](int32_t x, int32_t y, int32_t r) {
         p.drawEllipse(QPointF(x * k, y * k), r * k, r * k);
+    };
+    // An arc is drawn whole: on this surface its 0.001-radian chords and
+    // the arc itself cover the same pixels.
+    sink.arc = [&](double x, double y, double r, double a0, double a1) {
+        constexpr double kDegrees = 180 / 3.1416;  // the walk's own pi
+        const QRectF box((x - r) * k, (y - r) * k, 2 * r * k, 2 * r * k);
+        QPainterPath path;
+        path.arcMoveTo(box, a0 * kDegrees);
+        path.arcTo(box, a0 * kDegrees, (a1 - a0) * kDegrees);
+        p.drawPath(path);
     };
     const RangeResult result = drawVectorList(entries, strokeLength, pulses, length, &sink);
     p.end();

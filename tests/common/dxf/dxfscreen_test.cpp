@@ -8,6 +8,7 @@
 #include "common/files/textfile.h"
 
 #include <QTemporaryDir>
+#include <array>
 #include <gtest/gtest.h>
 
 using namespace kinovar;
@@ -157,4 +158,32 @@ TEST(PreviewPointer, ReadoutAndTarget)
     EXPECT_EQ(pointerReadout(s, 3590, 4000).x, "214712.9187");
     s.C = 1e6;  // 2.1e11 pulses
     EXPECT_FALSE(pointerTarget(s, 3592, 0));
+}
+
+TEST(PreviewArcs, WholeArcsKeepTheRangeOutcome)
+{
+    // The preview draws arcs whole; the range test must not change.
+    const std::vector<Entries> lists = {
+        {"A0:0;1000/0\\90"},                    // from column 500 up to row 4500: in range
+        {"A5000:5000;5000/0\\360"},             // touches 0 and 5000
+        {"A5000:5000;5200/350\\10"},            // crosses 0 degrees at column 5100
+        {"L0:0;10/10", "A0:0;1000/180\\270"},   // below row 5000
+    };
+    for (const Entries& list : lists) {
+        PreviewSink chords;
+        chords.segment = [](int32_t, int32_t, int32_t, int32_t) {};
+        PreviewSink whole = chords;
+        std::vector<std::array<double, 5>> arcs;
+        whole.arc = [&](double x, double y, double r, double a0, double a1) { arcs.push_back({x, y, r, a0, a1}); };
+        const RangeResult a = drawVectorList(list, 10, 1000, 1, &chords);
+        const RangeResult b = drawVectorList(list, 10, 1000, 1, &whole);
+        EXPECT_EQ(a.status, b.status) << list.back();
+        EXPECT_EQ(a.inRange, b.inRange) << list.back();
+        EXPECT_EQ(arcs.size(), 1u);
+    }
+    PreviewSink whole;
+    std::array<double, 5> got{};
+    whole.arc = [&](double x, double y, double r, double a0, double a1) { got = {x, y, r, a0, a1}; };
+    drawVectorList({"A0:0;1000/0\\90"}, 10, 1000, 1, &whole);
+    EXPECT_EQ(got, (std::array<double, 5>{0, 5000, 500, 0, 90 * 3.1416 / 180}));
 }
