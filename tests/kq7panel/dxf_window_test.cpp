@@ -331,3 +331,30 @@ TEST_F(DxfScreenTest, MainScreenOpensItsLargeProgramWindow)
     EXPECT_EQ(shown(), "Done!");
     EXPECT_EQ(session_.LargeProgramPath, userFile("p.prg"));
 }
+
+TEST_F(DxfScreenTest, SerialLinkIsBoundAndSurvivesTheSetupDialog)
+{
+    plug(kq7Model(1530), Via::Serial);
+    link_ = std::make_unique<BuilderLink>(session_, kq7Family(), kq7DxfScreenLink());
+    window_ = std::make_unique<DXFConverter>(*link_);
+    window_->findChild<QTimer*>("Timer1")->stop();
+    EXPECT_TRUE(session_.LinkUp());
+    EXPECT_EQ(link_->ProgramLines, 1275);  // the first probe refused: the smallest size at once
+    EXPECT_EQ(sentByUs(), (Commands{"DN", "ID", "SA1784", "VER"}));
+
+    whenModal([](QWidget* dialog) {
+        ASSERT_TRUE(dialog);
+        dialog->findChild<QPushButton*>("Cancel")->click();
+    });
+    button("SetupDraw")->click();
+    EXPECT_FALSE(session_.PollingSuspended);
+    sim_.transcript().clear();
+    window_->Timer1_Timer();
+    EXPECT_EQ(sentByUs().front(), "SASTAT");
+    EXPECT_TRUE(session_.LinkUp());
+    EXPECT_EQ(text("PCStatus"), "Idle");
+
+    // Closing the window releases the port.
+    window_->close();
+    EXPECT_TRUE(session_.PollingSuspended);
+}
