@@ -148,7 +148,6 @@ void LargeProgramFrame::new_Click()
         return askQuestion(this, QStringLiteral("Are you sure you want to overwrite: ") + name + QStringLiteral("?"),
                            QStringLiteral("Create New File"), Buttons::YesNo) == Answer::Yes;
     });
-    BrowsePath->setText(session_.LargeProgramPath);
     if (created)
         showPath();
     refresh();

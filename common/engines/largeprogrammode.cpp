@@ -55,10 +55,9 @@ void LargeProgramMode::chooseExisting(const QString& path)
 bool LargeProgramMode::createNew(const QString& path,
                                  const std::function<bool(const QString& name)>& confirmOverwrite)
 {
-    session_.LargeProgramPath = path;
     const bool existed = FileExists(path);
     if (existed && !confirmOverwrite(QFileInfo(path).fileName()))
-        return false;
+        return false;  // the old path stays
     if (!writeFileBytes(path.toStdString(), {})) {
         tell(QStringLiteral("Cannot create file: ") + path);
         return false;

@@ -37,11 +37,12 @@ public:
     // Existing..: the chosen file becomes the path (its existence is not
     // checked); Edit, Compile and Convert on, Save and Download off.
     void chooseExisting(const QString& path);
-    // New..: the chosen file becomes the path. An existing file is emptied
-    // only when `confirmOverwrite` (given the name without its folder)
-    // says yes; then Edit, Compile and Convert go on. A new file is created
-    // empty; Edit and Compile go on, Convert stays. Save and Download go off
-    // either way. False when the file was left as it was.
+    // New..: an existing file is emptied only when `confirmOverwrite`
+    // (given the name without its folder) says yes; then it becomes the path
+    // and Edit, Compile and Convert go on. A new file is created empty and
+    // becomes the path; Edit and Compile go on, Convert stays. Save and
+    // Download go off either way. False when the file was left as it was:
+    // the path and the buttons stay as they were.
     bool createNew(const QString& path, const std::function<bool(const QString& name)>& confirmOverwrite);
     // After Upload.. (whatever its outcome): Edit, Compile and Convert on,
     // Save and Download off.

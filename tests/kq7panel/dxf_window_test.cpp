@@ -325,10 +325,18 @@ TEST_F(DxfScreenTest, MainScreenOpensItsLargeProgramWindow)
         w->findChild<QPushButton*>("Browse")->click();
         w->findChild<QPushButton*>("CompileAll")->click();
         EXPECT_TRUE(w->findChild<QPushButton*>("DownloadSAP")->isEnabled());
+        // New.. on an existing file answered No: nothing changes.
+        writeFile("../q.prg", "MINE\r\n");
+        dialogs_.files = {userFile("q.prg")};
+        dialogs_.answers = {Answer::No};
+        w->findChild<QPushButton*>("new")->click();
+        EXPECT_EQ(w->findChild<QLineEdit*>("BrowsePath")->text(), userFile("p.prg"));
+        EXPECT_TRUE(w->findChild<QPushButton*>("DownloadSAP")->isEnabled());
+        EXPECT_EQ(readFile("../q.prg"), "MINE\r\n");
         w->findChild<QPushButton*>("Command6")->click();
     });
     click("OpenText");
-    EXPECT_EQ(shown(), "Done!");
+    EXPECT_EQ(shown(), "Done!|Are you sure you want to overwrite: q.prg?");
     EXPECT_EQ(session_.LargeProgramPath, userFile("p.prg"));
 }
 

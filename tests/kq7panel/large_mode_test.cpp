@@ -49,18 +49,19 @@ TEST_F(LargeMode, ButtonStatesThroughTheFileChoices)
     EXPECT_TRUE(QFile::exists(userFile("a.prg")));
     EXPECT_EQ(mode_.buttons(), state(1, 1, 0, 0, 0));
 
-    // An existing file, the question answered No: the path is taken, the
-    // file and the buttons are left.
+    // An existing file, the question answered No: the path, the file and
+    // the buttons are left as they were.
     writeUserFile("b.prg", "END\r\n");
     QString asked;
     EXPECT_FALSE(mode_.createNew(userFile("b.prg"), [&](const QString& name) { asked = name; return false; }));
     EXPECT_EQ(asked, "b.prg");
-    EXPECT_EQ(session_.LargeProgramPath, userFile("b.prg"));
+    EXPECT_EQ(session_.LargeProgramPath, userFile("a.prg"));
     EXPECT_EQ(userBytes("b.prg"), "END\r\n");
     EXPECT_EQ(mode_.buttons(), state(1, 1, 0, 0, 0));
     // Yes: emptied, and Convert goes on.
     EXPECT_TRUE(mode_.createNew(userFile("b.prg"), [](const QString&) { return true; }));
     EXPECT_EQ(userBytes("b.prg"), "");
+    EXPECT_EQ(session_.LargeProgramPath, userFile("b.prg"));
     EXPECT_EQ(mode_.buttons(), state(1, 1, 0, 0, 1));
 
     mode_.enter();
