@@ -109,6 +109,20 @@ ProgramPanel::ProgramPanel(DeviceSession& session, const ModelFamily& family, QW
     connect(PauseSAP, &QPushButton::clicked, this, &ProgramPanel::PauseSAP_Click);
     connect(ContinueSAP, &QPushButton::clicked, this, &ProgramPanel::ContinueSAP_Click);
     connect(StopSAP, &QPushButton::clicked, this, &ProgramPanel::StopSAP_Click);
+    connect(OpenText, &QPushButton::clicked, this, &ProgramPanel::OpenText_Click);
+}
+
+void ProgramPanel::setOpenTextHandler(std::function<void()> open)
+{
+    openText_ = std::move(open);
+    OpenText->setEnabled(bool(openText_));
+    OpenText->setToolTip(QString());
+}
+
+void ProgramPanel::OpenText_Click()
+{
+    if (openText_)
+        openText_();
 }
 
 ProgramOperations ProgramPanel::operations() { return ProgramOperations(session_, family_); }

@@ -5,6 +5,7 @@
 // "Program Control" group.
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -32,11 +33,11 @@ public:
     QPlainTextEdit* programBox() const { return OrgProgram; }
     QPushButton* viewButton() const { return ViewCompiled; }
     QPushButton* clearButton() const { return clearSpace; }
-    // The ">" button that opens the larger program editor (the screen wires it).
-    QPushButton* editorButton() const { return OpenText; }
     // The memory size for a transfer; empty (after saying so) while the
     // model is unknown and the link is up.
     std::optional<int32_t> memorySize();
+    // What ">" opens (the larger editor of the model); enables the button.
+    void setOpenTextHandler(std::function<void()> open);
 
 public slots:
     void NewProg_Click();
@@ -51,6 +52,7 @@ public slots:
     void PauseSAP_Click();
     void ContinueSAP_Click();
     void StopSAP_Click();
+    void OpenText_Click();
 
 private:
     void sendUnchecked(const char* command);
@@ -67,6 +69,7 @@ private:
     QPushButton *RunSAP = nullptr, *StopSAP = nullptr, *PauseSAP = nullptr, *ContinueSAP = nullptr;
     QWidget* runControls_ = nullptr;
     QLabel* maxlines_ = nullptr;
+    std::function<void()> openText_;
 };
 
 }  // namespace kinovar

@@ -115,4 +115,13 @@ BuilderLinkRules kq7GraphicalProgrammerLink()
     return rules;
 }
 
+BuilderLinkRules kq7DxfScreenLink()
+{
+    BuilderLinkRules rules;
+    rules.exchange = kq7LinkPolicies();
+    rules.versionBeforeId = false;
+    rules.secondProbeWhenRefused = false;
+    return rules;
+}
+
 }  // namespace kinovar

@@ -22,4 +22,9 @@ SessionPolicies kq7LinkPolicies();
 // "VER" before "ID" and probes a second line after a refused first probe.
 BuilderLinkRules kq7GraphicalProgrammerLink();
 
+// The DXF screen's link: the session's own send rules (300 ms after "SR"
+// on RS-485), no "VER" before "ID", and the smallest memory size at once
+// after a refused first probe.
+BuilderLinkRules kq7DxfScreenLink();
+
 }  // namespace kinovar

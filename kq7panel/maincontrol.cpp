@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/engines/builderlink.h"
+#include "kq7panel/dxf/dxfconverter.h"
 #include "kq7panel/kq7models.h"
 #include "kq7panel/main/frmmain.h"
 
@@ -69,10 +71,6 @@ MainControl::MainControl(DeviceSession& session, QWidget* parent) : QDialog(pare
         b->setAutoDefault(false);
     }
 
-    // The DXF screen is not part of this version.
-    dxf->setEnabled(false);
-    dxf->setToolTip(QStringLiteral("The DXF Converter screen is not available in this version."));
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(mainScreen);
     layout->addWidget(dxf);
@@ -97,7 +95,14 @@ void MainControl::MainControl_Click()
 
 void MainControl::Command1_Click()
 {
-    // Not available in this version (the button is disabled).
+    {
+        BuilderLink link(session_, kq7Family(), kq7DxfScreenLink());
+        QPointer<QWidget> screen = new DXFConverter(link, this);
+        screen->setAttribute(Qt::WA_DeleteOnClose, false);
+        runModal(screen);
+        delete screen.data();
+    }
+    close();
 }
 
 void MainControl::Close_Click() { close(); }

@@ -80,6 +80,9 @@ RangeResult drawVectorList(const std::vector<std::string>& entries, double strok
             if (!std::isfinite(a0) || !std::isfinite(a1) || a0 + 0.001 == a0 ||
                 (a1 - a0) / 0.001 > static_cast<double>(kMaxArcChords))
                 return stop(RangeStatus::ArcTooLong, i);
+            const bool walkChords = sink && sink->segment && !sink->arc;
+            if (sink && sink->arc)
+                sink->arc(s * xc, 5000.0 - s * yc, s * r, a0, a1);
             // Every chord end lies on the circle. When the circle's box sits
             // well inside the surface (a margin of a whole unit, far beyond
             // any rounding of cos and sin), every chord is in range and the
@@ -91,7 +94,7 @@ RangeResult drawVectorList(const std::vector<std::string>& entries, double strok
             // than 1e-4 of itself, so the chord count stays within 1% of
             // the estimate).
             bool settles = false;
-            if (!(sink && sink->segment) && std::isfinite(r)) {
+            if (!walkChords && std::isfinite(r)) {
                 const double ar = std::fabs(r);
                 const double c1 = s * (xc - ar), c2 = s * (xc + ar);
                 const double r1 = 5000.0 + s * (-(yc - ar)), r2 = 5000.0 + s * (-(yc + ar));
@@ -119,7 +122,7 @@ RangeResult drawVectorList(const std::vector<std::string>& entries, double strok
                     if (settles)
                         break;
                 }
-                if (sink && sink->segment)
+                if (walkChords)
                     sink->segment(*x1, *y1, *x2, *y2);
                 px = qx;
                 py = qy;

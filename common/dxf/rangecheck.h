@@ -40,6 +40,11 @@ struct RangeResult {
 struct PreviewSink {
     std::function<void(int32_t x1, int32_t y1, int32_t x2, int32_t y2)> segment;
     std::function<void(int32_t x, int32_t y, int32_t r)> circle;
+    // When set, an arc is handed over whole (centre and radius in surface
+    // units, unrounded; start and end angle in radians as the chord walk
+    // takes them, the end already past the start) instead of as its chords;
+    // the range test is the same.
+    std::function<void(double x, double y, double r, double a0, double a1)> arc;
 };
 
 // An arc's chord walk is refused beyond this many chords (a normal arc takes

@@ -339,12 +339,12 @@ std::optional<int32_t> ProgramOperations::compile(const std::string& text)
     return *count;
 }
 
-void ProgramOperations::CompileProgramFile()
+bool ProgramOperations::CompileProgramFile()
 {
     const QString& path = session_.LargeProgramPath;
     if (!FileExists(path)) {
         tell(QStringLiteral("Error opening file!"));
-        return;
+        return false;
     }
     try {
         const auto content = readFileBytes(path.toStdString());
@@ -359,7 +359,9 @@ void ProgramOperations::CompileProgramFile()
         runTool(kProgTranslator);
     } catch (const std::exception& e) {
         tell(QString::fromStdString(e.what()));
+        return false;
     }
+    return true;
 }
 
 int16_t ProgramOperations::DownloadProgram(int32_t memorySize)

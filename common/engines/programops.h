@@ -61,7 +61,9 @@ public:
     // and shows the verdict: the compiled line count, or 0 after a failure.
     int32_t CompileProgram(const std::string& text);
     // Compiles the session's LargeProgramPath; the caller judges the result.
-    void CompileProgramFile();
+    // False when the translator did not run (the file is missing or could
+    // not be copied; the reason has been shown).
+    bool CompileProgramFile();
     // Download, upload into the box, and clear of the program memory of
     // `memorySize` lines: 1 when the sequence ran to its end, 0 when it
     // stopped (link down, a refusal, an error).

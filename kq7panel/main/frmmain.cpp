@@ -30,6 +30,7 @@
 #include "kq7panel/kq7models.h"
 #include "kq7panel/windows/launchers.h"
 #include "kq7panel/windows/setupparam.h"
+#include "kq7panel/windows/largeprogeditor.h"
 #include "common/util/latin1.h"
 
 namespace kinovar {
@@ -449,7 +450,7 @@ void frmMain::buildControls()
     });
     connect(findChild<QPushButton*>("Command12"), &QPushButton::clicked, this,
             [this] { showBuffer(session_, bufferQueue_, this); });
-    connect(programPanel_->editorButton(), &QPushButton::clicked, this, &frmMain::OpenText_Click);
+    programPanel_->setOpenTextHandler([this] { OpenText_Click(); });
     for (int n = 0; n < 8; ++n)
         connect(DOText[n], &ClickLabel::clicked, this, [this, n] { outputClicked(true, n + 1); });
     for (int n = 0; n < 4; ++n)
@@ -720,8 +721,12 @@ void frmMain::OpenText_Click()
 {
     if (!usable())
         return;
-    if (session_.ModelName == QLatin1String(kModelKQ7QZV))
-        return;  // the SD-card board's editor is Large Program Mode's
+    if (session_.ModelName == QLatin1String(kModelKQ7QZV)) {
+        // The SD-card board's programs are edited in Large Program Mode.
+        LargeProgEditor editor(session_, maxlines, this);
+        editor.exec();
+        return;
+    }
     ProgramEdit2 editor(session_, kq7Family(), *programPanel_->programBox(),
                         [this] { return programPanel_->memorySize(); }, this);
     editor.exec();

@@ -227,8 +227,7 @@ TEST_F(FrmSelectTest, LauncherButtons)
     MainControl m(session_);
     auto* dxf = m.findChild<QPushButton*>("Command1");
     EXPECT_EQ(dxf->text(), "DXF Converter");
-    EXPECT_FALSE(dxf->isEnabled());
-    EXPECT_FALSE(dxf->toolTip().isEmpty());
+    EXPECT_TRUE(dxf->isEnabled());
     auto* main = m.findChild<QPushButton*>("MainControl");
     EXPECT_EQ(main->text(), "Main Control Screen");
     EXPECT_TRUE(main->isEnabled());
@@ -251,6 +250,18 @@ TEST_F(FrmSelectTest, LauncherOpensTheMainScreenAndClosesAfterIt)
     m.findChild<QPushButton*>("MainControl")->click();
     EXPECT_EQ(shownClass, "kinovar::frmMain");
     EXPECT_FALSE(m.isVisible());
+
+    // The DXF screen likewise.
+    MainControl again(session_);
+    again.show();
+    whenModal([&](QWidget* screen) {
+        shownClass = screen ? screen->metaObject()->className() : "";
+        if (screen)
+            screen->close();
+    });
+    again.findChild<QPushButton*>("Command1")->click();
+    EXPECT_EQ(shownClass, "kinovar::DXFConverter");
+    EXPECT_FALSE(again.isVisible());
 }
 
 TEST_F(FrmSelectTest, UsbPathFromTheStartWindowToTheMainScreen)

@@ -1,0 +1,29 @@
+#include "common/dxf/dxfdrawing.h"
+
+#include "common/files/textfile.h"
+
+namespace kinovar {
+
+DxfLoadStatus DxfDrawing::load(const std::string& path)
+{
+    if (path.empty())
+        return DxfLoadStatus::NoName;
+    if (path.find('*') != std::string::npos || !fileExists(path))
+        return DxfLoadStatus::NotFound;
+    auto bytes = readFileBytes(path);
+    if (!bytes)
+        return DxfLoadStatus::Unreadable;
+    kept_ = readDxf(std::move(*bytes)).lines;
+    path_ = path;
+    return DxfLoadStatus::Loaded;
+}
+
+VectoriseResult DxfDrawing::vectorise(const DrawSetup& setup, int32_t firmwareVersion)
+{
+    VectoriseResult result = vectoriseDxf(kept_, setup.C, setup.D, screenRadiusLimit(firmwareVersion));
+    if (result.status != VectoriseStatus::ZeroLength)
+        entries_ = result.entries;
+    return result;
+}
+
+}  // namespace kinovar

@@ -1,0 +1,140 @@
+#include "common/engines/dxfpanel.h"
+
+#include "common/dxf/dxfnumber.h"
+#include "common/dxf/previewpointer.h"
+
+namespace kinovar {
+
+namespace {
+
+// The value of one ":" field as a number of pulses.
+std::optional<double> fieldNumber(const std::vector<std::string>& fields, size_t i)
+{
+    return i < fields.size() ? parseDxfNumber(fields[i]) : std::nullopt;
+}
+
+}  // namespace
+
+DxfPanelStatus pollDxfPanel(const SendFn& send, int32_t firmwareVersion, const DrawSetup& s,
+                            bool paintUpperOutputs)
+{
+    DxfPanelStatus st;
+    std::string reply;
+    auto checked = [&](const std::string& command) {
+        reply.clear();
+        if (send(command, reply) < 0) {
+            st.failed = true;
+            return false;
+        }
+        return true;
+    };
+    auto unchecked = [&](const std::string& command) {
+        reply.clear();
+        send(command, reply);
+    };
+
+    if (!checked("SASTAT"))
+        return st;
+    st.programStatus = programStatusText(reply);
+    if (!checked("SPC"))
+        return st;
+    st.programIndex = reply;
+
+    int32_t closedLoop = 0;
+    if (firmwareVersion >= 139) {
+        unchecked("SLX");
+        closedLoop = replyInteger(reply).value_or(0);
+    }
+    if (!checked(closedLoop == 1 ? "PE" : "PP"))
+        return st;
+    const auto position = splitValues(reply);
+    const auto x = fieldNumber(position, 0);
+    const auto y = fieldNumber(position, 1);
+
+    if (!checked("V1"))
+        return st;
+    st.penDown = replyInteger(reply) == 1;
+    if (x && y) {
+        const double perPulse = s.D / s.C;  // drawing units per pulse
+        st.markerLeft = *x * s.D / s.C / s.A * 5000 - 50;
+        st.markerTop = 5000 - *y * s.D / s.C / s.A * 5000 - 50;
+        st.px = formatGeneral15(*x * perPulse);
+        st.py = formatGeneral15(*y * perPulse);
+    }
+
+    if (!checked("PS"))
+        return st;
+    const auto speeds = splitValues(reply);
+    st.sx = speeds.size() > 0 ? speeds[0] : std::string();
+    st.sy = speeds.size() > 1 ? speeds[1] : std::string();
+
+    if (!checked("MST"))
+        return st;
+    const auto words = splitValues(reply);
+    for (size_t axis = 0; axis < 2 && axis < words.size(); ++axis)
+        if (const auto word = replyInteger(words[axis]))
+            st.motor[axis] = decodeMotorStatus(*word);
+
+    unchecked("EO");
+    if (const auto lamps = maskLamps<8>(reply)) {
+        st.enable[0] = (*lamps)[0];
+        st.enable[1] = (*lamps)[1];
+    }
+    unchecked("DI");
+    st.inputs = maskLamps<8>(reply);
+    unchecked("DO");
+    if (const auto lamps = maskLamps<8>(reply))
+        for (size_t i = 0; i < 8; ++i)
+            if (i < 4 || paintUpperOutputs)
+                st.outputs[i] = (*lamps)[i];
+    return st;
+}
+
+bool homeAxes(const SendFn& send, bool x, bool y, const ShowFn& show)
+{
+    for (const auto& [wanted, command] : {std::pair{x, "HX-"}, std::pair{y, "HY-"}}) {
+        if (!wanted)
+            continue;
+        std::string reply;
+        if (send(command, reply) < 0)
+            return false;
+        if (reply != "OK")
+            show(reply);
+    }
+    return true;
+}
+
+bool abortProgramAndMotion(const SendFn& send, const ShowFn& show)
+{
+    std::string reply;
+    send("SR=0", reply);
+    reply.clear();
+    if (send("ABORT", reply) < 0)
+        return false;
+    if (reply != "OK")
+        show(reply);
+    return true;
+}
+
+MoveOutcome doubleClickMove(const SendFn& send, const DrawSetup& s, double X, double Y)
+{
+    std::string reply;
+    if (send("SASTAT", reply) < 0)
+        return MoveOutcome::Failed;
+    const auto state = parseDxfNumber(reply);
+    if (!state || *state != 0)
+        return MoveOutcome::Busy;
+    const auto target = pointerTarget(s, X, Y);
+    if (!target)
+        return MoveOutcome::NoTarget;
+    for (const std::string& command :
+         {std::string("ABORT"), "HS=" + formatGeneral15(s.H), "LS=" + formatGeneral15(s.L),
+          "ACC=" + formatGeneral15(s.G),
+          "X" + std::to_string(target->first) + "Y" + std::to_string(target->second)}) {
+        reply.clear();
+        send(command, reply);
+    }
+    return MoveOutcome::Sent;
+}
+
+}  // namespace kinovar

@@ -1,0 +1,649 @@
+#include "kq7panel/dxf/dxfconverter.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/dxf/previewpointer.h"
+#include "common/engines/builderlink.h"
+#include "common/engines/devicesession.h"
+#include "common/engines/drawinghandoff.h"
+#include "common/engines/dxfpanel.h"
+#include "common/engines/linkreporter.h"
+#include "common/engines/outputtoggle.h"
+#include "common/engines/programops.h"
+#include "common/engines/reentryguard.h"
+#include "common/engines/toolrunner.h"
+#include "common/files/textfile.h"
+#include "common/protocol/modelprofile.h"
+#include "common/util/latin1.h"
+#include "commonui/lamp.h"
+#include "commonui/largeprogramframe.h"
+#include "commonui/messageservice.h"
+#include "commonui/programfile.h"
+#include "commonui/programtextbox.h"
+#include "commonui/setupdrawparameter.h"
+#include "commonui/vectorpreview.h"
+#include "commonui/viewcompiledform.h"
+#include "kq7panel/kq7models.h"
+
+namespace kinovar {
+
+namespace {
+
+const QColor kBlue(0, 0, 255), kGreen(0, 255, 0), kRed(255, 0, 0), kWhite(255, 255, 255), kGrey(224, 224, 224);
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption)
+{
+    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit* box(QWidget* parent, const QString& name, int width = 70)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setMaximumWidth(width);
+    return e;
+}
+
+Lamp* lamp(QWidget* parent, const QString& name, const QColor& colour)
+{
+    auto* l = new Lamp(colour, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+// The Enter key of the terminal's command box.
+class EnterFilter : public QObject {
+public:
+    explicit EnterFilter(std::function<void()> enter) : enter_(std::move(enter)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                enter_();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> enter_;
+};
+
+QString vectoriseFailure(const VectoriseResult& r)
+{
+    switch (r.status) {
+    case VectoriseStatus::ZeroLength:
+        return QStringLiteral("The drawing cannot be scaled: the Length is 0.");
+    case VectoriseStatus::BadValue:
+    case VectoriseStatus::MissingValue:
+        return QStringLiteral("The drawing holds a value that is not a number (line %1 of its entities).")
+            .arg(r.line + 1);
+    case VectoriseStatus::Overflow:
+        return QStringLiteral("The drawing does not fit in pulses with these drawing values (line %1 of its "
+                              "entities).")
+            .arg(r.line + 1);
+    default:
+        return {};
+    }
+}
+
+}  // namespace
+
+DXFConverter::DXFConverter(BuilderLink& link, QWidget* parent)
+    : QDialog(parent),
+      link_(link),
+      run_([this](const std::string& c, std::string& r) { return send(c, r); },
+           [this] { return link_.session().LinkUp(); })
+{
+    setObjectName(QStringLiteral("DXFConverter"));
+    setWindowTitle(QStringLiteral("DXF Converter"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint);
+    buildControls();
+    Form_Load();
+}
+
+DXFConverter::~DXFConverter() { Form_Unload(); }
+
+QString DXFConverter::exeFile(const char* name) const { return link_.session().exePath(QString::fromLatin1(name)); }
+
+void DXFConverter::buildControls()
+{
+    // The drawing: pointer readout and preview.
+    auto* drawingColumn = new QVBoxLayout;
+    auto* readout = new QHBoxLayout;
+    XPos = box(this, QStringLiteral("XPos"), 100);
+    YPos = box(this, QStringLiteral("YPos"), 100);
+    for (auto* b : {XPos, YPos}) {
+        b->setReadOnly(true);
+        b->setText(QStringLiteral("0"));
+    }
+    readout->addWidget(new QLabel(QStringLiteral("X"), this));
+    readout->addWidget(XPos);
+    readout->addWidget(new QLabel(QStringLiteral("Y"), this));
+    readout->addWidget(YPos);
+    readout->addStretch();
+    drawingColumn->addLayout(readout);
+    Picture1 = new VectorPreview(505, this);
+    drawingColumn->addWidget(Picture1);
+
+    auto* action = new QGroupBox(QStringLiteral("DXF Action"), this);
+    SetupDraw = button(action, "SetupDraw", "Parameter Setup");
+    LoadDXF = button(action, "LoadDXF", "Load DXF");
+    ConvertVectorToMotion = button(action, "ConvertVectorToMotion", "Convert");
+    auto* al = new QHBoxLayout(action);
+    al->addWidget(SetupDraw);
+    al->addWidget(LoadDXF);
+    al->addWidget(ConvertVectorToMotion);
+    drawingColumn->addWidget(action);
+    // Run only from code: never shown.
+    ConvertToVector = button(this, "ConvertToVector", "Convert DXF to Vector");
+    Draw = button(this, "Draw", "Draw Screen");
+    ConvertToVector->hide();
+    Draw->hide();
+
+    // The program: the editor, or Large Program Mode's frame in its place.
+    auto* programColumn = new QVBoxLayout;
+    editorPage_ = new QWidget(this);
+    auto* el = new QGridLayout(editorPage_);
+    el->setContentsMargins(0, 0, 0, 0);
+    OrgProgram = new QPlainTextEdit(editorPage_);
+    OrgProgram->setObjectName(QStringLiteral("OrgProgram"));
+    OrgProgram->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    OrgProgram->setLineWrapMode(QPlainTextEdit::NoWrap);
+    OpenProg = button(editorPage_, "OpenProg", "Open");
+    Command1 = button(editorPage_, "Command1", "Save");
+    NewProg = button(editorPage_, "NewProg", "New");
+    CompileAll = button(editorPage_, "CompileAll", "Compile");
+    DownloadSAP = button(editorPage_, "DownloadSAP", "Download");
+    UploadSAP = button(editorPage_, "UploadSAP", "Upload");
+    Lines = new QLabel(QStringLiteral("0"), editorPage_);
+    Lines->setObjectName(QStringLiteral("Lines"));
+    el->addWidget(OrgProgram, 0, 0, 1, 4);
+    el->addWidget(OpenProg, 1, 0);
+    el->addWidget(Command1, 1, 1);
+    el->addWidget(NewProg, 1, 2);
+    el->addWidget(CompileAll, 2, 0);
+    el->addWidget(DownloadSAP, 2, 1);
+    el->addWidget(UploadSAP, 2, 2);
+    el->addWidget(Lines, 2, 3);
+    programColumn->addWidget(editorPage_);
+    LargeFileFrame = new LargeProgramFrame(
+        link_.session(), kq7Family(), LargeProgramFrameNames{},
+        [this]() -> std::optional<int32_t> { return link_.ProgramLines; }, this);
+    LargeFileFrame->onButtonsChanged = [this] { applyConvertState(); };
+    LargeFileFrame->hide();
+    programColumn->addWidget(LargeFileFrame);
+    LargeFileButton = button(this, "LargeFileButton", "Large Program Mode");
+    programColumn->addWidget(LargeFileButton);
+
+    auto* top = new QHBoxLayout;
+    top->addLayout(drawingColumn);
+    top->addLayout(programColumn, 1);
+    top->addWidget(buildPanel());
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+
+    connect(SetupDraw, &QPushButton::clicked, this, &DXFConverter::SetupDraw_Click);
+    connect(LoadDXF, &QPushButton::clicked, this, &DXFConverter::LoadDXF_Click);
+    connect(ConvertVectorToMotion, &QPushButton::clicked, this, &DXFConverter::ConvertVectorToMotion_Click);
+    connect(ConvertToVector, &QPushButton::clicked, this, &DXFConverter::ConvertToVector_Click);
+    connect(Draw, &QPushButton::clicked, this, &DXFConverter::Draw_Click);
+    connect(LargeFileButton, &QPushButton::clicked, this, &DXFConverter::LargeFileButton_Click);
+    connect(OpenProg, &QPushButton::clicked, this, &DXFConverter::OpenProg_Click);
+    connect(Command1, &QPushButton::clicked, this, &DXFConverter::Command1_Click);
+    connect(NewProg, &QPushButton::clicked, this, &DXFConverter::NewProg_Click);
+    connect(CompileAll, &QPushButton::clicked, this, &DXFConverter::CompileAll_Click);
+    connect(DownloadSAP, &QPushButton::clicked, this, &DXFConverter::DownloadSAP_Click);
+    connect(UploadSAP, &QPushButton::clicked, this, &DXFConverter::UploadSAP_Click);
+    connect(Picture1, &VectorPreview::pointerMoved, this, &DXFConverter::Picture1_MouseMove);
+    connect(Picture1, &VectorPreview::pointerReleased, this, &DXFConverter::Picture1_MouseUp);
+    connect(Picture1, &VectorPreview::doubleClicked, this, &DXFConverter::Picture1_DblClick);
+    connect(Picture1, &VectorPreview::focusLost, this, &DXFConverter::Picture1_LostFocus);
+}
+
+QWidget* DXFConverter::buildPanel()
+{
+    auto* panel = new QWidget(this);
+    auto* pl = new QVBoxLayout(panel);
+    pl->setContentsMargins(0, 0, 0, 0);
+
+    auto* status = new QGroupBox(QStringLiteral("Status"), panel);
+    auto* sl = new QGridLayout(status);
+    const char* axes = "XY";
+    for (int a = 0; a < 2; ++a) {
+        const QString ax = QString(QLatin1Char(axes[a]));
+        P[a] = box(status, "P" + ax);
+        S[a] = box(status, "S" + ax);
+        Stat[a] = box(status, "Stat" + ax, 90);
+        for (auto* b : {P[a], S[a], Stat[a]})
+            b->setReadOnly(true);
+        PLim[a] = lamp(status, "PLim" + ax, kWhite);
+        Home[a] = lamp(status, "Home" + ax, kWhite);
+        NLim[a] = lamp(status, "NLim" + ax, kWhite);
+        EO[a] = lamp(status, QStringLiteral("EO%1").arg(a + 1), kWhite);
+        EOText[a] = new ClickLabel(QStringLiteral("Ena"), status);
+        EOText[a]->setObjectName(a == 0 ? QStringLiteral("EOXText") : QStringLiteral("EOY"));
+        sl->addWidget(new QLabel(ax, status), a, 0);
+        sl->addWidget(P[a], a, 1);
+        sl->addWidget(S[a], a, 2);
+        sl->addWidget(Stat[a], a, 3);
+        sl->addWidget(PLim[a], a, 4);
+        sl->addWidget(Home[a], a, 5);
+        sl->addWidget(NLim[a], a, 6);
+        sl->addWidget(EO[a], a, 7);
+        sl->addWidget(EOText[a], a, 8);
+        connect(EOText[a], &ClickLabel::clicked, this, [this, a] { outputClicked(false, a + 1); });
+    }
+    pl->addWidget(status);
+
+    auto* inputs = new QGroupBox(QStringLiteral("Digital Input"), panel);
+    auto* il = new QHBoxLayout(inputs);
+    auto* outputs = new QGroupBox(QStringLiteral("Digital Output"), panel);
+    auto* ol = new QGridLayout(outputs);
+    for (int i = 0; i < 8; ++i) {
+        DI[i] = lamp(inputs, QStringLiteral("DI%1").arg(i + 1), kWhite);
+        il->addWidget(DI[i]);
+        DO[i] = lamp(outputs, QStringLiteral("DO%1").arg(i + 1), kWhite);
+        DOText[i] = new ClickLabel(QString::number(i + 1), outputs);
+        DOText[i]->setObjectName(QStringLiteral("DO%1Text").arg(i + 1));
+        ol->addWidget(DO[i], 0, i);
+        ol->addWidget(DOText[i], 1, i);
+        connect(DOText[i], &ClickLabel::clicked, this, [this, i] { outputClicked(true, i + 1); });
+    }
+    pl->addWidget(inputs);
+    pl->addWidget(outputs);
+
+    auto* program = new QGroupBox(QStringLiteral("Program Control"), panel);
+    auto* prl = new QGridLayout(program);
+    RunSAP = button(program, "RunSAP", "Run");
+    StopSAP = button(program, "StopSAP", "Stop");
+    PauseSAP = button(program, "PauseSAP", "Pause");
+    ContinueSAP = button(program, "ContinueSAP", "Cont");
+    PCStatus = box(program, QStringLiteral("PCStatus"));
+    ProgIndex = box(program, QStringLiteral("ProgIndex"));
+    prl->addWidget(RunSAP, 0, 0);
+    prl->addWidget(StopSAP, 0, 1);
+    prl->addWidget(PauseSAP, 1, 0);
+    prl->addWidget(ContinueSAP, 1, 1);
+    prl->addWidget(new QLabel(QStringLiteral("Status"), program), 2, 0);
+    prl->addWidget(PCStatus, 2, 1);
+    prl->addWidget(new QLabel(QStringLiteral("Index"), program), 3, 0);
+    prl->addWidget(ProgIndex, 3, 1);
+    pl->addWidget(program);
+
+    auto* control = new QGroupBox(QStringLiteral("Control"), panel);
+    auto* cl = new QHBoxLayout(control);
+    CheckX = new QCheckBox(QStringLiteral("X"), control);
+    CheckX->setObjectName(QStringLiteral("CheckX"));
+    CheckY = new QCheckBox(QStringLiteral("Y"), control);
+    CheckY->setObjectName(QStringLiteral("CheckY"));
+    DOHOME = button(control, "DOHOME", "HOME");
+    ABORT = button(control, "ABORT", "ABORT");
+    for (QWidget* w : std::initializer_list<QWidget*>{CheckX, CheckY, DOHOME, ABORT})
+        cl->addWidget(w);
+    pl->addWidget(control);
+
+    auto* terminal = new QGroupBox(QStringLiteral("Terminal"), panel);
+    auto* tl = new QGridLayout(terminal);
+    Command = box(terminal, QStringLiteral("Command"), 200);
+    Reply = box(terminal, QStringLiteral("Reply"), 200);
+    tl->addWidget(new QLabel(QStringLiteral("Command"), terminal), 0, 0);
+    tl->addWidget(Command, 0, 1);
+    tl->addWidget(new QLabel(QStringLiteral("Reply"), terminal), 1, 0);
+    tl->addWidget(Reply, 1, 1);
+    Command->installEventFilter(new EnterFilter([this] { Command_Enter(); }));
+    pl->addWidget(terminal);
+
+    ViewCompiled = button(panel, "ViewCompiled", "View");
+    pl->addWidget(ViewCompiled);
+    pl->addStretch();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1);
+
+    connect(RunSAP, &QPushButton::clicked, this, &DXFConverter::RunSAP_Click);
+    connect(StopSAP, &QPushButton::clicked, this, &DXFConverter::StopSAP_Click);
+    connect(PauseSAP, &QPushButton::clicked, this, &DXFConverter::PauseSAP_Click);
+    connect(ContinueSAP, &QPushButton::clicked, this, &DXFConverter::ContinueSAP_Click);
+    connect(DOHOME, &QPushButton::clicked, this, &DXFConverter::DOHOME_Click);
+    connect(ABORT, &QPushButton::clicked, this, &DXFConverter::ABORT_Click);
+    connect(ViewCompiled, &QPushButton::clicked, this, &DXFConverter::ViewCompiled_Click);
+    connect(Timer1, &QTimer::timeout, this, &DXFConverter::Timer1_Timer);
+    return panel;
+}
+
+// ---------------------------------------------------------------- load and unload
+
+void DXFConverter::Form_Load()
+{
+    DeviceSession& session = link_.session();
+    LargeFileFrame->hide();
+    setup_ = loadScreenSetup(exeFile("screensetup.txt").toStdString());
+    link_.Startup();
+    if (session.LinkUp()) {
+        const std::string model = latin1Bytes(session.ModelName);
+        if (!link_.viewAllowed()) {
+            ViewCompiled->setEnabled(false);
+            for (int i = 4; i < 8; ++i)
+                DO[i]->setColor(kGrey);
+        }
+        LargeFileButton->setEnabled(model == kModelKQ7QZV);
+    }
+    Timer1->start();
+}
+
+void DXFConverter::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    Timer1->stop();
+    link_.Unload();
+}
+
+void DXFConverter::done(int result)
+{
+    Form_Unload();
+    QDialog::done(result);
+}
+
+void DXFConverter::closeEvent(QCloseEvent* event)
+{
+    Form_Unload();
+    QDialog::closeEvent(event);
+}
+
+void DXFConverter::tell(const QString& text)
+{
+    if (!link_.session().reporter().programEnding())
+        showMessage(this, text);
+}
+
+int DXFConverter::send(const std::string& command, std::string& reply)
+{
+    return link_.FormSendCommand(command, reply);
+}
+
+void DXFConverter::commFailure()
+{
+    link_.session().setLinkUp(false);
+    tell(QStringLiteral("Communication Error!"));
+}
+
+// ---------------------------------------------------------------- the drawing
+
+void DXFConverter::LoadDXF_Click()
+{
+    const QString path = messages().openFileName(this, QStringLiteral("Open DXF File"),
+                                                 QStringLiteral("DXF Program Files (*.dxf)"), QString());
+    if (path.isEmpty())
+        return;  // Cancel, or an empty name
+    if (drawing_.load(path.toStdString()) != DxfLoadStatus::Loaded)
+        return;
+    if (vectorise(false))
+        drawPreview(false);
+}
+
+void DXFConverter::ConvertToVector_Click() { vectorise(true); }
+
+void DXFConverter::Draw_Click() { drawPreview(true); }
+
+bool DXFConverter::vectorise(bool report)
+{
+    const VectoriseResult result = drawing_.vectorise(setup_, link_.session().FirmwareVersion);
+    if (result.status == VectoriseStatus::RadiusStop) {
+        tell(QString::fromStdString(screenRadiusLimit(link_.session().FirmwareVersion).message));
+        return true;  // what was made is drawn
+    }
+    if (!result.ok()) {
+        if (report)
+            tell(vectoriseFailure(result));
+        return false;
+    }
+    return true;
+}
+
+bool DXFConverter::drawPreview(bool report)
+{
+    const RangeResult result = Picture1->draw(drawing_.VectorList(), setup_.A, setup_.C, setup_.D);
+    if (result.status == RangeStatus::Checked) {
+        if (!result.inRange)
+            tell(QString::fromLatin1(kOutOfRangeMessage));
+        return true;
+    }
+    if (report)
+        tell(QStringLiteral("The drawing cannot be drawn with these drawing values."));
+    return false;
+}
+
+void DXFConverter::SetupDraw_Click()
+{
+    DeviceSession& session = link_.session();
+    session.PausePolling();
+    {
+        SetupDrawParameter dialog(session.exeFolder(), this);
+        dialog.exec();
+    }
+    setup_ = loadScreenSetup(exeFile("screensetup.txt").toStdString());
+    if (vectorise(true))
+        drawPreview(true);
+    session.ResumePolling();
+}
+
+void DXFConverter::ConvertVectorToMotion_Click()
+{
+    const DrawingHandoff handoff = runDrawingImporter(link_.session(), drawing_.DxfPath());
+    if (!handoff.ran) {
+        tell(handoff.failure);
+        return;
+    }
+    if (largeMode_) {
+        LargeFileFrame->mode().takeConversion(handoff.resultPath);
+        return;
+    }
+    const auto bytes = FileExists(handoff.resultPath) ? readFileBytes(handoff.resultPath.toStdString())
+                                                      : std::nullopt;
+    if (!bytes) {
+        tell(QStringLiteral("File ") + handoff.resultPath + QStringLiteral(" does not exist!"));
+        return;
+    }
+    setProgramBoxText(*OrgProgram, loadedProgramText(*bytes));
+}
+
+void DXFConverter::Picture1_MouseMove(double x, double y)
+{
+    pointerX_ = x;
+    pointerY_ = y;
+    const PointerReadout r = pointerReadout(setup_, x, y);
+    XPos->setText(latin1Text(r.x));
+    YPos->setText(latin1Text(r.y));
+}
+
+void DXFConverter::Picture1_MouseUp(double x, double y)
+{
+    pointerX_ = x;
+    pointerY_ = y;
+}
+
+void DXFConverter::Picture1_LostFocus()
+{
+    XPos->setText(QStringLiteral("*"));
+    YPos->setText(QStringLiteral("*"));
+}
+
+void DXFConverter::Picture1_DblClick()
+{
+    if (!link_.session().LinkUp())
+        return;
+    const MoveOutcome outcome = doubleClickMove(
+        [this](const std::string& c, std::string& r) { return send(c, r); }, setup_, pointerX_, pointerY_);
+    if (outcome == MoveOutcome::Failed)
+        commFailure();
+}
+
+// ---------------------------------------------------------------- the program
+
+void DXFConverter::applyConvertState()
+{
+    ConvertVectorToMotion->setEnabled(!largeMode_ || LargeFileFrame->mode().buttons().convert);
+}
+
+void DXFConverter::LargeFileButton_Click()
+{
+    largeMode_ = !largeMode_;
+    editorPage_->setVisible(!largeMode_);
+    LargeFileFrame->setVisible(largeMode_);
+    LargeFileButton->setText(largeMode_ ? QStringLiteral("Std Program Mode") : QStringLiteral("Large Program Mode"));
+    if (largeMode_)
+        LargeFileFrame->enter();
+    applyConvertState();
+}
+
+void DXFConverter::OpenProg_Click() { OpenProgramFile(this, *OrgProgram); }
+
+void DXFConverter::Command1_Click()
+{
+    if (OrgProgram->toPlainText().isEmpty()) {
+        tell(QStringLiteral("Nothing to Save!"));
+        return;
+    }
+    SaveProgramFile(this, *OrgProgram);
+}
+
+void DXFConverter::NewProg_Click() { OrgProgram->clear(); }
+
+void DXFConverter::CompileAll_Click()
+{
+    PlainTextProgramBox program(*OrgProgram);
+    const int32_t lines = ProgramOperations(link_.session(), kq7Family()).CompileProgramText(program);
+    Lines->setText(QString::number(lines));
+}
+
+void DXFConverter::DownloadSAP_Click()
+{
+    ProgramOperations(link_.session(), kq7Family()).DownloadProgram(link_.ProgramLines);
+}
+
+void DXFConverter::UploadSAP_Click()
+{
+    PlainTextProgramBox program(*OrgProgram);
+    ProgramOperations(link_.session(), kq7Family()).UploadProgramText(program, link_.ProgramLines);
+}
+
+void DXFConverter::ViewCompiled_Click() { showCompiledProgram(link_.session(), this); }
+
+// ---------------------------------------------------------------- the device panel
+
+void DXFConverter::RunSAP_Click() { run_.RunSAP(); }
+void DXFConverter::PauseSAP_Click() { run_.PauseSAP(); }
+void DXFConverter::ContinueSAP_Click() { run_.ContinueSAP(); }
+void DXFConverter::StopSAP_Click() { ABORT_Click(); }
+
+void DXFConverter::ABORT_Click()
+{
+    if (!link_.session().LinkUp())
+        return;
+    if (!abortProgramAndMotion([this](const std::string& c, std::string& r) { return send(c, r); },
+                               [this](const std::string& t) { tell(latin1Text(t)); }))
+        commFailure();
+}
+
+void DXFConverter::DOHOME_Click()
+{
+    if (!link_.session().LinkUp())
+        return;
+    if (!homeAxes([this](const std::string& c, std::string& r) { return send(c, r); }, CheckX->isChecked(),
+                  CheckY->isChecked(), [this](const std::string& t) { tell(latin1Text(t)); }))
+        commFailure();
+}
+
+void DXFConverter::outputClicked(bool digital, int output)
+{
+    DeviceSession& session = link_.session();
+    if (!session.LinkUp())
+        return;
+    const ModelProfile& model = profileOf(kq7Family(), latin1Bytes(session.ModelName));
+    const ToggleResult r = toggleOutput([this](const std::string& c, std::string& rep) { return send(c, rep); },
+                                        model, digital ? OutputGroup::Digital : OutputGroup::Enable, output);
+    if (r == ToggleResult::Failed)
+        commFailure();
+}
+
+void DXFConverter::Command_Enter()
+{
+    const QString text = Command->text();
+    if (text.isEmpty())
+        return;
+    Command->clear();
+    std::string reply;
+    send(latin1Bytes(text), reply);
+    Reply->setText(latin1Text(reply));
+}
+
+void DXFConverter::Timer1_Timer()
+{
+    ReentryGuard guard(pollBusy_);
+    DeviceSession& session = link_.session();
+    if (!guard.entered() || unloaded_ || !session.LinkUp() || session.PollingSuspended)
+        return;
+    const DxfPanelStatus st =
+        pollDxfPanel([this](const std::string& c, std::string& r) { return send(c, r); }, session.FirmwareVersion,
+                     setup_, latin1Bytes(session.ModelName) == kModelKQ7SA);
+    paint(st);
+    if (st.failed)
+        commFailure();
+}
+
+void DXFConverter::paint(const DxfPanelStatus& st)
+{
+    if (st.programStatus)
+        PCStatus->setText(latin1Text(*st.programStatus));
+    if (st.programIndex)
+        ProgIndex->setText(latin1Text(*st.programIndex));
+    if (st.markerLeft && st.markerTop)
+        Picture1->setMarker(*st.markerLeft, *st.markerTop, st.penDown.value_or(false));
+    if (st.px)
+        P[0]->setText(latin1Text(*st.px));
+    if (st.py)
+        P[1]->setText(latin1Text(*st.py));
+    if (st.sx)
+        S[0]->setText(latin1Text(*st.sx));
+    if (st.sy)
+        S[1]->setText(latin1Text(*st.sy));
+    for (int a = 0; a < 2; ++a) {
+        if (st.motor[a]) {
+            Stat[a]->setText(latin1Text(st.motor[a]->text));
+            PLim[a]->setColor(st.motor[a]->plusLimit ? kRed : kWhite);
+            NLim[a]->setColor(st.motor[a]->minusLimit ? kRed : kWhite);
+            Home[a]->setColor(st.motor[a]->home ? kGreen : kWhite);
+        }
+        if (st.enable[a])
+            EO[a]->setColor(*st.enable[a] ? kBlue : kWhite);
+    }
+    if (st.inputs)
+        for (int i = 0; i < 8; ++i)
+            DI[i]->setColor((*st.inputs)[i] ? kGreen : kWhite);
+    for (int i = 0; i < 8; ++i)
+        if (st.outputs[i])
+            DO[i]->setColor(*st.outputs[i] ? kRed : kWhite);
+}
+
+}  // namespace kinovar

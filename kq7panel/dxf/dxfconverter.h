@@ -1,0 +1,135 @@
+#pragma once
+// "DXF Converter": loads a DXF drawing, previews its vector list, hands it
+// to DrawingImporter and holds the resulting program in its editor (or, in
+// Large Program Mode, in a program file), and drives the controller from
+// its device panel while the program runs.
+//
+// A thin shell: the drawing (common/dxf/dxfdrawing, previewpointer), the
+// set-up and pen files (common/files), the hand-off (drawinghandoff), the
+// program operations and Large Program Mode (programops, largeprogrammode)
+// and the panel's poll (dxfpanel) are units of their own; here controls are
+// read and painted.
+#include <QDialog>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/dxf/dxfdrawing.h"
+#include "common/engines/programrun.h"
+#include "common/files/screensetup.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+namespace kinovar {
+
+class BuilderLink;
+class ClickLabel;
+class Lamp;
+class LargeProgramFrame;
+class VectorPreview;
+struct DxfPanelStatus;
+
+class DXFConverter : public QDialog {
+    Q_OBJECT
+public:
+    // Loads the window: clears the drawing, reads the drawing set-up and
+    // takes up the link (binding and identification).
+    explicit DXFConverter(BuilderLink& link, QWidget* parent = nullptr);
+    ~DXFConverter() override;
+
+    const DxfDrawing& drawing() const { return drawing_; }
+    const DrawSetup& drawSetup() const { return setup_; }
+    VectorPreview& preview() const { return *Picture1; }
+    bool largeProgramMode() const { return largeMode_; }
+    LargeProgramFrame& largeFrame() const { return *LargeFileFrame; }
+
+    // The preview's pointer (surface units), as its events drive it.
+    void Picture1_MouseMove(double x, double y);
+    void Picture1_MouseUp(double x, double y);
+    void Picture1_DblClick();
+    void Picture1_LostFocus();
+    // A typed terminal command and Enter.
+    void Command_Enter();
+
+public slots:
+    void LoadDXF_Click();
+    void SetupDraw_Click();
+    void ConvertVectorToMotion_Click();
+    void Draw_Click();
+    void ConvertToVector_Click();
+    void LargeFileButton_Click();
+    void OpenProg_Click();
+    void Command1_Click();  // Save
+    void NewProg_Click();
+    void CompileAll_Click();
+    void DownloadSAP_Click();
+    void UploadSAP_Click();
+    void ViewCompiled_Click();
+    void RunSAP_Click();
+    void StopSAP_Click();
+    void PauseSAP_Click();
+    void ContinueSAP_Click();
+    void DOHOME_Click();
+    void ABORT_Click();
+    void outputClicked(bool digital, int output);
+    void Timer1_Timer();
+    void done(int result) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    QWidget* buildPanel();
+    void Form_Load();
+    void Form_Unload();
+    // Vectorises and draws; false (after saying why when `report`) when
+    // either stopped on a failure.
+    bool vectorise(bool report);
+    bool drawPreview(bool report);
+    void paint(const DxfPanelStatus& st);
+    void commFailure();
+    void tell(const QString& text);
+    int send(const std::string& command, std::string& reply);
+    void applyConvertState();
+    QString exeFile(const char* name) const;
+
+    BuilderLink& link_;
+    ProgramRunControl run_;
+    DxfDrawing drawing_;
+    DrawSetup setup_;
+    double pointerX_ = 0, pointerY_ = 0;
+    bool largeMode_ = false;
+    bool pollBusy_ = false;
+    bool unloaded_ = false;
+
+    VectorPreview* Picture1 = nullptr;
+    QLineEdit *XPos = nullptr, *YPos = nullptr;
+    QPushButton *SetupDraw = nullptr, *LoadDXF = nullptr, *ConvertVectorToMotion = nullptr,
+                *ConvertToVector = nullptr, *Draw = nullptr, *LargeFileButton = nullptr;
+    QPlainTextEdit* OrgProgram = nullptr;
+    QWidget* editorPage_ = nullptr;
+    QPushButton *OpenProg = nullptr, *Command1 = nullptr, *NewProg = nullptr, *CompileAll = nullptr,
+                *DownloadSAP = nullptr, *UploadSAP = nullptr;
+    QLabel* Lines = nullptr;
+    LargeProgramFrame* LargeFileFrame = nullptr;
+
+    std::array<QLineEdit*, 2> P{}, S{}, Stat{};
+    std::array<Lamp*, 2> PLim{}, Home{}, NLim{}, EO{};
+    std::array<ClickLabel*, 2> EOText{};
+    std::array<Lamp*, 8> DI{}, DO{};
+    std::array<ClickLabel*, 8> DOText{};
+    QPushButton *RunSAP = nullptr, *StopSAP = nullptr, *PauseSAP = nullptr, *ContinueSAP = nullptr,
+                *DOHOME = nullptr, *ABORT = nullptr, *ViewCompiled = nullptr;
+    QLineEdit *PCStatus = nullptr, *ProgIndex = nullptr, *Command = nullptr, *Reply = nullptr;
+    QCheckBox *CheckX = nullptr, *CheckY = nullptr;
+    QTimer* Timer1 = nullptr;
+};
+
+}  // namespace kinovar

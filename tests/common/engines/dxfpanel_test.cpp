@@ -1,0 +1,183 @@
+// The DXF screen's device panel: the poll of one tick at firmware 138 and
+// 139, what it paints, homing, ABORT and the double-click move, against the
+// simulated controller on RS-485.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include "common/engines/devicesession.h"
+#include "common/engines/dxfpanel.h"
+#include "common/engines/linkreporter.h"
+#include "common/engines/outputtoggle.h"
+#include "kq7panel/kq7models.h"
+#include "sim.h"
+
+using namespace kinovar;
+using namespace kinovar::sim;
+
+namespace {
+
+using Commands = std::vector<std::string>;
+
+class Told : public LinkReporter {
+public:
+    QStringList told;
+    void tell(const QString& text) override { told << text; }
+    void endProgram() override {}
+    bool programEnding() const override { return false; }
+};
+
+class DxfPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "engines_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+        device_ = sim_.device(kq7Model(1275), "05");
+        sim_.serialOnComPort(sim_.tempDir(), 4, 38400, device_);
+        session_.setExeFolder(QString::fromStdString(sim_.tempDir()) + "/EXE");
+        session_.LinkType = DeviceSession::LinkRs485;
+        session_.ComPort = 4;
+        session_.BaudText = "38400";
+        session_.DeviceAddress = "05";
+        ASSERT_TRUE(session_.openSerialLink());
+        session_.setLinkUp(true);
+        setup_.A = setup_.B = 10;
+        setup_.C = 1000;
+        setup_.D = 1;
+    }
+    SendFn send()
+    {
+        return [this](const std::string& c, std::string& r) { return session_.SendCommand(c, r); };
+    }
+    Commands sent() const
+    {
+        Commands out;
+        for (const auto& e : sim_.transcript().events())
+            if (e.kind == EventKind::Exchange)
+                out.push_back(e.command);
+        return out;
+    }
+
+    Told reporter_;
+    DeviceSession session_{reporter_, kq7LinkPolicies()};
+    mutable SimHarness sim_;
+    std::shared_ptr<SimDevice> device_;
+    DrawSetup setup_;
+};
+
+}  // namespace
+
+TEST_F(DxfPanelTest, PollOrderByFirmware)
+{
+    device_->withState([](SimState& s) {
+        s.position = {1000, -500, 0, 0};
+        s.encoder = {2000, 4000, 0, 0};
+        s.params["SLX"] = "1";
+        s.values["var.1"] = "1";
+        s.values["spc"] = "17";
+        s.threads[0] = 2;
+    });
+    DxfPanelStatus st = pollDxfPanel(send(), 138, setup_, true);
+    EXPECT_EQ(sent(), (Commands{"SASTAT", "SPC", "PP", "V1", "PS", "MST", "EO", "DI", "DO"}));
+    EXPECT_FALSE(st.failed);
+    EXPECT_EQ(st.programStatus, "Paused");
+    EXPECT_EQ(st.programIndex, "17");
+    // 1000 and -500 pulses at 1000 pulses a unit, stroke length 10.
+    EXPECT_EQ(st.px, "1");
+    EXPECT_EQ(st.py, "-0.5");
+    EXPECT_DOUBLE_EQ(*st.markerLeft, 450);
+    EXPECT_DOUBLE_EQ(*st.markerTop, 5200);
+    EXPECT_EQ(st.penDown, true);
+
+    sim_.transcript().clear();
+    st = pollDxfPanel(send(), 139, setup_, true);
+    EXPECT_EQ(sent(), (Commands{"SASTAT", "SPC", "SLX", "PE", "V1", "PS", "MST", "EO", "DI", "DO"}));
+    EXPECT_EQ(st.px, "2");
+    EXPECT_EQ(st.py, "4");
+
+    // Holdtrue off: pulse positions again.
+    device_->withState([](SimState& s) { s.params["SLX"] = "0"; });
+    sim_.transcript().clear();
+    pollDxfPanel(send(), 139, setup_, true);
+    EXPECT_EQ(sent().at(3), "PP");
+}
+
+TEST_F(DxfPanelTest, StatusTextsAndLamps)
+{
+    device_->withState([](SimState& s) {
+        s.motorStatus = {129, 80, 0, 0};
+        s.enableOutputs = 2;
+        s.digitalInputs = 0x81;
+        s.digitalOutputs = 0xF1;
+    });
+    DxfPanelStatus st = pollDxfPanel(send(), 150, setup_, true);
+    ASSERT_TRUE(st.motor[0] && st.motor[1]);
+    EXPECT_EQ(st.motor[0]->text, "Accelerating");
+    EXPECT_EQ(st.motor[1]->text, "Idle");
+    EXPECT_TRUE(st.motor[1]->plusLimit && st.motor[1]->home && !st.motor[1]->minusLimit);
+    EXPECT_EQ(st.enable[0], false);
+    EXPECT_EQ(st.enable[1], true);
+    EXPECT_EQ(st.inputs, (std::array<bool, 8>{true, false, false, false, false, false, false, true}));
+    EXPECT_EQ(st.outputs[0], true);
+    EXPECT_EQ(st.outputs[7], true);
+    EXPECT_EQ(st.penDown, false);
+
+    // Any model but the one with eight outputs: DO5 to DO8 are not painted.
+    st = pollDxfPanel(send(), 150, setup_, false);
+    EXPECT_EQ(st.outputs[0], true);
+    EXPECT_FALSE(st.outputs[4].has_value());
+}
+
+TEST_F(DxfPanelTest, OutputToggles)
+{
+    const kinovar::ModelProfile& sa = profileOf(kq7Family(), kModelKQ7SA);
+    const kinovar::ModelProfile& board = profileOf(kq7Family(), kModelKQ7QZVF);
+    device_->withState([](SimState& s) { s.digitalOutputs = 5; s.enableOutputs = 3; });
+    EXPECT_EQ(toggleOutput(send(), sa, OutputGroup::Digital, 3), ToggleResult::Written);
+    device_->withState([](SimState& s) { s.digitalOutputs = 0; });
+    EXPECT_EQ(toggleOutput(send(), sa, OutputGroup::Digital, 3), ToggleResult::Written);
+    EXPECT_EQ(toggleOutput(send(), sa, OutputGroup::Enable, 2), ToggleResult::Written);
+    EXPECT_EQ(toggleOutput(send(), board, OutputGroup::Digital, 6), ToggleResult::NotAllowed);
+    EXPECT_EQ(toggleOutput(send(), sa, OutputGroup::Digital, 6), ToggleResult::Written);
+    EXPECT_EQ(sent(), (Commands{"DO", "DO=1", "DO", "DO=4", "EO", "EO=1", "DO", "DO=36"}));
+}
+
+TEST_F(DxfPanelTest, HomeAbortAndDoubleClick)
+{
+    std::vector<std::string> shown;
+    const ShowFn show = [&](const std::string& t) { shown.push_back(t); };
+    EXPECT_TRUE(homeAxes(send(), true, true, show));
+    EXPECT_TRUE(abortProgramAndMotion(send(), show));
+    EXPECT_EQ(sent(), (Commands{"HX-", "HY-", "SR=0", "ABORT"}));
+    EXPECT_TRUE(shown.empty());
+
+    // The double-click at (2508, 1254) with stroke length 10, 1000 pulses a unit.
+    sim_.transcript().clear();
+    setup_.H = 2000;
+    setup_.L = 200;
+    setup_.G = 500;
+    EXPECT_EQ(doubleClickMove(send(), setup_, 2508, 1254), MoveOutcome::Sent);
+    EXPECT_EQ(sent(), (Commands{"SASTAT", "ABORT", "HS=2000", "LS=200", "ACC=500", "X5000Y7500"}));
+
+    // A running program: nothing after "SASTAT".
+    device_->withState([](SimState& s) { s.threads[0] = 1; });
+    sim_.transcript().clear();
+    EXPECT_EQ(doubleClickMove(send(), setup_, 2508, 1254), MoveOutcome::Busy);
+    EXPECT_EQ(sent(), Commands{"SASTAT"});
+}
+
+TEST_F(DxfPanelTest, FailedExchangeEndsTheTick)
+{
+    // An empty reply to "V1": nothing after it, the marker not moved.
+    device_->addFault(SimFault::emptyReply("V1"));
+    DxfPanelStatus st = pollDxfPanel(send(), 138, setup_, true);
+    EXPECT_TRUE(st.failed);
+    EXPECT_EQ(sent(), (Commands{"SASTAT", "SPC", "PP", "V1"}));
+    EXPECT_FALSE(st.markerLeft || st.px || st.motor[0]);
+    EXPECT_EQ(st.programStatus, "Idle");
+}
