@@ -25,7 +25,7 @@ ParamWindow::ParamWindow(DeviceSession& session, const ParamTable& table, const 
       sheet_(std::move(sheet)),
       data_(std::move(data)),
       link_(session, linkPolicies),
-      engine_(table, sheet_, std::move(context), link_.sendFn(), *this)
+      engine_(table, sheet_, std::move(context), data_.send ? data_.send : link_.sendFn(), *this)
 {
     setObjectName("SetupParam");
     setWindowTitle(data_.caption);
@@ -85,13 +85,23 @@ void ParamWindow::buildControls()
     button("SaveParameters", "Save", &ParamWindow::SaveParameters_Click);
     button("DownloadSAP", "Down", &ParamWindow::DownloadSAP_Click);
     button("UploadSAP", "Upload", &ParamWindow::UploadSAP_Click);
+    if (data_.storeButton)
+        button("StoreFlash", "Store", &ParamWindow::StoreFlash_Click);
     button("Close", "Close", &ParamWindow::Close_Click);
     page->addLayout(buttons);
 }
 
 void ParamWindow::Form_Load()
 {
-    link_.OpenFormPort();
+    if (data_.sharedLink && !session_.LinkUp()) {
+        engine_.applyOpening();
+        for (const auto& [name, field] : sheet_.fields())
+            sheet_.setEnabled(name, true);  // no gate without a controller
+        pushSheet();
+        return;
+    }
+    if (!data_.sharedLink)
+        link_.OpenFormPort();
     engine_.applyOpening();
     pushSheet();
     if (session_.LinkUp()) {
@@ -136,8 +146,25 @@ void ParamWindow::pushSheet()
     }
 }
 
+bool ParamWindow::refusedWhileLinkDown()
+{
+    if (!data_.sharedLink || session_.LinkUp())
+        return false;
+    showMessage(this, QStringLiteral("The controller is not connected. Nothing was sent."));
+    return true;
+}
+
+void ParamWindow::StoreFlash_Click()
+{
+    if (refusedWhileLinkDown())
+        return;
+    engine_.StoreFlash();
+}
+
 void ParamWindow::DownloadSAP_Click()
 {
+    if (refusedWhileLinkDown())
+        return;
     pullSheet();
     engine_.DownloadSAP();
     pushSheet();
@@ -145,6 +172,8 @@ void ParamWindow::DownloadSAP_Click()
 
 void ParamWindow::UploadSAP_Click()
 {
+    if (refusedWhileLinkDown())
+        return;
     pullSheet();
     const bool ok = engine_.ReadDeviceParams();
     pushSheet();
@@ -199,6 +228,10 @@ bool ParamWindow::ask(const std::string& text, const std::string& title)
     return askQuestion(this, latin1Text(text), latin1Text(title), Buttons::YesNo) == Answer::Yes;
 }
 
-void ParamWindow::linkLost() { session_.setLinkUp(false); }
+void ParamWindow::linkLost()
+{
+    if (!data_.sharedLink)
+        session_.setLinkUp(false);
+}
 
 }  // namespace kinovar

@@ -34,6 +34,14 @@ struct ParamWindowData {
     std::vector<std::vector<ParamGroup>> rows;
     std::map<std::string, QString> captions;  // check box captions and label texts
     QString saveTitle, saveFilter, openTitle, openFilter;
+    // The window sends through this routine rather than a link of its own
+    // (a program whose windows share the main screen's link).
+    SendFn send;
+    // A "Store" button ("STORE" alone) between "Upload" and "Close".
+    bool storeButton = false;
+    // With the link down the window applies no gate and reads nothing, and
+    // Down and Store refuse; a failed exchange leaves the link as it is.
+    bool sharedLink = false;
 };
 
 class ParamWindow : public QDialog, private ParamHost {
@@ -55,6 +63,7 @@ public slots:
     void SaveParameters_Click();
     void DownloadSAP_Click();
     void UploadSAP_Click();
+    void StoreFlash_Click();
     void Close_Click();
 
 private:
@@ -63,6 +72,7 @@ private:
     void linkLost() override;
     void buildControls();
     void Form_Load();
+    bool refusedWhileLinkDown();
 
     DeviceSession& session_;
     const ParLayout& layout_;

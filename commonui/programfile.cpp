@@ -11,10 +11,6 @@
 namespace kinovar {
 
 
-namespace {
-const QString kFilter = QStringLiteral("Kinovar Program Files (*.prg)");
-}
-
 std::string savedProgramBytes(std::string_view text)
 {
     std::string copy(text);
@@ -34,10 +30,9 @@ std::string loadedProgramText(std::string_view fileBytes)
     return text;
 }
 
-void OpenProgramFile(QWidget* parent, QPlainTextEdit& box)
+void OpenProgramFile(QWidget* parent, QPlainTextEdit& box, const ProgramFileTexts& texts)
 {
-    const QString path =
-        messages().openFileName(parent, QStringLiteral("Open Kinovar Program"), kFilter, QString());
+    const QString path = messages().openFileName(parent, texts.openTitle, texts.filter, QString());
     if (path.isEmpty() || path.contains(QLatin1Char('*')))
         return;  // Cancel
     if (!FileExists(path)) {
@@ -50,18 +45,21 @@ void OpenProgramFile(QWidget* parent, QPlainTextEdit& box)
     setProgramBoxText(box, loadedProgramText(*content));
 }
 
-void SaveProgramFile(QWidget* parent, const QPlainTextEdit& box)
+void SaveProgramFile(QWidget* parent, const QPlainTextEdit& box, const ProgramFileTexts& texts)
 {
-    const QString path =
-        messages().saveFileName(parent, QStringLiteral("Save Kinovar Program As"), kFilter, QString());
+    const QString path = messages().saveFileName(parent, texts.saveTitle, texts.filter, QString());
     if (path.isEmpty() || path.contains(QLatin1Char('*')))
         return;  // Cancel
     if (QFileInfo(path).fileName().isEmpty()) {
         showMessage(parent, QStringLiteral("No Program Name!"));
         return;
     }
-    if (!writeFileBytes(path.toStdString(), savedProgramBytes(programBoxText(box))))
-        return;  // nothing was changed on disk
+    if (!writeFileBytes(path.toStdString(), savedProgramBytes(programBoxText(box)))) {
+        // nothing was changed on disk
+        if (texts.reportSaveFailure)
+            showMessage(parent, QStringLiteral("Could not save ") + path + QStringLiteral("!"));
+        return;
+    }
     showMessage(parent, QStringLiteral("Save Done!"));
 }
 

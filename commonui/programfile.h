@@ -18,12 +18,22 @@ std::string savedProgramBytes(std::string_view text);
 // The box text of a program file: every line followed by CR LF.
 std::string loadedProgramText(std::string_view fileBytes);
 
+// The file dialogs' texts of a program's program files.
+struct ProgramFileTexts {
+    QString openTitle = QStringLiteral("Open Kinovar Program");
+    QString saveTitle = QStringLiteral("Save Kinovar Program As");
+    QString filter = QStringLiteral("Kinovar Program Files (*.prg)");
+    // A file that cannot be written is reported (otherwise the save ends
+    // without a message; the old file stays either way).
+    bool reportSaveFailure = false;
+};
+
 // "Open Kinovar Program": fills the box from the chosen file, or says that
 // the file does not exist.
-void OpenProgramFile(QWidget* parent, QPlainTextEdit& box);
+void OpenProgramFile(QWidget* parent, QPlainTextEdit& box, const ProgramFileTexts& texts = {});
 // "Save Kinovar Program As": writes the whole text (to a temporary file
 // renamed over the chosen one, so a failed write leaves no truncated file)
 // and says "Save Done!".
-void SaveProgramFile(QWidget* parent, const QPlainTextEdit& box);
+void SaveProgramFile(QWidget* parent, const QPlainTextEdit& box, const ProgramFileTexts& texts = {});
 
 }  // namespace kinovar
