@@ -25,7 +25,7 @@ ParamWindow::ParamWindow(DeviceSession& session, const ParamTable& table, const 
       sheet_(std::move(sheet)),
       data_(std::move(data)),
       link_(session, linkPolicies),
-      engine_(table, sheet_, std::move(context), link_.sendFn(), *this)
+      engine_(table, sheet_, std::move(context), data_.send ? data_.send : link_.sendFn(), *this)
 {
     setObjectName("SetupParam");
     setWindowTitle(data_.caption);
@@ -93,7 +93,15 @@ void ParamWindow::buildControls()
 
 void ParamWindow::Form_Load()
 {
-    link_.OpenFormPort();
+    if (data_.sharedLink && !session_.LinkUp()) {
+        engine_.applyOpening();
+        for (const auto& [name, field] : sheet_.fields())
+            sheet_.setEnabled(name, true);  // no gate without a controller
+        pushSheet();
+        return;
+    }
+    if (!data_.sharedLink)
+        link_.OpenFormPort();
     engine_.applyOpening();
     pushSheet();
     if (session_.LinkUp()) {
@@ -138,8 +146,28 @@ void ParamWindow::pushSheet()
     }
 }
 
+bool ParamWindow::refusedWhileLinkDown()
+{
+    if (!data_.sharedLink || session_.LinkUp())
+        return false;
+    showMessage(this, QStringLiteral("The controller is not connected. Nothing was sent."));
+    return true;
+}
+
+void ParamWindow::StoreFlash_Click()
+{
+    if (refusedWhileLinkDown())
+        return;
+    if (!data_.storeQuestion.isEmpty() &&
+        askQuestion(this, data_.storeQuestion, QStringLiteral("Store To Flash"), Buttons::OkCancel) != Answer::Ok)
+        return;
+    engine_.StoreFlash();
+}
+
 void ParamWindow::DownloadSAP_Click()
 {
+    if (refusedWhileLinkDown())
+        return;
     pullSheet();
     engine_.DownloadSAP();
     pushSheet();
@@ -147,6 +175,8 @@ void ParamWindow::DownloadSAP_Click()
 
 void ParamWindow::UploadSAP_Click()
 {
+    if (refusedWhileLinkDown())
+        return;
     pullSheet();
     const bool ok = engine_.ReadDeviceParams();
     pushSheet();
@@ -154,17 +184,6 @@ void ParamWindow::UploadSAP_Click()
         showMessage(this, QStringLiteral("Uploaded!"));
 }
 
-void ParamWindow::StoreFlash_Click()
-{
-    if (askQuestion(this, QStringLiteral("Store Data to Flash?"), QStringLiteral("Store To Flash"), Buttons::OkCancel) !=
-        Answer::Ok)
-        return;
-    std::string reply;
-    if (link_.sendFn()("STORE", reply) < 0) {
-        linkLost();
-        tell("Communication Error!");
-    }
-}
 
 void ParamWindow::SaveParameters_Click()
 {
@@ -213,6 +232,10 @@ bool ParamWindow::ask(const std::string& text, const std::string& title)
     return askQuestion(this, latin1Text(text), latin1Text(title), Buttons::YesNo) == Answer::Yes;
 }
 
-void ParamWindow::linkLost() { session_.setLinkUp(false); }
+void ParamWindow::linkLost()
+{
+    if (!data_.sharedLink)
+        session_.setLinkUp(false);
+}
 
 }  // namespace kinovar

@@ -34,9 +34,16 @@ struct ParamWindowData {
     std::vector<std::vector<ParamGroup>> rows;
     std::map<std::string, QString> captions;  // check box captions and label texts
     QString saveTitle, saveFilter, openTitle, openFilter;
-    // A "Store" button that asks and then sends "STORE" (where Down does
-    // not store).
+    // The window sends through this routine rather than a link of its own
+    // (a program whose windows share the main screen's link).
+    SendFn send;
+    // A "Store" button ("STORE" alone) between "Upload" and "Close", which
+    // asks this question first when there is one (OK/Cancel).
     bool storeButton = false;
+    QString storeQuestion;
+    // With the link down the window applies no gate and reads nothing, and
+    // Down and Store refuse; a failed exchange leaves the link as it is.
+    bool sharedLink = false;
 };
 
 class ParamWindow : public QDialog, private ParamHost {
@@ -67,6 +74,7 @@ private:
     void linkLost() override;
     void buildControls();
     void Form_Load();
+    bool refusedWhileLinkDown();
 
     DeviceSession& session_;
     const ParLayout& layout_;

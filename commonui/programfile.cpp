@@ -11,10 +11,6 @@
 namespace kinovar {
 
 
-namespace {
-const QString kFilter = QStringLiteral("Kinovar Program Files (*.prg)");
-}
-
 std::string savedProgramBytes(std::string_view text)
 {
     std::string copy(text);
@@ -34,10 +30,9 @@ std::string loadedProgramText(std::string_view fileBytes)
     return text;
 }
 
-void OpenProgramFile(QWidget* parent, QPlainTextEdit& box)
+void OpenProgramFile(QWidget* parent, QPlainTextEdit& box, const ProgramFileTexts& texts)
 {
-    const QString path =
-        messages().openFileName(parent, QStringLiteral("Open Kinovar Program"), kFilter, QString());
+    const QString path = messages().openFileName(parent, texts.openTitle, texts.filter, QString());
     if (path.isEmpty() || path.contains(QLatin1Char('*')))
         return;  // Cancel
     if (!FileExists(path)) {
@@ -50,14 +45,9 @@ void OpenProgramFile(QWidget* parent, QPlainTextEdit& box)
     setProgramBoxText(box, loadedProgramText(*content));
 }
 
-void SaveProgramFile(QWidget* parent, const QPlainTextEdit& box)
+void SaveProgramFile(QWidget* parent, const QPlainTextEdit& box, const ProgramFileTexts& texts)
 {
-    SaveProgramFile(parent, box, QStringLiteral("Save Kinovar Program As"), kFilter);
-}
-
-void SaveProgramFile(QWidget* parent, const QPlainTextEdit& box, const QString& title, const QString& filter)
-{
-    const QString path = messages().saveFileName(parent, title, filter, QString());
+    const QString path = messages().saveFileName(parent, texts.saveTitle, texts.filter, QString());
     if (path.isEmpty() || path.contains(QLatin1Char('*')))
         return;  // Cancel
     if (QFileInfo(path).fileName().isEmpty()) {
@@ -65,8 +55,9 @@ void SaveProgramFile(QWidget* parent, const QPlainTextEdit& box, const QString& 
         return;
     }
     if (!writeFileBytes(path.toStdString(), savedProgramBytes(programBoxText(box)))) {
-        // Nothing was changed on disk; the operator must not think it saved.
-        showMessage(parent, QStringLiteral("Could not save ") + path + QStringLiteral("!"));
+        // nothing was changed on disk
+        if (texts.reportSaveFailure)
+            showMessage(parent, QStringLiteral("Could not save ") + path + QStringLiteral("!"));
         return;
     }
     showMessage(parent, QStringLiteral("Save Done!"));

@@ -18,15 +18,24 @@ std::string savedProgramBytes(std::string_view text);
 // The box text of a program file: every line followed by CR LF.
 std::string loadedProgramText(std::string_view fileBytes);
 
+// The file dialogs' texts of a program's program files.
+struct ProgramFileTexts {
+    QString openTitle = QStringLiteral("Open Kinovar Program");
+    QString saveTitle = QStringLiteral("Save Kinovar Program As");
+    QString filter = QStringLiteral("Kinovar Program Files (*.prg)");
+    // A file that cannot be written is reported (otherwise the save ends
+    // without a message; the old file stays either way).
+    bool reportSaveFailure = true;
+};
+
 // "Open Kinovar Program": fills the box from the chosen file, or says that
 // the file does not exist.
-void OpenProgramFile(QWidget* parent, QPlainTextEdit& box);
+void OpenProgramFile(QWidget* parent, QPlainTextEdit& box, const ProgramFileTexts& texts = {});
 // "Save Kinovar Program As": writes the whole text (to a temporary file
 // renamed over the chosen one, so a failed write leaves no truncated file)
 // and says "Save Done!".
-// A failure to write is told ("Could not save " + path + "!").
-void SaveProgramFile(QWidget* parent, const QPlainTextEdit& box);
-// The same Save under another dialog title and filter (list files).
-void SaveProgramFile(QWidget* parent, const QPlainTextEdit& box, const QString& title, const QString& filter);
+// A failure to write is told ("Could not save " + path + "!") unless the
+// texts say otherwise.
+void SaveProgramFile(QWidget* parent, const QPlainTextEdit& box, const ProgramFileTexts& texts = {});
 
 }  // namespace kinovar

@@ -35,7 +35,13 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption)
 }  // namespace
 
 ProgramPanel::ProgramPanel(DeviceSession& session, const ModelFamily& family, QWidget* parent)
-    : QWidget(parent), session_(session), family_(family)
+    : ProgramPanel(session, family, ProgramPanelRules{}, parent)
+{
+}
+
+ProgramPanel::ProgramPanel(DeviceSession& session, const ModelFamily& family, ProgramPanelRules rules,
+                           QWidget* parent)
+    : QWidget(parent), session_(session), family_(family), rules_(std::move(rules))
 {
     setObjectName(QStringLiteral("ProgramPanel"));
 
@@ -48,7 +54,7 @@ ProgramPanel::ProgramPanel(DeviceSession& session, const ModelFamily& family, QW
     OrgProgram->setMinimumSize(240, 320);
     OrgProgram->setAccessibleName(QStringLiteral("Program"));
 
-    Lines = new QLabel(QStringLiteral("Lines:"), this);
+    Lines = new QLabel(rules_.linesStart, this);
     Lines->setObjectName(QStringLiteral("Lines"));
 
     OpenText = button(this, "OpenText", ">");
@@ -67,6 +73,14 @@ ProgramPanel::ProgramPanel(DeviceSession& session, const ModelFamily& family, QW
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
+    if (!rules_.programHeading.isEmpty())
+        top->addWidget(new QLabel(rules_.programHeading, this));
+    if (!rules_.linesHeading.isEmpty()) {
+        top->addStretch();
+        auto* heading = new QLabel(rules_.linesHeading, this);
+        heading->setBuddy(Lines);
+        top->addWidget(heading);
+    }
     top->addWidget(Lines);
     top->addStretch();
     top->addWidget(OpenText);
@@ -78,9 +92,12 @@ ProgramPanel::ProgramPanel(DeviceSession& session, const ModelFamily& family, QW
     column->addWidget(UploadSAP);
     column->addStretch();
     layout->addLayout(column, 1, 1);
-    auto* under = new QHBoxLayout;
-    for (QPushButton* b : {OpenProg, SaveProg, NewProg, ViewCompiled})
-        under->addWidget(b);
+    auto* under = new QGridLayout;
+    int at = 0;
+    for (QPushButton* b : {OpenProg, SaveProg, NewProg, ViewCompiled}) {
+        under->addWidget(b, at / rules_.fileButtonColumns, at % rules_.fileButtonColumns);
+        ++at;
+    }
     layout->addLayout(under, 2, 0);
     layout->addWidget(clearSpace, 3, 0);
 
@@ -125,25 +142,29 @@ void ProgramPanel::OpenText_Click()
         openText_();
 }
 
-ProgramOperations ProgramPanel::operations() { return ProgramOperations(session_, family_); }
+ProgramOperations ProgramPanel::operations() { return ProgramOperations(session_, family_, rules_.tools); }
 
 void ProgramPanel::NewProg_Click() { OrgProgram->clear(); }
 
-void ProgramPanel::OpenProg_Click() { OpenProgramFile(window(), *OrgProgram); }
+void ProgramPanel::OpenProg_Click() { OpenProgramFile(window(), *OrgProgram, rules_.files); }
 
-void ProgramPanel::SaveProg_Click() { SaveProgramFile(window(), *OrgProgram); }
+void ProgramPanel::SaveProg_Click() { SaveProgramFile(window(), *OrgProgram, rules_.files); }
 
 void ProgramPanel::CompileAll_Click()
 {
     PlainTextProgramBox box(*OrgProgram);
-    const int32_t count = operations().CompileProgramText(box);
-    Lines->setText(QStringLiteral("Lines: ") + QString::number(count));
+    ProgramOperations ops = operations();
+    const int32_t count = ops.CompileProgramText(box);
+    if (ops.lastCompileSucceeded() || !rules_.keepLinesOnFailure)
+        Lines->setText(rules_.linesPrefix + QString::number(count));
 }
 
 std::optional<int32_t> ProgramPanel::memorySize()
 {
     if (!session_.LinkUp())
         return std::nullopt;  // nothing to talk to
+    if (rules_.memorySize > 0)
+        return rules_.memorySize;
     const QString text = maxlines_ ? maxlines_->text() : QString();
     if (const auto lines = replyInteger(latin1Bytes(text)))
         return lines;
@@ -172,11 +193,11 @@ void ProgramPanel::clearSpace_Click()
         operations().ClearProgramSpace(*size);
 }
 
-void ProgramPanel::ViewCompiled_Click() { showCompiledProgram(session_, window()); }
+void ProgramPanel::ViewCompiled_Click() { showCompiledProgram(session_, window(), rules_.view); }
 
 void ProgramPanel::sendUnchecked(const char* command)
 {
-    if (!session_.LinkUp())
+    if (rules_.runNeedsLink && !session_.LinkUp())
         return;
     std::string reply;
     session_.SendCommand(command, reply);
@@ -188,6 +209,10 @@ void ProgramPanel::ContinueSAP_Click() { sendUnchecked("SR=3"); }
 
 void ProgramPanel::StopSAP_Click()
 {
+    if (!rules_.stopSendsAbort) {
+        sendUnchecked("SR=0");
+        return;
+    }
     if (!session_.LinkUp())
         return;
     std::string reply;

@@ -8,6 +8,10 @@
 #include <functional>
 #include <optional>
 
+#include "common/engines/programops.h"
+#include "commonui/programfile.h"
+#include "commonui/viewcompiledform.h"
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -15,13 +19,37 @@ class QPushButton;
 namespace kinovar {
 
 class DeviceSession;
-class ProgramOperations;
 struct ModelFamily;
+
+// What differs between the GUIs' program panels. The defaults are KQ7Panel's.
+struct ProgramPanelRules {
+    ProgramToolRules tools;
+    ProgramFileTexts files;
+    CompiledView view = CompiledView::Text;
+    // The `Lines` label: its first caption, the text before a count, and
+    // whether a failed compile leaves it as it was (otherwise it shows 0);
+    // a heading label before it and one over the program box, if any.
+    QString linesStart = QStringLiteral("Lines:");
+    QString linesPrefix = QStringLiteral("Lines: ");
+    bool keepLinesOnFailure = false;
+    QString linesHeading;
+    QString programHeading;
+    // A fixed program memory in lines (0: the screen's maxlines label).
+    int32_t memorySize = 0;
+    // Run, Pause and Cont send only while the link is up, and Stop adds a
+    // checked "ABORT"; otherwise each sends its one command, reply unused.
+    bool runNeedsLink = true;
+    bool stopSendsAbort = true;
+    // The Open, Save, New and View buttons in this many columns.
+    int fileButtonColumns = 4;
+};
 
 class ProgramPanel : public QWidget {
     Q_OBJECT
 public:
     ProgramPanel(DeviceSession& session, const ModelFamily& family, QWidget* parent = nullptr);
+    ProgramPanel(DeviceSession& session, const ModelFamily& family, ProgramPanelRules rules,
+                 QWidget* parent = nullptr);
 
     // The screen's label that holds the program-memory size ("None" until
     // the model is known).
@@ -60,6 +88,7 @@ private:
 
     DeviceSession& session_;
     const ModelFamily& family_;
+    ProgramPanelRules rules_;
 
     QPlainTextEdit* OrgProgram = nullptr;
     QLabel* Lines = nullptr;

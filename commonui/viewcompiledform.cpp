@@ -1,7 +1,9 @@
 #include "commonui/viewcompiledform.h"
 
 #include <QFontDatabase>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -12,22 +14,35 @@
 #include "commonui/programtextbox.h"
 #include "commonui/programfile.h"
 #include "common/util/latin1.h"
+#include "commonui/messageservice.h"
 
 namespace kinovar {
 
-ViewCompiledForm::ViewCompiledForm(QWidget* owner) : QDialog(owner)
+ViewCompiledForm::ViewCompiledForm(QWidget* owner, CompiledView view) : QDialog(owner), view_(view)
 {
     setObjectName(QStringLiteral("ViewCompiledForm"));
     setWindowTitle(QStringLiteral("View Compiled Program"));
     // Fixed border, no minimise or maximise button.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    ProgText = new QPlainTextEdit(this);
-    ProgText->setObjectName(QStringLiteral("ProgText"));
-    ProgText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    ProgText->setLineWrapMode(QPlainTextEdit::NoWrap);
-    ProgText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ProgText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QWidget* content = nullptr;
+    if (view_ == CompiledView::Listing) {
+        viewList = new QListWidget(this);
+        viewList->setObjectName(QStringLiteral("viewList"));
+        viewList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        QPalette grey = viewList->palette();
+        grey.setColor(QPalette::Base, QColor(192, 192, 192));
+        viewList->setPalette(grey);
+        content = viewList;
+    } else {
+        ProgText = new QPlainTextEdit(this);
+        ProgText->setObjectName(QStringLiteral("ProgText"));
+        ProgText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        ProgText->setLineWrapMode(QPlainTextEdit::NoWrap);
+        ProgText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        ProgText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        content = ProgText;
+    }
     Save = new QPushButton(QStringLiteral("Save"), this);
     Save->setObjectName(QStringLiteral("Save"));
     Save->setAutoDefault(false);
@@ -36,7 +51,7 @@ ViewCompiledForm::ViewCompiledForm(QWidget* owner) : QDialog(owner)
     Close->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ProgText);
+    layout->addWidget(content);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Save);
     buttons->addStretch();
@@ -59,14 +74,67 @@ void ViewCompiledForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void ViewCompiledForm::Form_Load() { setProgramBoxText(*ProgText, latin1Bytes(txt)); }
+void ViewCompiledForm::Form_Load()
+{
+    if (viewList)
+        viewList->addItems(rows);
+    else
+        setProgramBoxText(*ProgText, latin1Bytes(txt));
+}
 
-void ViewCompiledForm::Save_Click() { SaveProgramFile(this, *ProgText); }
+void ViewCompiledForm::Save_Click()
+{
+    if (viewList)
+        saveListing();
+    else
+        SaveProgramFile(this, *ProgText);
+}
+
+std::string compiledListingBytes(const QStringList& rows)
+{
+    std::string bytes;
+    for (const QString& row : rows)
+        bytes += latin1Bytes(row) + "\r\n";
+    return bytes;
+}
+
+// The rows as a ".cpg" listing, written through a temporary file so that a
+// failed save leaves the old file whole; the failure is told.
+void ViewCompiledForm::saveListing()
+{
+    const QString path = messages().saveFileName(this, QStringLiteral("Save Compiled Program As"),
+                                                 QStringLiteral("Compiled Program Files (*.cpg)"), QString());
+    if (path.isEmpty() || path.contains(QLatin1Char('*')))
+        return;  // Cancel
+    if (QFileInfo(path).fileName().isEmpty()) {
+        showMessage(this, QStringLiteral("No Program Name!"));
+        return;
+    }
+    QStringList listed;
+    for (int i = 0; i < viewList->count(); ++i)
+        listed << viewList->item(i)->text();
+    if (!writeFileBytes(path.toStdString(), compiledListingBytes(listed))) {
+        showMessage(this, QStringLiteral("Could not save ") + path + QStringLiteral("!"));
+        return;
+    }
+    showMessage(this, QStringLiteral("Save Done!"));
+}
 
 void ViewCompiledForm::Close_Click() { close(); }
 
-void showCompiledProgram(DeviceSession& session, QWidget* owner)
+void showCompiledProgram(DeviceSession& session, QWidget* owner, CompiledView view)
 {
+    if (view == CompiledView::Listing) {
+        const auto content =
+            readFileBytes(session.exePath(QString::fromLatin1(tools::kCompileOut)).toStdString());
+        if (!content)
+            return;
+        ViewCompiledForm viewer(owner, view);
+        for (const auto& line : splitLines(*content))
+            viewer.rows << latin1Text(line);
+        viewer.exec();
+        return;
+    }
     session.PollingSuspended = true;
     const auto content = readFileBytes(session.exePath(QString::fromLatin1(tools::kCompileOut)).toStdString());
     if (content) {

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -24,9 +25,11 @@
 #include "commonui/lamp.h"
 #include "commonui/messageservice.h"
 #include "commonui/programend.h"
+#include "commonui/programpanel.h"
 #include "commonui/windowfit.h"
 #include "kn7panel/kn7app.h"
 #include "kn7panel/kn7models.h"
+#include "kn7panel/setupparam.h"
 #include "kn7panel/wirepost.h"
 
 namespace kinovar::kn7 {
@@ -140,6 +143,24 @@ void Form1::buildControls()
     auto* right = new QVBoxLayout;
     top->addLayout(left);
     top->addLayout(right);
+
+    // The program area: the editor, its files, the tools, the run buttons.
+    // A transfer hands the link to the tool (polling stopped, link closed)
+    // and runs the start-up again afterwards, whatever ended the run.
+    ProgramPanelRules rules = kn7ProgramRules();
+    rules.tools.releaseLink = [this] {
+        StopPolling();
+        fnWirepostClose(session_, app_.shared().EthernetHandle);
+    };
+    rules.tools.takeBackLink = [this] {
+        if (!unloaded_ && !programEnding())
+            Form_Load();
+    };
+    program_ = new ProgramPanel(session_, kn7Family(), std::move(rules), page);
+    // Narrow enough for the page to fit a 1280 x 800 screen.
+    program_->programBox()->setMinimumSize(140, 200);
+    program_->setMaximumWidth(240);
+    top->addWidget(program_);
 
     // Live status per axis.
     auto* status = new QGroupBox(QStringLiteral("Status"), page);
@@ -318,7 +339,7 @@ void Form1::buildControls()
     prg->addWidget(PCStatus, 0, 1);
     prg->addWidget(il, 1, 0);
     prg->addWidget(ProgIndex, 1, 1);
-    prg->addWidget(button(program, "Command28", "X-Thread"), 2, 0, 1, 2);
+    prg->addWidget(program_->runControls(), 2, 0, 1, 2);
     right->addWidget(program);
 
     auto* info = new QGroupBox(QStringLiteral("Product Info"), page);
@@ -339,16 +360,20 @@ void Form1::buildControls()
                                                          {"Command12", "Buffer"}};
     int k = 0;
     for (auto [name, caption] : opens) {
-        // These windows come with a later version.
         auto* b = button(page, name, caption);
-        b->setEnabled(false);
-        b->setToolTip(kNotYet);
+        if (QString::fromLatin1(name) != QLatin1String("Setup")) {
+            // These windows come with a later version.
+            b->setEnabled(false);
+            b->setToolTip(kNotYet);
+        }
         windows->addWidget(b, k / 2, k % 2);
         ++k;
     }
-    auto* xThread = findChild<QPushButton*>(QStringLiteral("Command28"));
+    auto* xThread = button(page, "Command28", "X-Thread");
     xThread->setEnabled(false);
     xThread->setToolTip(kNotYet);
+    windows->addWidget(xThread, k / 2, k % 2);
+    ++k;
     windows->addWidget(button(page, "Command22", "About"), k / 2, k % 2);
     ++k;
     windows->addWidget(button(page, "Command8", "Close"), k / 2, k % 2);
@@ -388,6 +413,7 @@ void Form1::connectHandlers()
         motion().onTheFlyMode(a, latin1Bytes(SSPDM[a]->currentText()));
     });
     connect(findChild<QPushButton*>("Command22"), &QPushButton::clicked, this, &Form1::Command22_Click);
+    connect(findChild<QPushButton*>("Setup"), &QPushButton::clicked, this, &Form1::Setup_Click);
     connect(findChild<QPushButton*>("Command8"), &QPushButton::clicked, this, &Form1::Command8_Click);
     for (int n = 0; n < 8; ++n)
         connect(DOText[n], &ClickLabel::clicked, this, [this, n] { outputClicked(true, n + 1); });
@@ -483,6 +509,17 @@ void Form1::CheckFirmware()
     for (const char* name : {"Command13", "Command14", "Command17", "Command23"})
         off(findChild<QPushButton*>(QString::fromLatin1(name)), g.lowSpeedHoming);
     off(findChild<QPushButton*>(QStringLiteral("Command28")), g.xThread);
+}
+
+// The parameter window, modal, with the status poll silent meanwhile.
+void Form1::Setup_Click()
+{
+    session_.PollingSuspended = true;
+    {
+        SetupParam window(session_, this);
+        window.exec();
+    }
+    session_.PollingSuspended = false;
 }
 
 void Form1::Command22_Click()

@@ -25,6 +25,7 @@ namespace kinovar {
 class ClickLabel;
 class DeviceSession;
 class Lamp;
+class ProgramPanel;
 }
 
 namespace kinovar::kn7 {
@@ -67,6 +68,7 @@ public:
 public slots:
     void Timer1_Timer();
     void Command22_Click();  // About
+    void Setup_Click();
     void Command8_Click();   // Close
     void done(int result) override;
 
@@ -110,6 +112,7 @@ private:
     std::array<Lamp*, 8> DI{}, DO{};
     std::array<ClickLabel*, 8> DOText{};
 
+    ProgramPanel* program_ = nullptr;
     std::string LastReply_;
     StatusPoller poller_;
     PollSchedule schedule_;

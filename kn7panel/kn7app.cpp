@@ -4,6 +4,9 @@
 
 namespace kinovar::kn7 {
 
-Kn7App::Kn7App() : session_(reporter_, kn7LinkPolicies()) {}
+Kn7App::Kn7App() : session_(reporter_, kn7LinkPolicies())
+{
+    session_.ModelName = QString::fromLatin1(kModelKN7SA);
+}
 
 }  // namespace kinovar::kn7

@@ -41,7 +41,8 @@ ModelFamily makeFamily()
     f.axisLetters = "XYZU";
     f.models = {makeProfile()};
     f.unlistedModel = f.models.front();
-    f.stopList = {"SR0=0", "SR1=0", "SR2=0", "SR3=0"};
+    // The four program threads and all motion stop before a transfer.
+    f.stopList = {"SR0=0", "SR1=0", "SR2=0", "SR3=0", "ABORT"};
     f.listRestToLastAxis = true;
 
     using D = StatusDecoder;
@@ -95,6 +96,31 @@ MotionRules kn7MotionRules(int32_t firmware)
     r.sendDecel = firmware >= kFullFeatureFirmware;
     r.failureTakesLinkDown = false;
     r.setSpeedShowsRefusal = false;
+    return r;
+}
+
+ProgramPanelRules kn7ProgramRules()
+{
+    ProgramPanelRules r;
+    r.tools.wholeTextCompile = true;
+    r.tools.stopBeforeUpload = true;
+    r.tools.stopsMustBeOk = true;
+    r.tools.ethernetToolPort = kSocketPort;
+    r.tools.holdPollingFirst = true;
+    r.files.openTitle = QStringLiteral("Open KVR Program");
+    r.files.saveTitle = QStringLiteral("Save KVR Program As");
+    r.files.filter = QStringLiteral("KVR Program Files (*.prg)");
+    r.files.reportSaveFailure = true;
+    r.view = CompiledView::Listing;
+    r.linesStart = QString();
+    r.linesPrefix = QString();
+    r.keepLinesOnFailure = true;
+    r.linesHeading = QStringLiteral("Lines");
+    r.programHeading = QStringLiteral("Text Program");
+    r.memorySize = kProgramLines;
+    r.runNeedsLink = false;
+    r.stopSendsAbort = false;
+    r.fileButtonColumns = 2;
     return r;
 }
 

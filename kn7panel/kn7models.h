@@ -6,6 +6,7 @@
 #include "common/engines/devicesession.h"
 #include "common/engines/motionpanel.h"
 #include "common/protocol/modelprofile.h"
+#include "commonui/programpanel.h"
 
 namespace kinovar::kn7 {
 
@@ -35,6 +36,13 @@ SessionPolicies kn7LinkPolicies();
 // sending, "DEC=" from 218 on, failures told by the link alone, "Set
 // Speed" shows nothing.
 MotionRules kn7MotionRules(int32_t firmware);
+// The main screen's program area: the editor's text compiled as it stands,
+// the count from CompileOut.txt, the transfers over Ethernet to the
+// dialog's address with the four threads and all motion stopped first (each
+// stop answered "OK"), the fixed memory of kProgramLines, the run buttons
+// sending their one command, the listing viewer. The screen adds how it
+// hands its link to the tool and takes it back.
+ProgramPanelRules kn7ProgramRules();
 // The per-axis buttons of the main screen, in screen order.
 const std::vector<AxisButton>& kn7AxisButtons();
 

@@ -72,9 +72,9 @@ SessionPolicies kw9LinkPolicies()
     return p;
 }
 
-ProgramOpsRules kw9ProgramRules()
+ProgramToolRules kw9ProgramRules()
 {
-    ProgramOpsRules r;
+    ProgramToolRules r;
     r.sendsFirmware = false;
     r.linesAfterBlank = true;
     r.fixedPort = "1";

@@ -28,7 +28,7 @@ SessionPolicies kw9LinkPolicies();
 // "LIN: 1785" (after a blank in a download and a clear), no "VER:", 100 ms
 // before and after the device is released, the line count from
 // CompileOut.txt.
-ProgramOpsRules kw9ProgramRules();
+ProgramToolRules kw9ProgramRules();
 
 // What the main screen's firmware gate leaves enabled.
 struct Kw9Controls {

@@ -16,6 +16,7 @@ ParamWindowData kw9WindowData()
     d.openTitle = "Open KVR-KW9-SA Parameter File";
     d.openFilter = "KVR-KW9-SA Parameter Files (*.par)";
     d.storeButton = true;
+    d.storeQuestion = "Store Data to Flash?";
     ParamGroup name{"Device Name", 1, {}, {"DeviceName"}};
     ParamGroup polarity{"Polarity", 2, {}, {"DOPol", "OutputPolHigh", "EOPol", "EnablePolHigh", "DIPol", "InputPolHigh",
                                             "SAPolLabel", "SAPolHigh"}};

@@ -19,6 +19,26 @@ using namespace tools;
 
 namespace {
 
+// Holds the session's polling for a transfer (when the rules ask for it)
+// and lets it run again when the transfer ends, however it ends.
+class PollingHold {
+public:
+    PollingHold(DeviceSession& session, bool hold) : session_(session), hold_(hold)
+    {
+        if (hold_)
+            session_.PollingSuspended = true;
+    }
+    ~PollingHold()
+    {
+        if (hold_)
+            session_.PollingSuspended = false;
+    }
+
+private:
+    DeviceSession& session_;
+    bool hold_;
+};
+
 // A program text box is scanned with a 16-bit character position: longer
 // texts cannot be compiled from a box.
 constexpr size_t kMaxBoxText = 32767;
@@ -37,35 +57,37 @@ void pause(int ms)
 // operation leaves.
 class ProgramOperations::ReleasedLink {
 public:
-    explicit ReleasedLink(DeviceSession& session) : session_(session) {}
+    ReleasedLink(DeviceSession& session, const ProgramToolRules& rules) : session_(session), rules_(rules) {}
     ReleasedLink(const ReleasedLink&) = delete;
     ReleasedLink& operator=(const ReleasedLink&) = delete;
     ~ReleasedLink() { takeBack(); }
 
     void release()
     {
-        session_.OpenComProcess();
         held_ = true;
+        if (rules_.releaseLink)
+            rules_.releaseLink();
+        else
+            session_.OpenComProcess();
     }
     void takeBack()
     {
         if (!held_)
             return;
         held_ = false;
-        session_.CloseComProcess();
+        if (rules_.takeBackLink)
+            rules_.takeBackLink();
+        else
+            session_.CloseComProcess();
     }
 
 private:
     DeviceSession& session_;
+    const ProgramToolRules& rules_;
     bool held_ = false;
 };
 
-ProgramOperations::ProgramOperations(DeviceSession& session, const ModelFamily& family)
-    : session_(session), family_(family)
-{
-}
-
-ProgramOperations::ProgramOperations(DeviceSession& session, const ModelFamily& family, ProgramOpsRules rules)
+ProgramOperations::ProgramOperations(DeviceSession& session, const ModelFamily& family, ProgramToolRules rules)
     : session_(session), family_(family), rules_(std::move(rules))
 {
 }
@@ -108,9 +130,16 @@ bool ProgramOperations::replyIsOk(const std::string& command)
 bool ProgramOperations::stopPrograms()
 {
     std::string reply;
-    for (const auto& command : family_.stopList)
+    for (const auto& command : family_.stopList) {
         if (!sendUntested(command, reply))
             return false;
+        if (rules_.stopsMustBeOk && reply != "OK") {
+            // An empty reply has been told by the link; a refusal is shown.
+            if (!reply.empty())
+                tell(latin1Text(reply));
+            return false;
+        }
+    }
     return true;
 }
 
@@ -118,6 +147,8 @@ bool ProgramOperations::stopPrograms()
 // not carry one stops the operation before the link is released.
 std::optional<std::string> ProgramOperations::readDeviceNumber()
 {
+    if (!rules_.ethernetToolPort.empty())
+        return std::string();  // the tool finds the controller by its address
     std::string reply;
     if (!sendUntested("DN", reply))
         return std::nullopt;
@@ -174,6 +205,12 @@ ToolSetupFile ProgramOperations::transferSetupHead(int32_t memorySize, bool line
 {
     ToolSetupFile setup;
     setup.add(kKeyLines, (linesAfterBlank && memorySize >= 0 ? " " : "") + std::to_string(memorySize));
+    if (!rules_.ethernetToolPort.empty()) {
+        setup.add(kKeyIpAddress, latin1Bytes(session_.IpAddress));
+        setup.add(kKeyLink, "ETHERNET");
+        setup.add(kKeyPort, rules_.ethernetToolPort);
+        return setup;
+    }
     setup.add(kKeyLink, session_.LinkType == DeviceSession::LinkUsb ? "USB" : "SERIAL");
     setup.add(kKeyPort, rules_.fixedPort.empty() ? std::to_string(session_.ComPort) : rules_.fixedPort);
     setup.add(kKeyBaud, rules_.fixedBaud.empty() ? latin1Bytes(session_.BaudText) : rules_.fixedBaud);
@@ -203,6 +240,7 @@ int16_t ProgramOperations::writeProgramMemory(MemoryJob job, int32_t memorySize)
         return 0;
     if (job != MemoryJob::Clear && !compiledProgramReady())
         return 0;
+    PollingHold hold(session_, rules_.holdPollingFirst);
     if (!stopPrograms())
         return 0;
     const auto device = readDeviceNumber();
@@ -212,14 +250,11 @@ int16_t ProgramOperations::writeProgramMemory(MemoryJob job, int32_t memorySize)
     if (bracket && !replyIsOk("SDM=2"))
         return 0;
 
-    ReleasedLink link(session_);
+    ReleasedLink link(session_, rules_);
     bool ranToEnd = true;
     try {
-        pause(rules_.releasePauseMs);
-        link.release();
-        pause(rules_.releasePauseMs);
         ToolSetupFile setup = transferSetupHead(memorySize, rules_.linesAfterBlank);
-        if (job != MemoryJob::DownloadToSd)
+        if (job != MemoryJob::DownloadToSd && rules_.ethernetToolPort.empty())
             setup.add(kKeyDevice, *device);
         setup.add(kKeyOperation, job == MemoryJob::Clear ? "CLEAR" : "DOWNLOAD");
         setup.add(kKeyFile, kCompileOut);
@@ -227,6 +262,9 @@ int16_t ProgramOperations::writeProgramMemory(MemoryJob job, int32_t memorySize)
         if (job == MemoryJob::DownloadToSd)
             setup.add(kKeyDevice, *device);
         saveSetup(kTransferSetup, setup);
+        pause(rules_.releasePauseMs);
+        link.release();
+        pause(rules_.releasePauseMs);
         runTool(kProgTransfer);
         CheckResultFile(toolPath(kDownloadOut));
     } catch (const std::exception& e) {
@@ -243,12 +281,13 @@ int16_t ProgramOperations::writeProgramMemory(MemoryJob job, int32_t memorySize)
 // Upload through ProgTransfer, then decompile through ProgTranslator into
 // `decompiled` (DecompileOut.prg, success or failure text). False, with the
 // reason shown, when ProgTransfer reports a failed upload.
-bool ProgramOperations::uploadAndDecompile(UploadKind kind, int32_t memorySize, const std::string& device,
+bool ProgramOperations::uploadAndDecompile(UploadKind kind, ReleasedLink& link, int32_t memorySize, const std::string& device,
                                            std::string& decompiled)
 {
     ToolSetupFile setup = transferSetupHead(memorySize);
     if (kind == UploadKind::IntoBox) {
-        setup.add(kKeyDevice, device);
+        if (rules_.ethernetToolPort.empty())
+            setup.add(kKeyDevice, device);
         setup.add(kKeyOperation, "UPLOAD");
         setup.add(kKeyFile, kCompileOut);
         setup.add(kKeyModel, latin1Bytes(session_.ModelName));
@@ -258,6 +297,7 @@ bool ProgramOperations::uploadAndDecompile(UploadKind kind, int32_t memorySize, 
         setup.add(kKeyDevice, device);
     }
     saveSetup(kTransferSetup, setup);
+    link.release();
     runTool(kProgTransfer);
     if (!uploadSucceeded())
         return false;
@@ -279,10 +319,20 @@ std::optional<std::string> deviceNumberOfReply(const ModelFamily& family, const 
 
 int32_t ProgramOperations::CompileProgramText(ProgramTextBox& box)
 {
+    lastCompileSucceeded_ = false;
     try {
         std::string text = box.text();
         if (text.empty()) {
             tell(QStringLiteral("Nothing to compile!"));
+            return 0;
+        }
+        if (rules_.wholeTextCompile) {
+            // A working copy: the box keeps its text.
+            if (text.back() != '\n')
+                text += "\r\n";
+            if (const auto count = compile(text))
+                return *count;
+            box.selectLine(GetCompileErrorLine(session_.exeFolder()));
             return 0;
         }
         if (text.back() != '\n') {
@@ -329,8 +379,9 @@ std::optional<int32_t> ProgramOperations::compile(const std::string& text)
     runTool(kProgTranslator);
     if (CheckResultFile(toolPath(kCompileOut)) != 1)
         return std::nullopt;
-    if (rules_.countFromCompileOut)
-        return int32_t(splitLines(readWholeFile(toolPath(kCompileOut))).size()) - 1;
+    lastCompileSucceeded_ = true;
+    if (rules_.wholeTextCompile || rules_.countFromCompileOut)
+        return CountCompiledLines(session_.exeFolder());
     const auto lines = splitLines(readWholeFile(toolPath(kLineCountOut)));
     const std::string first = lines.empty() ? std::string() : lines.front();
     const auto count = replyInteger(first);
@@ -383,18 +434,20 @@ int16_t ProgramOperations::UploadProgramText(ProgramTextBox& box, int32_t memory
 {
     if (!session_.LinkUp())
         return 0;
+    PollingHold hold(session_, rules_.holdPollingFirst);
+    if (rules_.stopBeforeUpload && !stopPrograms())
+        return 0;
     const auto device = readDeviceNumber();
     if (!device)
         return 0;
     if (sdBracket() && !replyIsOk("SDM=1"))
         return 0;
 
-    ReleasedLink link(session_);
+    ReleasedLink link(session_, rules_);
     int16_t result = 0;
     try {
-        link.release();
         std::string decompiled;
-        if (uploadAndDecompile(UploadKind::IntoBox, memorySize, *device, decompiled)) {
+        if (uploadAndDecompile(UploadKind::IntoBox, link, memorySize, *device, decompiled)) {
             // A failed decompile never replaces the operator's text.
             const ResultVerdict verdict = judgeResultText(decompiled);
             if (verdict.success) {
@@ -423,12 +476,11 @@ bool ProgramOperations::UploadProgramIntoFile(const QString& path, int32_t memor
     if (!replyIsOk("SDM=1"))
         return false;
 
-    ReleasedLink link(session_);
+    ReleasedLink link(session_, rules_);
     bool written = false;
     try {
-        link.release();
         std::string decompiled;
-        if (uploadAndDecompile(UploadKind::IntoFile, memorySize, *device, decompiled)) {
+        if (uploadAndDecompile(UploadKind::IntoFile, link, memorySize, *device, decompiled)) {
             const ResultVerdict verdict = judgeResultText(decompiled);
             tell(verdict.message);
             if (verdict.success) {
@@ -442,6 +494,15 @@ bool ProgramOperations::UploadProgramIntoFile(const QString& path, int32_t memor
     }
     link.takeBack();
     return written;
+}
+
+int32_t CountCompiledLines(const QString& exeFolder)
+{
+    const QString path = exeFolder + QLatin1Char('/') + QString::fromLatin1(kCompileOut);
+    const auto content = readFileBytes(path.toStdString());
+    if (!content)
+        throw ToolError(QStringLiteral("File not found: ") + path);
+    return int32_t(splitLines(*content).size()) - 1;
 }
 
 }  // namespace kinovar

@@ -15,6 +15,7 @@
 // could make the tool open another controller.
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -39,19 +40,52 @@ public:
     virtual void selectLine(int16_t line) = 0;
 };
 
-// How a program's operations differ, as data; the defaults are KQ7Panel's.
-struct ProgramOpsRules {
-    bool sendsFirmware = true;          // "VER:" in ProgTranslator's compile and decompile setups
-    bool linesAfterBlank = false;       // download and clear write "LIN:" + blank + size
-    std::string fixedPort, fixedBaud;   // "POR:" and "BAU:" whatever the link (empty: the link's)
-    int releasePauseMs = 0;             // download and clear wait this long before and after the release
-    bool countFromCompileOut = false;   // the line count is CompileOut.txt's lines minus one
+// What differs between the GUIs in their program operations. The defaults
+// are KQ7Panel's.
+struct ProgramToolRules {
+    // The box's text is compiled as it stands, of any length, and the box is
+    // not changed; the line count is the lines of CompileOut.txt less one
+    // (CountCompiledLines). Otherwise a text without a final line end gets
+    // CR LF in the box, a box text of 32,767 characters or more is refused,
+    // and the count is the first line of CompileOut_LineCount.txt.
+    bool wholeTextCompile = false;
+    // The stop list goes out before an upload too.
+    bool stopBeforeUpload = false;
+    // Each stop must be answered "OK": any other reply cancels the transfer
+    // before the link is released (the reply is shown; an empty one has
+    // been told by the link).
+    bool stopsMustBeOk = false;
+    // Not empty: ProgTransfer reaches the controller over Ethernet at the
+    // session's IpAddress and this port ("IPA:", "COM:ETHERNET", "POR:"),
+    // and no "DN" device number is read.
+    std::string ethernetToolPort;
+    // Polling is suspended from before the first stop; the take-back, or
+    // the end of a cancelled transfer, lets it run again.
+    bool holdPollingFirst = false;
+    // Hands the link to a child tool and takes it back; by default the
+    // session's OpenComProcess and CloseComProcess. The take-back runs
+    // whatever ended the tool run.
+    std::function<void()> releaseLink;
+    std::function<void()> takeBackLink;
+    // "VER:" goes into ProgTranslator's compile and decompile setups.
+    bool sendsFirmware = true;
+    // Download and clear write "LIN:" followed by a blank and the size.
+    bool linesAfterBlank = false;
+    // "POR:" and "BAU:" whatever the link (empty: the link's own).
+    std::string fixedPort, fixedBaud;
+    // Download and clear wait this long before and after the release.
+    int releasePauseMs = 0;
+    // The line count is the lines of CompileOut.txt less one, whatever the
+    // compile (wholeTextCompile counts so too).
+    bool countFromCompileOut = false;
 };
 
 class ProgramOperations {
 public:
-    ProgramOperations(DeviceSession& session, const ModelFamily& family);
-    ProgramOperations(DeviceSession& session, const ModelFamily& family, ProgramOpsRules rules);
+    ProgramOperations(DeviceSession& session, const ModelFamily& family, ProgramToolRules rules = {});
+
+    // True when the last compile through this object succeeded.
+    bool lastCompileSucceeded() const { return lastCompileSucceeded_; }
 
     // Compiles the box's text (written to Program.prg; a text without a final
     // line end gets CR LF in the box first). The compiled line count, or 0
@@ -100,13 +134,19 @@ private:
     void writeDecompileSetup(bool withFirmware);
     bool sdBracket() const;
     int16_t writeProgramMemory(MemoryJob job, int32_t memorySize);
-    bool uploadAndDecompile(UploadKind kind, int32_t memorySize, const std::string& device,
+    bool uploadAndDecompile(UploadKind kind, ReleasedLink& link, int32_t memorySize, const std::string& device,
                             std::string& decompiled);
 
     DeviceSession& session_;
     const ModelFamily& family_;
-    ProgramOpsRules rules_;
+    ProgramToolRules rules_;
+    bool lastCompileSucceeded_ = false;
 };
+
+// The compiled program's size as the lines of EXE/CompileOut.txt in
+// `exeFolder` less one (the translator ends the file with an empty line);
+// -1 for an empty file. Throws ToolError when the file cannot be read.
+int32_t CountCompiledLines(const QString& exeFolder);
 
 // The device number in a "DN" reply: the two characters after the family's
 // model word, when they are digits.

@@ -72,6 +72,24 @@ bool isNumberOfForm(const std::string& text, NumberForm form)
 
 std::optional<int32_t> replyNumber(const std::string& reply) { return parseInt32(trimmed(reply)); }
 
+bool isIpv4Address(const std::string& text)
+{
+    int parts = 0;
+    size_t start = 0;
+    while (true) {
+        const size_t dot = text.find('.', start);
+        const size_t end = dot == std::string::npos ? text.size() : dot;
+        if (end - start < 1 || end - start > 3 || !allDigits(text, start, end) ||
+            std::stoi(text.substr(start, end - start)) > 255)
+            return false;
+        ++parts;
+        if (dot == std::string::npos)
+            break;
+        start = dot + 1;
+    }
+    return parts == 4;
+}
+
 // ---------------------------------------------------------------- engine
 
 ParamEngine::ParamEngine(const ParamTable& table, ParamSheet& sheet, ParamContext context, SendFn send,
@@ -103,12 +121,14 @@ void ParamEngine::applyOpening()
         std::snprintf(buf, sizeof buf, "%02d", i);
         ids.emplace_back(buf);
     }
-    sheet_.setItems(table_.deviceIdControl, ids);
-    sheet_.select(table_.deviceIdControl, ids.front());
-    if (!sheet_.has(table_.baudControl))
-        return;  // a window without a baud list
-    sheet_.setItems(table_.baudControl, table_.baudRates);
-    sheet_.select(table_.baudControl, table_.baudRates.front());
+    if (!table_.deviceIdControl.empty()) {
+        sheet_.setItems(table_.deviceIdControl, ids);
+        sheet_.select(table_.deviceIdControl, ids.front());
+    }
+    if (!table_.baudControl.empty() && sheet_.has(table_.baudControl)) {
+        sheet_.setItems(table_.baudControl, table_.baudRates);
+        sheet_.select(table_.baudControl, table_.baudRates.front());
+    }
 }
 
 bool ParamEngine::exchange(const std::string& command, std::string& reply)
@@ -137,9 +157,15 @@ bool ParamEngine::ReadDeviceParams()
     sheet_.loaded = false;
     context_.versionText.clear();
     bool skipping = false;
+    std::string unusable;
     for (const auto& step : table_.read) {
         if (skipping && step.skippable)
             continue;
+        if (!step.gate.open(context_) && step.queryWhenShut) {
+            std::string unused;
+            send_(step.query, unused);
+            continue;
+        }
         if (!step.gate.open(context_)) {
             if (context_.base) {
                 for (const auto& name : step.zeroWhenShut)
@@ -151,6 +177,10 @@ bool ParamEngine::ReadDeviceParams()
         }
         std::string reply;
         if (send_(step.query, reply) < 0) {
+            if (table_.readGoesOn) {
+                unusable += (unusable.empty() ? "" : ", ") + step.query;  // the link has told it
+                continue;
+            }
             host_.linkLost();
             host_.tell("Communication Error!");
             return false;
@@ -159,8 +189,15 @@ bool ParamEngine::ReadDeviceParams()
             skipping = true;
             continue;
         }
-        if ((!reply.empty() && reply[0] == '?') || !apply(step, reply))
-            return unexpected(step.query, reply);
+        if ((!reply.empty() && reply[0] == '?') || !apply(step, reply)) {
+            if (!table_.readGoesOn)
+                return unexpected(step.query, reply);
+            unusable += (unusable.empty() ? "" : ", ") + step.query;
+        }
+    }
+    if (!unusable.empty()) {
+        host_.tell("No usable reply to " + unusable + "; those controls keep their values.");
+        return false;
     }
     sheet_.loaded = true;
     return true;
@@ -185,7 +222,8 @@ bool ParamEngine::apply(const ReadStep& step, const std::string& reply)
     case ReadUse::DeviceNumber:
         return reply.size() >= 5 && sheet_.select(target, reply.substr(3, 2));
     case ReadUse::Text:
-        sheet_.setText(target, reply);
+        for (const auto& t : step.targets)
+            sheet_.setText(t.control, reply);
         return true;
     case ReadUse::IsOne:
         sheet_.setChecked(target, reply == "1");
@@ -248,6 +286,15 @@ std::string ParamEngine::firstInvalidBox() const
                 if (!isNumberOfForm(sheet_.text(step.controls[i]), NumberForm::Rounded))
                     return step.controls[i];
         }
+        if (step.kind == WriteKind::SyncOutput && step.syncAsTyped) {
+            for (int i : {1, 2})
+                if (!isNumberOfForm(sheet_.text(step.controls[i]), step.form))
+                    return step.controls[i];
+            continue;
+        }
+        if (step.kind == WriteKind::IpAddress && sheet_.text(step.control) != sheet_.text(step.readFirst) &&
+            !isIpv4Address(sheet_.text(step.control)))
+            return step.control;
         if (step.kind == WriteKind::BaudRate &&
             std::find(table_.baudRates.begin(), table_.baudRates.end(), sheet_.text(table_.baudControl)) ==
                 table_.baudRates.end())
@@ -262,6 +309,8 @@ bool ParamEngine::DownloadSAP()
         host_.tell("The value \"" + sheet_.text(bad) + "\" in " + bad + " is not valid. Nothing was sent.");
         return false;
     }
+    if (refusedUnloaded())
+        return false;
     if (!sheet_.loaded &&
         !host_.ask("These parameters were not read from the controller or from a parameter file. "
                    "Write them to the controller all the same?",
@@ -284,6 +333,62 @@ bool ParamEngine::DownloadSAP()
     host_.tell("Downloaded!");
     for (const auto& text : table_.afterDown)
         host_.tell(text);
+    return true;
+}
+
+bool ParamEngine::refusedUnloaded()
+{
+    if (!table_.refuseUnloaded || sheet_.loaded)
+        return false;
+    host_.tell("Nothing was read from the controller or opened from a parameter file. Nothing was sent.");
+    return true;
+}
+
+bool ParamEngine::StoreFlash()
+{
+    if (refusedUnloaded())
+        return false;
+    std::string reply;
+    if (!table_.storeJudgesReply)
+        return exchange("STORE", reply);
+    send_("STORE", reply);
+    const bool ok = reply == "OK";
+    host_.tell(ok ? "Flash written!" : "Error setting flash!");
+    return ok;
+}
+
+bool ParamEngine::writePolarityWord(const WriteStep& step)
+{
+    std::string reply;
+    if (!exchange(step.command, reply))
+        return false;
+    const auto word = replyNumber(reply);
+    if (!word)
+        return unexpected(step.command, reply);
+    int32_t shown = 0;
+    for (const auto& b : step.bits)
+        shown |= b.value;
+    const int32_t value = (*word & ~shown) | maskOf(step.bits, false);
+    return exchange(step.command + "=" + std::to_string(value), reply);
+}
+
+bool ParamEngine::writeIpAddress(const WriteStep& step)
+{
+    const std::string address = sheet_.text(step.control);
+    const std::string current = sheet_.text(step.readFirst);
+    if (address == current)
+        return true;
+    if (!host_.ask("Are you sure you want to change the controller's IP address to " + address +
+                       "? It answers at the new address once the parameters are stored to flash and its "
+                       "power is reset.",
+                   "IP Address")) {
+        sheet_.setText(step.control, current);
+        return true;
+    }
+    std::string reply;
+    if (!exchange(step.command + address, reply))
+        return false;
+    sheet_.setText(step.readFirst, address);
     return true;
 }
 
@@ -342,6 +447,14 @@ bool ParamEngine::runWrite(const WriteStep& step)
         return writeSync(step);
     case WriteKind::Store:
         return exchange(step.command, reply);
+    case WriteKind::Mask:
+        return exchange(step.command + std::to_string(maskOf(step.bits, true)), reply);
+    case WriteKind::FlagNotClear:
+        return exchange(step.command + (sheet_.state(step.control) != 0 ? "1" : "0"), reply);
+    case WriteKind::PolarityWord:
+        return writePolarityWord(step);
+    case WriteKind::IpAddress:
+        return writeIpAddress(step);
     }
     return false;
 }
@@ -433,6 +546,8 @@ bool ParamEngine::writeSync(const WriteStep& step)
         if (sc.text == sheet_.text(c[0]))
             code = sc.code;
     const auto rounded = [&](const std::string& name) {
+        if (step.syncAsTyped)
+            return sheet_.text(name);
         return std::to_string(*roundHalfEven32(leadingNumber(sheet_.text(name))));
     };
     std::string reply;

@@ -39,8 +39,12 @@ public:
     // that stops leaves the controls it did not reach as they were and the
     // sheet marked as not loaded.
     bool ReadDeviceParams();
-    // The Down sequence; true when "STORE" was accepted ("Downloaded!" told).
+    // The Down sequence; true when "STORE" was accepted, or for a sequence
+    // without "STORE" when every exchange succeeded ("Downloaded!" told).
     bool DownloadSAP();
+    // "STORE" alone: "Flash written!" for the reply "OK", otherwise "Error
+    // setting flash!".
+    bool StoreFlash();
     // The first box Down would send that is not a number of its form, or
     // an empty text when all are.
     std::string firstInvalidBox() const;
@@ -56,6 +60,9 @@ private:
     bool writeDeviceId();
     bool writeBaudRate();
     bool writeSync(const WriteStep& step);
+    bool writePolarityWord(const WriteStep& step);
+    bool writeIpAddress(const WriteStep& step);
+    bool refusedUnloaded();
     int32_t maskOf(const std::vector<MaskBit>& bits, bool tellConflicts);
 
     const ParamTable& table_;

@@ -37,7 +37,7 @@ enum class ReadUse {
     Version,        // kept as the version text
     FirmwareVersion,  // kept as the version text; characters 2 to 4 set the firmware of the gates
     DeviceNumber,   // characters 4 and 5 select that entry of the list
-    Text,           // the reply is the box's text
+    Text,           // the reply is the text of every target box
     IsOne,          // checked when the reply is exactly "1"
     EqualsOne,      // the reply as a number; checked when it is 1
     State,          // the reply as a whole number 0..2 is the box's state
@@ -50,7 +50,7 @@ enum class ReadUse {
 struct ReadTarget {
     std::string control;
     int32_t bit = 0;  // Mask
-    ParamGate gate;   // Mask: the bit is read only where this opens
+    ParamGate gate{};  // Mask: the bit is read only where this opens
 };
 
 struct ReadStep {
@@ -66,6 +66,8 @@ struct ReadStep {
     // follow (the sync part when the firmware has no sync outputs).
     bool refusalSkips = false;
     bool skippable = false;
+    // Where the gate is shut the query still goes out; its reply is unused.
+    bool queryWhenShut = false;
 };
 
 // The form of a box's text inside a command.
@@ -97,6 +99,15 @@ enum class WriteKind {
     BaudRate,     // the baud question and "DB=" + code
     SyncOutput,   // `command` "SYNX": condition, position, pulse, on/off
     Store,        // "STORE": the last step
+    Mask,         // `command` + the sum of `bits`, no blank
+    FlagNotClear, // `command` + "1" when the box is set or greyed, else "0"
+    // Read `command`, then `command` + "=" + the word with the bits of
+    // `bits` from their boxes and every other bit as the controller has it.
+    PolarityWord,
+    // `command` + the address in `control`: only a valid IPv4 address that
+    // differs from the one read (`readFirst` names the field that holds
+    // it), after the operator confirms it.
+    IpAddress,
 };
 
 struct WriteStep {
@@ -113,6 +124,8 @@ struct WriteStep {
     std::vector<MaskBit> bits;          // PaddedMask
     // SyncOutput: condition list, position box, pulse box, enable box.
     std::vector<std::string> controls;
+    // SyncOutput: position and pulse sent as typed (in `form`), not rounded.
+    bool syncAsTyped = false;
 };
 
 // The sync condition list's texts and their codes.
@@ -140,15 +153,27 @@ struct ParamTable {
     std::vector<WriteStep> down;
     std::vector<SyncCode> syncCodes;                 // "=" 1, ">" 2, "<" 3, "I" 4
     std::vector<std::string> baudRates;              // code 1 is the first
-    std::string deviceIdControl = "DeviceIDCombo";
+    std::string deviceIdControl = "DeviceIDCombo";  // empty: none
     // DeviceId: asks first and sends only a changed number (otherwise it
     // sends "DN=" + word + number as it stands, reply not examined).
     bool deviceIdAsks = true;
     // A Down without a "STORE" step ends, after its last step, with
     // "Downloaded!" and these messages.
     std::vector<std::string> afterDown;
-    std::string baudControl = "baudCombo";
+    std::string baudControl = "baudCombo";          // empty, or not in the window: none
+    // The read goes on past a missing or unusable reply (the control keeps
+    // its value; the unusable ones are told at the end).
+    bool readGoesOn = false;
+    // Down and Store refuse until the values came from the controller or a
+    // parameter file (otherwise Down asks).
+    bool refuseUnloaded = false;
+    // StoreFlash judges the reply: "OK" is told "Flash written!", anything
+    // else "Error setting flash!" (otherwise only a failed exchange is told).
+    bool storeJudgesReply = false;
 };
+
+// True for a dotted IPv4 address: four numbers 0 to 255 of one to three digits.
+bool isIpv4Address(const std::string& text);
 
 // True when the whole text is a number of that form ("12", "-3", "0.25").
 bool isNumberOfForm(const std::string& text, NumberForm form);

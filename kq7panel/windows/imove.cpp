@@ -137,8 +137,10 @@ void Imove::OpenProg_Click()
 
 void Imove::SaveProg_Click()
 {
-    SaveProgramFile(this, *BufferedMoveList, QStringLiteral("Save Buffer Program As"),
-                    QStringLiteral("Buffer Program Files (*.buff)"));
+    ProgramFileTexts texts;
+    texts.saveTitle = QStringLiteral("Save Buffer Program As");
+    texts.filter = QStringLiteral("Buffer Program Files (*.buff)");
+    SaveProgramFile(this, *BufferedMoveList, texts);
 }
 
 }  // namespace kinovar

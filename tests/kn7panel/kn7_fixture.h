@@ -4,6 +4,7 @@
 // messages the program shows.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,40 @@
 #include "uitest.h"
 
 namespace kinovar::test {
+
+// Records messages and answers file dialogs from a queue (none left:
+// Cancel) and questions from another (none left: Yes).
+class Kn7Messages : public RecordingMessages {
+public:
+    std::deque<QString> files;
+    std::deque<Answer> answers;
+    QStringList titles;  // file dialogs and questions
+    Answer show(QWidget* parent, const QString& text, const QString& title, Buttons buttons) override
+    {
+        RecordingMessages::show(parent, text, title, buttons);
+        if (buttons == Buttons::Ok)
+            return Answer::Ok;
+        titles << title;
+        if (answers.empty())
+            return Answer::Yes;
+        const Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    QString openFileName(QWidget*, const QString& title, const QString&, const QString&) override { return next(title); }
+    QString saveFileName(QWidget*, const QString& title, const QString&, const QString&) override { return next(title); }
+
+private:
+    QString next(const QString& title)
+    {
+        titles << title;
+        if (files.empty())
+            return {};
+        QString f = files.front();
+        files.pop_front();
+        return f;
+    }
+};
 
 class Kn7Case : public ::testing::Test {
 protected:
@@ -40,7 +75,7 @@ protected:
     std::shared_ptr<sim::SimDevice> device_;
     sim::SimTcpServer* server_ = nullptr;
     kn7::Kn7App app_;
-    RecordingMessages messages_;
+    Kn7Messages messages_;
 };
 
 inline QString noReply(const std::string& command)

@@ -96,8 +96,9 @@ protected:
     void expectLinkTakenBack()
     {
         EXPECT_FALSE(session_.PollingSuspended);
-        if (!usb())
+        if (!usb()) {
             EXPECT_TRUE(session_.serialPort() && session_.serialPort()->isOpen());
+        }
     }
 
     test::DialogAnswers dialogs_;
@@ -428,8 +429,9 @@ TEST_P(AuxWindows, MultiThreadKeepsTheSessionsLinkAndStopsOnFailure)
     });
     showMultiThread(session_, ControlGates{}, nullptr);
     EXPECT_EQ(sim_.transcript().countCommand("SASTAT2"), 0u);
-    if (!usb())
+    if (!usb()) {
         EXPECT_EQ(sim_.transcript().countCommand("SR0=1"), 0u);
+    }
     EXPECT_EQ(dialogs_.shown.count("Communication Error!"), usb() ? 2 : 1);
     EXPECT_TRUE(session_.LinkUp());  // only the window's own state went down
     expectLinkTakenBack();
@@ -447,6 +449,7 @@ TEST_P(AuxWindows, MultiThreadKeepsTheSessionsLinkAndStopsOnFailure)
     });
     showMultiThread(session_, ControlGates{}, nullptr);
     EXPECT_TRUE(opened);
-    if (!usb())
+    if (!usb()) {
         EXPECT_TRUE(sent().empty());
+    }
 }

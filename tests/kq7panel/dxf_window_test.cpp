@@ -274,7 +274,7 @@ TEST_F(DxfScreenTest, DevicePanelTickAndOutputs)
         s.position = {1000, -500, 0, 0};
         s.motorStatus = {129, 80, 0, 0};
         s.digitalOutputs = 0x85;
-        s.values["var.1"] = "1";
+        s.values["v.1"] = "1";
     });
     w.Timer1_Timer();
     EXPECT_EQ(sentByUs(), (Commands{"SASTAT", "SPC", "SLX", "PP", "V1", "PS", "MST", "EO", "DI", "DO"}));

@@ -16,6 +16,27 @@ void fillKn7(SimCommandTable& t)
         auto it = s.values.find("ip");
         return it == s.values.end() ? std::string("192.168.1.100") : it->second;
     }, Match::Exact);
+    // "IP=" a dotted address: taken (it applies after a power reset).
+    t.add("IP=", [](SimState& s, const SimRequest& r) {
+        const std::string v(r.rest());
+        int parts = 0, digits = 0;
+        for (char c : v) {
+            if (c == '.') {
+                if (digits == 0)
+                    return refusal(r.command);
+                ++parts;
+                digits = 0;
+            } else if (c >= '0' && c <= '9' && digits < 3) {
+                ++digits;
+            } else {
+                return refusal(r.command);
+            }
+        }
+        if (parts != 3 || digits == 0)
+            return refusal(r.command);
+        s.values["ip"] = v;
+        return std::string("OK");
+    });
 
     // "HX+", "HX-": the plain homing run; it heads for position 0.
     for (int a = 0; a < 4; ++a) {

@@ -112,3 +112,8 @@ KINOVAR_SIM_HANDLERS(kq7_params, kinovar::sim::Family::KQ7, table)
 {
     kinovar::sim::fillParams(table);
 }
+// The KN7 keeps the same parameter set (its "IP=" is in kn7_handlers).
+KINOVAR_SIM_HANDLERS(kn7_params, kinovar::sim::Family::KN7, table)
+{
+    kinovar::sim::fillParams(table);
+}

@@ -78,7 +78,7 @@ TEST_F(DxfPanelTest, PollOrderByFirmware)
         s.position = {1000, -500, 0, 0};
         s.encoder = {2000, 4000, 0, 0};
         s.params["SLX"] = "1";
-        s.values["var.1"] = "1";
+        s.values["v.1"] = "1";
         s.values["spc"] = "17";
         s.threads[0] = 2;
     });
