@@ -280,9 +280,8 @@ bool Writer::phases()
         if (!vectorKind(list_[i]))
             continue;
         items_[i] = parseVectorEntry(list_[i]);
-        if (!items_[i]) {
+        if (!items_[i])
             return fail("Cannot read vector entry " + list_[i] + ".");
-        }
         const double* v = items_[i]->v;
         if (items_[i]->kind == VectorKind::Line)
             starts_.add({v[0], v[1]}, i);

@@ -47,8 +47,10 @@ std::string formatGeneral15(double value)
     // parsing.
     char buf[40];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    std::string out = ec == std::errc() ? std::string(buf, end) : std::string();
-    if (ec != std::errc()) {
+    std::string out;
+    if (ec == std::errc()) {
+        out.assign(buf, end);
+    } else {
         std::snprintf(buf, sizeof buf, "%.15g", value);
         out = buf;
     }
