@@ -4,7 +4,8 @@
 // program costs its text plus four bytes an entry, where a vector of
 // strings costs 32 bytes an entry and a heap block for every long one.
 // Entries are read as string views that stay valid until the column next
-// changes.
+// changes. The offset type is a parameter so that the step past its range
+// can be tried on a small column.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,11 +18,12 @@
 
 namespace kinovar {
 
-class TextColumn {
+template <class Offset>
+class BasicTextColumn {
 public:
-    TextColumn() = default;
-    TextColumn(std::initializer_list<std::string_view> items) { assign(items); }
-    TextColumn& operator=(std::initializer_list<std::string_view> items)
+    BasicTextColumn() = default;
+    BasicTextColumn(std::initializer_list<std::string_view> items) { assign(items); }
+    BasicTextColumn& operator=(std::initializer_list<std::string_view> items)
     {
         assign(items);
         return *this;
@@ -32,11 +34,11 @@ public:
         const uint64_t before = text_.size();
         text_.append(s);
         const uint64_t after = text_.size();
-        // Past every 4 GiB of text the low 32 bits start again; the entries
-        // at which that happens are noted (never for a real program).
-        for (uint64_t wrap = (before >> 32); wrap < (after >> 32); ++wrap)
+        // Past the offsets' range (4 GiB of text for 32 bits) they start
+        // again from 0; the entries at which that happens are noted.
+        for (uint64_t wrap = (before >> kBits); wrap < (after >> kBits); ++wrap)
             wraps_.push_back(ends_.size());
-        ends_.push_back(static_cast<uint32_t>(after));
+        ends_.push_back(static_cast<Offset>(after));
     }
     void emplace_back(std::string_view s) { push_back(s); }
 
@@ -68,11 +70,12 @@ public:
     void release()
     {
         std::string().swap(text_);
-        std::vector<uint32_t>().swap(ends_);
+        std::vector<Offset>().swap(ends_);
         std::vector<size_t>().swap(wraps_);
     }
 
 private:
+    static constexpr int kBits = static_cast<int>(sizeof(Offset) * 8);
     void assign(std::initializer_list<std::string_view> items)
     {
         clear();
@@ -84,12 +87,14 @@ private:
         uint64_t high = 0;
         if (!wraps_.empty())
             high = static_cast<uint64_t>(std::upper_bound(wraps_.begin(), wraps_.end(), k) - wraps_.begin());
-        return (high << 32) | ends_[k];
+        return (high << kBits) | ends_[k];
     }
 
     std::string text_;
-    std::vector<uint32_t> ends_;
-    std::vector<size_t> wraps_;  // entry index at each 4 GiB step of the text
+    std::vector<Offset> ends_;
+    std::vector<size_t> wraps_;  // entry index at each step past the offsets' range
 };
+
+using TextColumn = BasicTextColumn<uint32_t>;
 
 }  // namespace kinovar
