@@ -177,7 +177,7 @@ bool DrawingConversion::tick()
         // failure file is written.
         dxfLines_.clear();
         vectorList_ = {};
-        tempVectorList_ = {};
+        vectorMarks_ = {};
         fail("Not enough memory to convert the DXF file.");
     }
     if (!finished_)
@@ -313,6 +313,11 @@ void DrawingConversion::draw()
     }
 }
 
+std::vector<std::string> DrawingConversion::tempVectorList() const
+{
+    return markedVectorList(vectorList_, vectorMarks_);
+}
+
 std::vector<std::string> DrawingConversion::penFile(const std::string& name) const
 {
     const std::string p = path(name);
@@ -352,13 +357,14 @@ bool DrawingConversion::writeMotionProgram()
             view_->setProgressValue(static_cast<int>(std::min<size_t>(position, 0x7fffffff)));
         }
     };
-    MotionProgram program = buildMotionProgram(vectorList_, settings, progress);
-    tempVectorList_ = std::move(program.marked);
+    MotionProgram program = buildMotionText(vectorList_, settings, progress);
+    vectorMarks_ = std::move(program.marks);
     if (!program.ok) {
         failureText_ = program.failure;
         return false;
     }
-    if (!writeTextLines(path(kOutputFileName), program.lines)) {
+    // Written whole to a temporary file and renamed, as writeTextLines does.
+    if (!writeFileBytes(path(kOutputFileName), program.text)) {
         failureText_ = "Cannot write DXFConversionOut.prg.";
         return false;
     }

@@ -11,6 +11,7 @@
 #include "common/dxf/dxfreader.h"
 #include "drawingimporter/importersetup.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,9 @@ public:
     // The kept DXF lines, from reading the drawing until its vectors are made.
     const DxfLines& dxfLines() const { return dxfLines_; }
     const std::vector<std::string>& vectorList() const { return vectorList_; }
-    const std::vector<std::string>& tempVectorList() const { return tempVectorList_; }
+    // The vector list with "*" in front of every entry the motion program
+    // has written; empty before the program is made.
+    std::vector<std::string> tempVectorList() const;
 
     // The stages, for the driver and for tests.
     int readSetupFile();           // 1 read, -1 failed (failureText set)
@@ -82,7 +85,7 @@ private:
     DxfLines dxfLines_;
     size_t dxfFirstLine_ = 0;
     std::vector<std::string> vectorList_;
-    std::vector<std::string> tempVectorList_;
+    std::vector<uint32_t> vectorMarks_;  // times each vector entry was written
 };
 
 }  // namespace kinovar

@@ -86,8 +86,10 @@ private:
 
 class Writer {
 public:
-    Writer(const std::vector<std::string>& list, const MotionSettings& s, const WriterProgress& p)
-        : list_(list), s_(s), progress_(p)
+    // asText: the lines go into out_.text, each ended by CR LF; otherwise
+    // into out_.lines, and the marked list is made at the end.
+    Writer(const std::vector<std::string>& list, const MotionSettings& s, const WriterProgress& p, bool asText)
+        : list_(list), s_(s), progress_(p), asText_(asText)
     {
     }
     MotionProgram run();
@@ -118,7 +120,31 @@ private:
         if (progress_ && (i & 1023) == 0)
             progress_(std::string(), i);
     }
-    void emit(std::string line) { out_.lines.push_back(std::move(line)); }
+    void emit(std::string line)
+    {
+        if (asText_) {
+            out_.text += line;
+            out_.text += "\r\n";
+        } else {
+            out_.lines.push_back(std::move(line));
+        }
+    }
+    void emit(const char* line)
+    {
+        if (asText_) {
+            out_.text += line;
+            out_.text += "\r\n";
+        } else {
+            out_.lines.emplace_back(line);
+        }
+    }
+    // Entry i is of the kind and not yet written.
+    bool open(size_t i, char kind) const
+    {
+        return out_.marks[i] == 0 && !list_[i].empty() && list_[i][0] == kind;
+    }
+    void mark(size_t i) { ++out_.marks[i]; }
+    bool phases();
     void penUp()
     {
         if (penDown_)
@@ -131,6 +157,7 @@ private:
     const std::vector<std::string>& list_;
     const MotionSettings& s_;
     const WriterProgress& progress_;
+    const bool asText_;
     MotionProgram out_;
     std::vector<std::optional<VectorItem>> items_;
     StartIndex starts_;
@@ -141,11 +168,10 @@ private:
 bool Writer::linesPhase()
 {
     phase("Processing Lines...");
-    auto& temp = out_.marked;
-    const size_t n = temp.size();
+    const size_t n = list_.size();
     for (size_t i = 0; i < n; ++i) {
         position(i);
-        if (temp[i].empty() || temp[i][0] != 'L')
+        if (!open(i, 'L'))
             continue;
         const double* v = items_[i]->v;
         starts_.remove({v[0], v[1]}, i);
@@ -156,7 +182,7 @@ bool Writer::linesPhase()
             penDown_ = true;
         }
         emit(move(formatNumber(v[2]), formatNumber(v[3])));
-        markVectorUsed(temp, i);
+        mark(i);
         curX_ = v[2];
         curY_ = v[3];
         // The chain: one pass over the later entries, in order.
@@ -173,7 +199,7 @@ bool Writer::linesPhase()
                 starts_.remove({it.v[0] - it.v[2], it.v[1]}, pos);
                 emit(circleStatement(s_.modelName, formatNumber(it.v[0]), formatNumber(it.v[1])));
             }
-            markVectorUsed(temp, pos);
+            mark(pos);
         }
     }
     return true;
@@ -182,10 +208,9 @@ bool Writer::linesPhase()
 bool Writer::circlesPhase()
 {
     phase("Processing Circles...");
-    auto& temp = out_.marked;
-    for (size_t i = 0; i < temp.size(); ++i) {
+    for (size_t i = 0; i < list_.size(); ++i) {
         position(i);
-        if (temp[i].empty() || temp[i][0] != 'C')
+        if (!open(i, 'C'))
             continue;
         const double* v = items_[i]->v;
         const auto sx = whole(v[0] - v[2], i), sy = whole(v[1], i);
@@ -197,7 +222,7 @@ bool Writer::circlesPhase()
         emit(kPenDown);
         penDown_ = true;
         emit(circleStatement(s_.modelName, *cx, *cy));
-        markVectorUsed(temp, i);
+        mark(i);
     }
     return true;
 }
@@ -205,10 +230,9 @@ bool Writer::circlesPhase()
 bool Writer::arcsPhase()
 {
     phase("Processing Arcs...");
-    auto& temp = out_.marked;
-    for (size_t i = 0; i < temp.size(); ++i) {
+    for (size_t i = 0; i < list_.size(); ++i) {
         position(i);
-        if (temp[i].empty() || temp[i][0] != 'A')
+        if (!open(i, 'A'))
             continue;
         const double* v = items_[i]->v;
         const double xc = v[0], yc = v[1], r = v[2];
@@ -225,29 +249,39 @@ bool Writer::arcsPhase()
         emit(kPenDown);
         penDown_ = true;
         emit(arcStatement(s_.modelName, *cx, *cy, std::to_string(*k == 0 ? 360000 : *k)));
-        markVectorUsed(temp, i);
+        mark(i);
     }
     return true;
 }
 
 MotionProgram Writer::run()
 {
+    phases();
+    if (!asText_)
+        out_.marked = markedVectorList(list_, out_.marks);
+    return std::move(out_);
+}
+
+bool Writer::phases()
+{
     phase("Counting List...");
-    out_.marked = list_;
     const size_t n = list_.size();
+    out_.marks.assign(n, 0);
     // An entry writes at most four lines (pen up, move, pen down, the
     // stroke). Room for them all at once: the list is never moved while it
     // grows, and untouched room costs no memory.
-    out_.lines.reserve(4 * n + 32 + s_.penUp.size() + s_.penDown.size());
+    const size_t lines = 4 * n + 32 + s_.penUp.size() + s_.penDown.size();
+    if (asText_)
+        out_.text.reserve(lines * 24);
+    else
+        out_.lines.reserve(lines);
     items_.resize(n);
     for (size_t i = 0; i < n; ++i) {
         if (!vectorKind(list_[i]))
             continue;
         items_[i] = parseVectorEntry(list_[i]);
-        if (!items_[i]) {
-            fail("Cannot read vector entry " + list_[i] + ".");
-            return std::move(out_);
-        }
+        if (!items_[i])
+            return fail("Cannot read vector entry " + list_[i] + ".");
         const double* v = items_[i]->v;
         if (items_[i]->kind == VectorKind::Line)
             starts_.add({v[0], v[1]}, i);
@@ -264,7 +298,7 @@ MotionProgram Writer::run()
     emit("X0Y0 '***Go to start position");
 
     if (!linesPhase() || !circlesPhase() || !arcsPhase())
-        return std::move(out_);
+        return false;
 
     phase("Wrapping Up...");
     emit(kPenUp);
@@ -284,7 +318,7 @@ MotionProgram Writer::run()
             emit(" " + l);
     emit(" V1=1");
     emit("ENDSUB");
-    return std::move(out_);
+    return true;
 }
 
 }  // namespace
@@ -303,7 +337,24 @@ std::string arcStatement(const std::string& modelName, const std::string& x, con
 MotionProgram buildMotionProgram(const std::vector<std::string>& vectorList,
                                  const MotionSettings& settings, const WriterProgress& progress)
 {
-    return Writer(vectorList, settings, progress).run();
+    return Writer(vectorList, settings, progress, false).run();
+}
+
+MotionProgram buildMotionText(const std::vector<std::string>& vectorList, const MotionSettings& settings,
+                              const WriterProgress& progress)
+{
+    return Writer(vectorList, settings, progress, true).run();
+}
+
+std::vector<std::string> markedVectorList(const std::vector<std::string>& list, const std::vector<uint32_t>& marks)
+{
+    if (marks.size() != list.size())
+        return {};
+    std::vector<std::string> out;
+    out.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+        out.push_back(std::string(marks[i], '*') + list[i]);
+    return out;
 }
 
 }  // namespace kinovar

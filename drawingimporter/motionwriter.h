@@ -3,6 +3,7 @@
 // the speeds, the lines joined into pen-down paths, then the circles, then
 // the arcs, and the pen-up (SUB 1) and pen-down (SUB 2) routines.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,9 +22,14 @@ struct MotionProgram {
     bool ok = true;
     std::vector<std::string> lines;  // without line ends
     std::string failure;             // reason when !ok
-    // The writer's working copy of the vector list, with "*" in front of
-    // every entry it has written.
+    // The vector list with "*" in front of every entry the writer has
+    // written (markedVectorList of the list and marks).
     std::vector<std::string> marked;
+    // How often each entry of the vector list was written (0 or 1).
+    std::vector<uint32_t> marks;
+    // From buildMotionText only: the lines as the file holds them, each
+    // ended by CR LF (lines and marked are then left empty).
+    std::string text;
 };
 
 // Progress: a new phase text (with the value 0) or a new position within
@@ -36,6 +42,16 @@ using WriterProgress = std::function<void(const std::string& phase, size_t posit
 MotionProgram buildMotionProgram(const std::vector<std::string>& vectorList,
                                  const MotionSettings& settings,
                                  const WriterProgress& progress = {});
+
+// As buildMotionProgram, for writing the file: the program as one text and
+// the written entries counted in marks, without a list of line strings or a
+// marked copy of the vector list.
+MotionProgram buildMotionText(const std::vector<std::string>& vectorList, const MotionSettings& settings,
+                              const WriterProgress& progress = {});
+
+// The list with "*" in front of entry i marks[i] times; empty when the marks
+// are not the list's (the writer has not run over it).
+std::vector<std::string> markedVectorList(const std::vector<std::string>& list, const std::vector<uint32_t>& marks);
 
 // The circle and arc statements of a model.
 std::string circleStatement(const std::string& modelName, const std::string& x, const std::string& y);

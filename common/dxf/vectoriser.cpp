@@ -5,6 +5,7 @@
 #include "common/util/numtext.h"
 
 #include <optional>
+#include <utility>
 
 namespace kinovar {
 
@@ -42,9 +43,15 @@ public:
     {
     }
 
-    VectoriseResult run();
+    // The result is moved out: the walk is used once.
+    VectoriseResult run()
+    {
+        walk();
+        return std::move(result_);
+    }
 
 private:
+    void walk();
     // The value line after position i; sets the failure when there is none
     // or it is not a number.
     std::optional<double> value(size_t i);
@@ -115,7 +122,7 @@ bool Walk<Lines>::emitLine(double x1, double y1, double x2, double y2, size_t i)
 }
 
 template <typename Lines>
-VectoriseResult Walk<Lines>::run()
+void Walk<Lines>::walk()
 {
     const size_t n = kept_.size();
     // Every entry takes at least five lines (a VERTEX and its two
@@ -159,7 +166,7 @@ VectoriseResult Walk<Lines>::run()
             jump = true;
         } else if (t == "SEQEND") {
             if (closed && !emitLine(prevX, prevY, firstX, firstY, i))
-                return result_;
+                return;
             polyOn = false;
         }
         if (jump) {
@@ -185,50 +192,50 @@ VectoriseResult Walk<Lines>::run()
         };
         if (lineOn) {
             if (t == "10") {
-                if (!read(lx1)) return result_;
+                if (!read(lx1)) return;
             } else if (t == "20") {
-                if (!read(ly1)) return result_;
+                if (!read(ly1)) return;
             } else if (t == "11") {
-                if (!read(lx2)) return result_;
+                if (!read(lx2)) return;
             } else if (t == "21") {
                 if (!read(ly2) || !emitLine(lx1, ly1, lx2, ly2, i + 1))
-                    return result_;
+                    return;
                 lineOn = false;
             }
         } else if (circleOn) {
             if (t == "10") {
-                if (!read(cx)) return result_;
+                if (!read(cx)) return;
             } else if (t == "20") {
-                if (!read(cy)) return result_;
+                if (!read(cy)) return;
             } else if (t == "40") {
-                if (!read(cr)) return result_;
+                if (!read(cr)) return;
                 auto x = pulses(cx, i + 1), y = pulses(cy, i + 1), r = pulses(cr, i + 1);
                 if (!x || !y || !r)
-                    return result_;
+                    return;
                 if (limit_.checkCircles && *r > limit_.limit) {
                     fail(VectoriseStatus::RadiusStop, i + 1);
-                    return result_;
+                    return;
                 }
                 result_.entries.push_back(circleEntry(*x, *y, *r));
                 circleOn = false;
             }
         } else if (arcOn) {
             if (t == "10") {
-                if (!read(ax)) return result_;
+                if (!read(ax)) return;
             } else if (t == "20") {
-                if (!read(ay)) return result_;
+                if (!read(ay)) return;
             } else if (t == "40") {
-                if (!read(ar)) return result_;
+                if (!read(ar)) return;
             } else if (t == "50") {
-                if (!read(a1)) return result_;
+                if (!read(a1)) return;
             } else if (t == "51") {
-                if (!read(a2)) return result_;
+                if (!read(a2)) return;
                 auto x = pulses(ax, i + 1), y = pulses(ay, i + 1), r = pulses(ar, i + 1);
                 if (!x || !y || !r)
-                    return result_;
+                    return;
                 if (*r > limit_.limit) {
                     fail(VectoriseStatus::RadiusStop, i + 1);
-                    return result_;
+                    return;
                 }
                 result_.entries.push_back(arcEntry(*x, *y, *r, a1, a2));
                 arcOn = false;
@@ -238,16 +245,16 @@ VectoriseResult Walk<Lines>::run()
                 if (t == "70") {
                     double flags = 0;
                     if (!read(flags))
-                        return result_;
+                        return;
                     const auto bits = roundHalfEven32(flags);
                     if (!bits)
-                        return fail(VectoriseStatus::BadValue, i + 1), result_;
+                        return (void)fail(VectoriseStatus::BadValue, i + 1);
                     closed = (*bits & 1) != 0;
                 }
             } else if (t == "10") {
-                if (!read(px)) return result_;
+                if (!read(px)) return;
             } else if (t == "20") {
-                if (!read(py)) return result_;
+                if (!read(py)) return;
                 if (vertices == 1) {
                     prevX = px;
                     prevY = py;
@@ -258,7 +265,7 @@ VectoriseResult Walk<Lines>::run()
                     vertices = 2;
                 } else {
                     if (!emitLine(prevX, prevY, px, py, i + 1))
-                        return result_;
+                        return;
                     prevX = px;
                     prevY = py;
                 }
@@ -268,7 +275,6 @@ VectoriseResult Walk<Lines>::run()
             break;
         i += step;
     }
-    return result_;
 }
 
 }  // namespace

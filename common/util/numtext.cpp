@@ -125,9 +125,11 @@ std::string formatNumber(double value)
 {
     if (value == 0) return "0";
     if (std::nearbyint(value) == value && std::fabs(value) < 1e15) {
+        // A whole value below 1e15 is an exact 64-bit integer: its digits are
+        // what "%.0f" prints.
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%.0f", value);
-        return buf;
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(value));
+        return std::string(buf, end);
     }
     char buf[64];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);

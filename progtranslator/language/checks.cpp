@@ -125,8 +125,8 @@ bool isValueParamCommand(std::string_view t, int tokenCount)
     return t == "STOP" && tokenCount == 3;
 }
 
-std::string CheckProg(const ProgramData& d, const std::string& T1, const std::string& T2, const std::string& T3,
-                      const std::string& T4, const std::string& T5, int n)
+std::string CheckProg(const ProgramData& d, std::string_view T1, std::string_view T2, std::string_view T3,
+                      std::string_view T4, std::string_view T5, int n)
 {
     const std::string& model = d.ModelName;
     const char c1 = at(T1, 0), c2 = at(T1, 1), c3 = at(T1, 2), c4 = at(T1, 3);
@@ -220,7 +220,7 @@ std::string CheckProg(const ProgramData& d, const std::string& T1, const std::st
         std::string r = moveTarget(model, T1);
         if (r != kOK)
             return r;
-        for (const std::string* t : {&T2, &T3, &T4, &T5}) {
+        for (const std::string_view* t : {&T2, &T3, &T4, &T5}) {
             if (!t->empty() && isAxis((*t)[0])) {
                 r = moveTarget(model, *t);
                 if (r != kOK)
@@ -306,7 +306,7 @@ void checkProgram(ProgramData& d, StageHost& host)
         // 3. Subroutine brackets after the first END.
         bool open = false;
         for (size_t k = firstEnd + 1; k < rows; ++k) {
-            const std::string& t = d.TokenColumn1[k];
+            const std::string_view t = d.TokenColumn1[k];
             if (t == "SUB") {
                 if (open) {
                     d.failCompile("Extra SUB!", d.SourceLineNumbers[k]);
@@ -331,7 +331,7 @@ void checkProgram(ProgramData& d, StageHost& host)
         std::unordered_map<int32_t, Seen> subs, prgs;
         constexpr size_t none = static_cast<size_t>(-1);
         for (size_t k = 0; k < rows; ++k) {
-            const std::string& t = d.TokenColumn1[k];
+            const std::string_view t = d.TokenColumn1[k];
             const bool isSub = t == "SUB";
             if (!isSub && t != "PRG")
                 continue;

@@ -230,9 +230,13 @@ void cleanProgram(ProgramData& d, StageHost& host)
         size_t ends = 1;
         for (char c : text)
             ends += (c == '\r' || c == '\n') ? 1 : 0;
-        reserveLarge(d.CleanLines, std::min<size_t>(ends, static_cast<size_t>(kMaxLines) + 1));
+        // Each clean line is at most its source line with blanks added, after
+        // two numbers; the room not filled is never touched.
+        d.CleanLines.reserve(std::min<size_t>(ends, static_cast<size_t>(kMaxLines) + 1),
+                             text.size() + text.size() / 2 + ends * 24);
         int32_t sourceLine = 1;
         std::string line;
+        std::string entry;
         bool prevCR = false;
         // Events run once each time the clean-line count reaches a multiple
         // of 10,000, not again at every blank or comment line after it.
@@ -260,12 +264,12 @@ void cleanProgram(ProgramData& d, StageHost& host)
             if (!cleaned.empty()) {
                 for (char& ch : cleaned)
                     ch = upper(ch);
-                std::string entry = std::to_string(d.CleanCount);
+                entry = std::to_string(d.CleanCount);
                 entry += ' ';
                 entry += std::to_string(sourceLine);
                 entry += ' ';
                 entry += cleaned;
-                d.CleanLines.push_back(std::move(entry));
+                d.CleanLines.push_back(entry);
                 ++d.CleanCount;
                 if (d.CleanCount > kMaxLines) {
                     d.LineOverflow = -1;

@@ -6,10 +6,9 @@
 namespace kinovar::codegen {
 
 namespace {
-const std::string& tokenAt(const std::vector<std::string>& column, size_t row)
+std::string_view tokenAt(const TextColumn& column, size_t row)
 {
-    static const std::string blank(" ");
-    return row < column.size() ? column[row] : blank;
+    return row < column.size() ? column[row] : std::string_view(" ");
 }
 
 bool wholeInteger(std::string_view t)

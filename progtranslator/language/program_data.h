@@ -8,12 +8,16 @@
 // The line tables grow with the program (nothing is allocated up front); the
 // 3,000,000-line limits are kept by the stages that fill them (kMaxLines).
 // Token rows are indexed 0 .. CleanCount - 2 (CleanCount is one more than
-// the number of clean lines); an absent token holds " ".
+// the number of clean lines); an absent token holds " ". The clean lines and
+// the token columns are text columns (one buffer each), so that a program of
+// a million lines does not cost a string object per line and token.
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "progtranslator/language/text_column.h"
 #include "progtranslator/language/work_memory.h"
 #include "progtranslator/models/model_table.h"
 
@@ -48,9 +52,9 @@ struct ProgramData {
     int32_t compileLineNumber = 0;
 
     // Work tables.
-    std::vector<std::string> CleanLines;
+    TextColumn CleanLines;
     std::vector<int32_t> SourceLineNumbers;  // per token row
-    std::vector<std::string> TokenColumn1, TokenColumn2, TokenColumn3, TokenColumn4, TokenColumn5;
+    TextColumn TokenColumn1, TokenColumn2, TokenColumn3, TokenColumn4, TokenColumn5;
     std::vector<int32_t> TokenCounts;  // 0..5 per token row
     std::vector<std::string> CompiledLines;
     std::vector<std::string> DecompiledLines;
@@ -72,8 +76,8 @@ struct ProgramData {
 
     ProgramData() { SubroutineStarts.fill(-1); }
 
-    // Token k (1..5) of a row.
-    const std::string& token(size_t row, int k) const
+    // Token k (1..5) of a row, as a view into its column.
+    std::string_view tokenView(size_t row, int k) const
     {
         switch (k) {
         case 1: return TokenColumn1[row];
@@ -83,6 +87,8 @@ struct ProgramData {
         default: return TokenColumn5[row];
         }
     }
+    // Token k (1..5) of a row, as a string of its own.
+    std::string token(size_t row, int k) const { return std::string(tokenView(row, k)); }
     // Number of token rows (CleanCount - 1, never negative).
     size_t rowCount() const { return CleanCount > 1 ? static_cast<size_t>(CleanCount - 1) : 0; }
 
@@ -115,11 +121,11 @@ struct ProgramData {
     void releaseTokens()
     {
         std::vector<int32_t>().swap(SourceLineNumbers);
-        std::vector<std::string>().swap(TokenColumn1);
-        std::vector<std::string>().swap(TokenColumn2);
-        std::vector<std::string>().swap(TokenColumn3);
-        std::vector<std::string>().swap(TokenColumn4);
-        std::vector<std::string>().swap(TokenColumn5);
+        TokenColumn1.release();
+        TokenColumn2.release();
+        TokenColumn3.release();
+        TokenColumn4.release();
+        TokenColumn5.release();
         std::vector<int32_t>().swap(TokenCounts);
     }
 };

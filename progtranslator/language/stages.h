@@ -31,8 +31,8 @@ void tokeniseProgram(ProgramData& d, StageHost& host);
 // Syntax and structure checks over the token table (sets CheckDone).
 void checkProgram(ProgramData& d, StageHost& host);
 // One statement: "OK" or the error text.
-std::string CheckProg(const ProgramData& d, const std::string& token1, const std::string& token2,
-                      const std::string& token3, const std::string& token4, const std::string& token5,
+std::string CheckProg(const ProgramData& d, std::string_view token1, std::string_view token2,
+                      std::string_view token3, std::string_view token4, std::string_view token5,
                       int tokenNumber);
 bool isVarInRange(std::string_view model, int32_t number);
 bool isNoArgCommand(std::string_view token);

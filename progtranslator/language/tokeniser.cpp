@@ -19,12 +19,14 @@ void tokeniseProgram(ProgramData& d, StageHost& host)
         d.TokenCounts.clear();
         reserveLarge(d.SourceLineNumbers, rows);
         reserveLarge(d.TokenCounts, rows);
+        // A column's text is at most all the clean text; the room not filled
+        // is never touched.
         for (auto* col : {&d.TokenColumn1, &d.TokenColumn2, &d.TokenColumn3, &d.TokenColumn4, &d.TokenColumn5}) {
             col->clear();
-            reserveLarge(*col, rows);
+            col->reserve(rows, d.CleanLines.textSize());
         }
 
-        std::vector<std::string>* cols[5] = {&d.TokenColumn1, &d.TokenColumn2, &d.TokenColumn3, &d.TokenColumn4,
+        TextColumn* cols[5] = {&d.TokenColumn1, &d.TokenColumn2, &d.TokenColumn3, &d.TokenColumn4,
                                              &d.TokenColumn5};
         for (size_t k = 0; k < rows; ++k) {
             const std::string_view line = d.CleanLines[k];
@@ -68,15 +70,14 @@ void tokeniseProgram(ProgramData& d, StageHost& host)
                 d.failCompile("Token Error!", sourceLine);
                 return;
             }
-            // The clean line is not needed once split.
-            std::string().swap(d.CleanLines[k]);
             if (k % 10000 == 0) {
                 host.setTaskValue(static_cast<int64_t>(k));
                 if (host.processEvents())
                     return;
             }
         }
-        std::vector<std::string>().swap(d.CleanLines);
+        // The clean lines are not needed once split.
+        d.CleanLines.release();
         d.TokenDone = 1;
     } catch (const std::exception&) {
         d.failCompile("General Error!", d.compileLineNumber);

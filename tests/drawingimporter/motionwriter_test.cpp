@@ -138,3 +138,33 @@ TEST(MotionWriter, ChainingStaysFastOnManySeparatePaths)
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.lines.size(), kHead.size() + 60000 * 4 - 1 + 3 + 20000 + closing().size());
 }
+
+TEST(MotionWriter, TextFormIsTheLinesEndedByCrLf)
+{
+    // The file's form: the same lines and marks, without the line list and
+    // the marked copy; on a failure part way, the marks made so far.
+    MotionSettings s = settings("KVR-LQ7-SA");
+    s.penUp = {"OUT1=0"};
+    const std::vector<Lines> lists = {
+        {},
+        {"L0:0;100/0", "C300:0;50", "L100:0;100/100", "A0:0;100/0\\90", "*L5:5;6/6", "", "X1"},
+        {"C100:0;50", "L50:0;0/0", "L0:0;50/0", "A10:10;5/0\\0"},
+        {"L0:0;1/1", "C0:0;50", "A2147483647:0;100/0\\90"},
+        {"L0:0;1"},
+    };
+    for (const Lines& list : lists) {
+        const MotionProgram p = buildMotionProgram(list, s);
+        const MotionProgram t = buildMotionText(list, s);
+        std::string joined;
+        for (const std::string& l : p.lines)
+            joined += l + "\r\n";
+        EXPECT_EQ(t.ok, p.ok);
+        EXPECT_EQ(t.failure, p.failure);
+        EXPECT_EQ(t.text, joined);
+        EXPECT_TRUE(t.lines.empty());
+        EXPECT_TRUE(t.marked.empty());
+        EXPECT_EQ(t.marks, p.marks);
+        EXPECT_EQ(markedVectorList(list, t.marks), p.marked);
+    }
+    EXPECT_EQ(buildMotionProgram({"L0:0;100/0", "C300:0;50", "X1"}, s).marks, (std::vector<uint32_t>{1, 1, 0}));
+}

@@ -250,3 +250,33 @@ TEST(Tokeniser, KeepsSourceLinesBeyondOneHundredMillion)
 
 }  // namespace
 }  // namespace kinovar
+
+namespace kinovar {
+namespace {
+
+TEST(TextColumn, EntriesSurviveTheStepPastTheOffsetRange)
+{
+    // Eight-bit offsets step past their range every 256 bytes, as the
+    // tables' 32-bit ones do every 4 GiB; an entry of 600 bytes passes two
+    // steps at once.
+    BasicTextColumn<uint8_t> column;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 400; ++i) {
+        const size_t length = i == 150 ? 600 : static_cast<size_t>((i * 7) % 13);
+        expected.push_back(std::string(length, static_cast<char>('a' + i % 26)));
+        column.push_back(expected.back());
+    }
+    ASSERT_EQ(column.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+        EXPECT_EQ(column[k], expected[k]) << k;
+
+    TextColumn lines = {"1 1 END", "", "2 3 V1 = 2"};
+    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2], "2 3 V1 = 2");
+    lines.release();
+    EXPECT_TRUE(lines.empty());
+}
+
+}  // namespace
+}  // namespace kinovar

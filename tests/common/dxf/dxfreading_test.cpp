@@ -5,7 +5,15 @@
 #include "common/dxf/vectorentry.h"
 #include "common/dxf/vectoriser.h"
 
+#include "common/util/numtext.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 
 using namespace kinovar;
 
@@ -279,4 +287,70 @@ TEST(DxfNumber, ParseAndGeneralForm)
     EXPECT_EQ(formatGeneral15(1.0 / 3), "0.333333333333333");
     EXPECT_EQ(formatGeneral15(1e16), "1E+16");
     EXPECT_EQ(formatGeneral15(123456789012345.0), "123456789012345");
+}
+
+// The number texts are read and written without printf and strtod on the
+// common path; they must give what those give, bit for bit and character
+// for character, rounding included.
+TEST(DxfNumber, AgreesWithStrtodAndPrintf)
+{
+    std::mt19937_64 rng(14);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
+    for (int k = 0; k < 60000; ++k) {
+        std::string s;
+        if (pick(8) == 0)
+            s += pick(2) ? " " : "\t";
+        if (pick(3) == 0)
+            s += pick(2) ? "-" : "+";
+        const int digits = 1 + pick(pick(4) == 0 ? 30 : 9);
+        const int point = pick(digits + 2) - 1;  // -1: no point
+        for (int d = 0; d < digits; ++d) {
+            if (d == point)
+                s += '.';
+            s += static_cast<char>('0' + pick(10));
+        }
+        if (point == digits)
+            s += '.';
+        if (pick(3) == 0) {
+            s += pick(2) ? "e" : "E";
+            if (pick(2))
+                s += pick(2) ? "-" : "+";
+            static const int exps[] = {0, 1, 5, 17, 22, 23, 290, 300, 307, 308, 309, 320, 323, 324, 330, 400};
+            s += std::to_string(exps[pick(16)] + pick(3));
+        }
+        if (pick(8) == 0)
+            s += " ";
+        const double want = std::strtod(s.c_str(), nullptr);
+        const auto got = parseDxfNumber(s);
+        if (!std::isfinite(want)) {
+            EXPECT_FALSE(got) << s;
+            continue;
+        }
+        ASSERT_TRUE(got) << s;
+        EXPECT_EQ(std::memcmp(&*got, &want, sizeof want), 0) << s;
+    }
+    char buf[64];
+    for (int k = 0; k < 60000; ++k) {
+        double v;
+        if (k % 3 == 0) {
+            const uint64_t bits = rng();
+            std::memcpy(&v, &bits, sizeof v);
+            if (!std::isfinite(v))
+                continue;
+        } else {
+            // Values as the arcs carry them: a few decimals, and halves
+            // that printf rounds to even.
+            v = static_cast<double>(static_cast<int64_t>(rng() % 7200001) - 3600000) / (k % 2 ? 1000 : 8);
+        }
+        std::snprintf(buf, sizeof buf, "%.15g", v);
+        std::string want = v == 0 ? "0" : buf;
+        if (const auto e = want.find('e'); e != std::string::npos)
+            want[e] = 'E';
+        EXPECT_EQ(formatGeneral15(v), want) << v;
+        const double whole = std::nearbyint(v);
+        if (whole != 0 && std::fabs(whole) < 1e15) {
+            std::snprintf(buf, sizeof buf, "%.0f", whole);
+            EXPECT_EQ(formatNumber(whole), buf);
+        }
+    }
 }
