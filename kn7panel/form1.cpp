@@ -22,6 +22,7 @@
 #include "common/engines/reentryguard.h"
 #include "common/protocol/modelgates.h"
 #include "common/util/latin1.h"
+#include "commonui/formbuild.h"
 #include "commonui/lamp.h"
 #include "commonui/messageservice.h"
 #include "commonui/programend.h"
@@ -36,6 +37,18 @@ namespace kinovar::kn7 {
 
 namespace {
 
+using form::box;
+using form::button;
+using form::label;
+using form::setText;
+
+// A lamp with a transparent label over it that takes the clicks.
+QWidget* switchLamp(QWidget* parent, const QString& name, const QString& clickName, Lamp*& lamp,
+                    ClickLabel*& text)
+{
+    return form::switchLamp(parent, name, clickName, QColor(Qt::white), lamp, text);
+}
+
 const QColor kLimitRed(255, 0, 0);
 const QColor kHomeGreen(0, 192, 0);
 const QColor kInputGreen(0, 255, 0);
@@ -47,56 +60,7 @@ const QColor kDark(Qt::transparent);  // outline only
 const char* const kAxes[] = {"X", "Y", "Z", "U"};
 const QString kNotYet = QStringLiteral("Not available in this version yet.");
 
-QLineEdit* box(QWidget* parent, const QString& name, const QString& text = QString(),
-               bool readOnly = false, int width = 70)
-{
-    auto* b = new QLineEdit(text, parent);
-    b->setObjectName(name);
-    b->setReadOnly(readOnly);
-    b->setFixedWidth(width);
-    return b;
-}
-
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel* label(QWidget* parent, const QString& text, const QString& name = QString())
-{
-    auto* l = new QLabel(text, parent);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    return l;
-}
-
-void setText(QLineEdit* b, const std::optional<std::string>& text)
-{
-    if (text && b->text() != latin1Text(*text))
-        b->setText(latin1Text(*text));
-}
-
 void light(Lamp* lamp, bool lit, const QColor& color) { lamp->setColor(lit ? color : kDark); }
-
-// A lamp with a transparent label over it that takes the clicks.
-QWidget* switchLamp(QWidget* parent, const QString& name, const QString& clickName, Lamp*& lamp,
-                    ClickLabel*& text)
-{
-    auto* holder = new QWidget(parent);
-    holder->setFixedSize(16, 16);
-    lamp = new Lamp(kWhite, holder);
-    lamp->setObjectName(name);
-    lamp->move(0, 0);
-    text = new ClickLabel(QStringLiteral("      "), holder);
-    text->setObjectName(clickName);
-    text->setAttribute(Qt::WA_TranslucentBackground);
-    text->setGeometry(0, 0, 16, 16);
-    text->raise();
-    return holder;
-}
 
 }  // namespace
 
@@ -125,24 +89,12 @@ void Form1::buildControls()
 {
     // One page of controls in a scroll area: on a screen smaller than the
     // page the window takes what the screen has and the page scrolls.
-    auto* outer = new QVBoxLayout(this);
-    const QMargins margins = outer->contentsMargins();
-    outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("MainScroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    outer->addWidget(scroll_);
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("MainPage"));
-    auto* top = new QHBoxLayout(page);
-    top->setContentsMargins(margins);
-    scroll_->setWidget(page);
-    auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
-    top->addLayout(left);
-    top->addLayout(right);
+    const form::ScrollPage sp = form::scrollPage(this);
+    scroll_ = sp.scroll;
+    QWidget* page = sp.page;
+    QVBoxLayout* left = sp.left;
+    QVBoxLayout* right = sp.right;
+    QHBoxLayout* top = sp.top;
 
     // The program area: the editor, its files, the tools, the run buttons.
     // A transfer hands the link to the tool (polling stopped, link closed)

@@ -22,6 +22,7 @@
 #include "common/engines/reentryguard.h"
 #include "common/link/kinovarcom_api.h"
 #include "common/util/latin1.h"
+#include "commonui/formbuild.h"
 #include "commonui/lamp.h"
 #include "commonui/messageservice.h"
 #include "commonui/programend.h"
@@ -31,71 +32,25 @@ namespace kinovar {
 
 namespace {
 
+using form::box;
+using form::button;
+using form::label;
+using form::lamp;
+using form::setText;
+using form::setLamp;
+
+// A lamp with a transparent label over it that takes the clicks.
+QWidget* switchLamp(QWidget* parent, const QString& name, Lamp*& lamp, ClickLabel*& text)
+{
+    return form::switchLamp(parent, name, name + QStringLiteral("O"), QColor(Qt::transparent), lamp, text);
+}
+
 const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 255, 0);
 const QString kNotYet = QStringLiteral("Not available in this version yet.");
 const QString kPortNotAvailable = QStringLiteral(
     "Communication port not available!  Please select available communication port and try again.");
 const char* const kAxis[] = {"X", "Y"};
-
-QLineEdit* box(QWidget* parent, const QString& name, const QString& text, bool readOnly = false, int width = 70)
-{
-    auto* b = new QLineEdit(text, parent);
-    b->setObjectName(name);
-    b->setReadOnly(readOnly);
-    b->setFixedWidth(width);
-    return b;
-}
-
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel* label(QWidget* parent, const QString& text, const QString& name = QString())
-{
-    auto* l = new QLabel(text, parent);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    return l;
-}
-
-Lamp* lamp(QWidget* parent, const QString& name)
-{
-    auto* l = new Lamp(Qt::transparent, parent);
-    l->setObjectName(name);
-    return l;
-}
-
-// A lamp under a transparent label that takes the clicks.
-QWidget* switchLamp(QWidget* parent, const QString& name, Lamp*& out, ClickLabel*& text)
-{
-    auto* holder = new QWidget(parent);
-    holder->setFixedSize(16, 16);
-    out = lamp(holder, name);
-    out->move(0, 0);
-    text = new ClickLabel(QStringLiteral("      "), holder);
-    text->setObjectName(name + QStringLiteral("O"));
-    text->setAttribute(Qt::WA_TranslucentBackground);
-    text->setGeometry(0, 0, 16, 16);
-    text->raise();
-    return holder;
-}
-
-void setLamp(Lamp* l, const std::optional<bool>& on, const QColor& color)
-{
-    if (on)
-        l->setColor(*on ? color : QColor(Qt::transparent));
-}
-
-void setText(QLineEdit* b, const std::optional<std::string>& text)
-{
-    if (text && b->text() != latin1Text(*text))
-        b->setText(latin1Text(*text));
-}
 
 void selectEntry(QComboBox* list, const std::optional<std::string>& entry)
 {
@@ -130,24 +85,10 @@ bool frmMain::lit(const Lamp* l) { return l->color().alpha() != 0; }
 
 void frmMain::buildControls()
 {
-    auto* outer = new QVBoxLayout(this);
-    const QMargins margins = outer->contentsMargins();
-    outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("MainScroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    outer->addWidget(scroll_);
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("MainPage"));
-    auto* top = new QHBoxLayout(page);
-    top->setContentsMargins(margins);
-    scroll_->setWidget(page);
-    auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
-    top->addLayout(left);
-    top->addLayout(right);
+    const form::ScrollPage sp = form::scrollPage(this);
+    scroll_ = sp.scroll;
+    QVBoxLayout* left = sp.left;
+    QVBoxLayout* right = sp.right;
 
     // Status of both axes.
     auto* status = new QGroupBox(QStringLiteral("Status"), this);

@@ -21,6 +21,7 @@
 #include "common/engines/outputtoggle.h"
 #include "common/engines/reentryguard.h"
 #include "common/util/bits.h"
+#include "commonui/formbuild.h"
 #include "commonui/lamp.h"
 #include "commonui/messageservice.h"
 #include "commonui/programend.h"
@@ -37,6 +38,17 @@ namespace kinovar {
 
 namespace {
 
+using form::box;
+using form::button;
+using form::label;
+using form::setText;
+
+// A lamp with a transparent label over it that takes the clicks.
+QWidget* switchLamp(QWidget* parent, const QString& name, Lamp*& lamp, ClickLabel*& text)
+{
+    return form::switchLamp(parent, name, name + QStringLiteral("Text"), QColor(Qt::white), lamp, text);
+}
+
 // Colours of the lamps (the device manual gives them as blue-green-red words).
 const QColor kBlue(0, 0, 255);
 const QColor kGreen(0, 255, 0);
@@ -48,55 +60,6 @@ const QColor kStatusLamp(255, 0, 0);
 const char* const kAxes[] = {"X", "Y", "Z", "U"};
 const QString kPortNotAvailable = QStringLiteral(
     "Communication port not available!  Please select available communication port and try again.");
-
-QLineEdit* box(QWidget* parent, const QString& name, const QString& text = QString(),
-               bool readOnly = false, int width = 70)
-{
-    auto* b = new QLineEdit(text, parent);
-    b->setObjectName(name);
-    b->setReadOnly(readOnly);
-    b->setFixedWidth(width);
-    return b;
-}
-
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel* label(QWidget* parent, const QString& text, const QString& name = QString())
-{
-    auto* l = new QLabel(text, parent);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    return l;
-}
-
-
-void setText(QLineEdit* b, const std::optional<std::string>& text)
-{
-    if (text && b->text() != latin1Text(*text))
-        b->setText(latin1Text(*text));
-}
-
-// A lamp with a transparent label over it that takes the clicks.
-QWidget* switchLamp(QWidget* parent, const QString& name, Lamp*& lamp, ClickLabel*& text)
-{
-    auto* holder = new QWidget(parent);
-    holder->setFixedSize(16, 16);
-    lamp = new Lamp(kWhite, holder);
-    lamp->setObjectName(name);
-    lamp->move(0, 0);
-    text = new ClickLabel(QStringLiteral("      "), holder);
-    text->setObjectName(name + QStringLiteral("Text"));
-    text->setAttribute(Qt::WA_TranslucentBackground);
-    text->setGeometry(0, 0, 16, 16);
-    text->raise();
-    return holder;
-}
 
 }  // namespace
 
@@ -133,24 +96,11 @@ void frmMain::buildControls()
     // The controls sit on one page inside a scroll area: where the screen is
     // smaller than the page, the window takes what the screen has and the
     // page scrolls. The page keeps the margins the window would have had.
-    auto* outer = new QVBoxLayout(this);
-    const QMargins margins = outer->contentsMargins();
-    outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("MainScroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFocusPolicy(Qt::NoFocus);  // the tab order runs through the controls only
-    outer->addWidget(scroll_);
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("MainPage"));
-    auto* top = new QHBoxLayout(page);
-    top->setContentsMargins(margins);
-    scroll_->setWidget(page);
-    auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
-    top->addLayout(left);
-    top->addLayout(right);
+    const form::ScrollPage sp = form::scrollPage(this);
+    scroll_ = sp.scroll;
+    QVBoxLayout* left = sp.left;
+    QVBoxLayout* right = sp.right;
+    QHBoxLayout* top = sp.top;
     programPanel_ = new ProgramPanel(session_, kq7Family(), this);
     top->addWidget(programPanel_);
 
