@@ -35,7 +35,13 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption)
 }  // namespace
 
 ProgramPanel::ProgramPanel(DeviceSession& session, const ModelFamily& family, QWidget* parent)
-    : QWidget(parent), session_(session), family_(family)
+    : ProgramPanel(session, family, ProgramPanelStyle{}, parent)
+{
+}
+
+ProgramPanel::ProgramPanel(DeviceSession& session, const ModelFamily& family, ProgramPanelStyle style,
+                           QWidget* parent)
+    : QWidget(parent), session_(session), family_(family), style_(std::move(style))
 {
     setObjectName(QStringLiteral("ProgramPanel"));
 
@@ -52,6 +58,7 @@ ProgramPanel::ProgramPanel(DeviceSession& session, const ModelFamily& family, QW
     Lines->setObjectName(QStringLiteral("Lines"));
 
     OpenText = button(this, "OpenText", ">");
+    OpenText->setObjectName(style_.editorButton);
     OpenText->setFixedWidth(32);
     // The larger program editors arrive with the editor windows.
     OpenText->setEnabled(false);
@@ -65,6 +72,7 @@ ProgramPanel::ProgramPanel(DeviceSession& session, const ModelFamily& family, QW
     DownloadSAP = button(this, "DownloadSAP", "Download");
     UploadSAP = button(this, "UploadSAP", "Upload");
     clearSpace = button(this, "clearSpace", "Clear Code Space");
+    clearSpace->setObjectName(style_.clearButton);
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -124,14 +132,23 @@ void ProgramPanel::SaveProg_Click() { SaveProgramFile(window(), *OrgProgram); }
 void ProgramPanel::CompileAll_Click()
 {
     PlainTextProgramBox box(*OrgProgram);
-    const int32_t count = operations().CompileProgramText(box);
-    Lines->setText(QStringLiteral("Lines: ") + QString::number(count));
+    if (!style_.countAfterBlank) {
+        const int32_t count = operations().CompileProgramText(box);
+        Lines->setText(QStringLiteral("Lines: ") + QString::number(count));
+        return;
+    }
+    if (const auto count = operations().compileBox(box))
+        Lines->setText(QStringLiteral("Lines: ") + QString::fromStdString(numberAfterBlank(*count)));
 }
+
+bool ProgramPanel::connected() const { return style_.linkUp ? style_.linkUp() : session_.LinkUp(); }
 
 std::optional<int32_t> ProgramPanel::memorySize()
 {
-    if (!session_.LinkUp())
+    if (!connected() || !session_.LinkUp())
         return std::nullopt;  // nothing to talk to
+    if (style_.memoryLines)
+        return style_.memoryLines;
     const QString text = maxlines_ ? maxlines_->text() : QString();
     if (const auto lines = replyInteger(latin1Bytes(text)))
         return lines;
@@ -142,6 +159,10 @@ std::optional<int32_t> ProgramPanel::memorySize()
 
 void ProgramPanel::DownloadSAP_Click()
 {
+    if (!connected() && !style_.notConnected.isEmpty()) {
+        showMessage(window(), style_.notConnected);
+        return;
+    }
     if (const auto size = memorySize())
         operations().DownloadProgram(*size);
 }
@@ -160,11 +181,11 @@ void ProgramPanel::clearSpace_Click()
         operations().ClearProgramSpace(*size);
 }
 
-void ProgramPanel::ViewCompiled_Click() { showCompiledProgram(session_, window()); }
+void ProgramPanel::ViewCompiled_Click() { showCompiledProgram(session_, window(), style_.viewHoldsPolling); }
 
 void ProgramPanel::sendUnchecked(const char* command)
 {
-    if (!session_.LinkUp())
+    if (!connected())
         return;
     std::string reply;
     session_.SendCommand(command, reply);
@@ -176,7 +197,7 @@ void ProgramPanel::ContinueSAP_Click() { sendUnchecked("SR=3"); }
 
 void ProgramPanel::StopSAP_Click()
 {
-    if (!session_.LinkUp())
+    if (!connected())
         return;
     std::string reply;
     session_.SendCommand("SR=0", reply);
@@ -184,7 +205,10 @@ void ProgramPanel::StopSAP_Click()
         return;  // the failed exchange has said why; "ABORT" would go nowhere
     reply.clear();
     if (session_.SendCommand("ABORT", reply) < 0) {
-        session_.setLinkUp(false);
+        if (style_.linkLost)
+            style_.linkLost();
+        else
+            session_.setLinkUp(false);
         showMessage(window(), QStringLiteral("Communication Error!"));
     } else if (reply != "OK") {
         showMessage(window(), latin1Text(reply));

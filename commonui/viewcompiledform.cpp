@@ -65,9 +65,10 @@ void ViewCompiledForm::Save_Click() { SaveProgramFile(this, *ProgText); }
 
 void ViewCompiledForm::Close_Click() { close(); }
 
-void showCompiledProgram(DeviceSession& session, QWidget* owner)
+void showCompiledProgram(DeviceSession& session, QWidget* owner, bool holdPolling)
 {
-    session.PollingSuspended = true;
+    if (holdPolling)
+        session.PollingSuspended = true;
     const auto content = readFileBytes(session.exePath(QString::fromLatin1(tools::kCompileOut)).toStdString());
     if (content) {
         QString text;
@@ -77,7 +78,8 @@ void showCompiledProgram(DeviceSession& session, QWidget* owner)
         viewer.txt = text;
         viewer.exec();
     }
-    session.PollingSuspended = false;
+    if (holdPolling)
+        session.PollingSuspended = false;
 }
 
 }  // namespace kinovar

@@ -13,8 +13,8 @@ class DeviceSession;
 
 // The View button of the program windows: shows EXE/CompileOut.txt in the
 // viewer over `owner` while the session's polling is suspended (the port
-// stays open); a missing file shows nothing.
-void showCompiledProgram(DeviceSession& session, QWidget* owner);
+// stays open), unless `holdPolling` is false; a missing file shows nothing.
+void showCompiledProgram(DeviceSession& session, QWidget* owner, bool holdPolling = true);
 
 class ViewCompiledForm : public QDialog {
     Q_OBJECT

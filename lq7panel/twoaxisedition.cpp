@@ -28,6 +28,11 @@ ModelFamily twoAxisFamily(const std::string& word, const std::string& seriesWord
     f.models = {sa};
     f.unlistedModel.poll = sa.poll;
     f.stopList = {"SR0=0", "SR1=0", "SR2=0", "SR3=0"};
+    f.toolRules.sendsFirmware = false;
+    f.toolRules.countsCompileOutLines = true;
+    f.toolRules.memorySizeAfterBlank = true;
+    f.toolRules.clearStopList = std::vector<std::string>{"SR0=0", "SR1=0"};
+    f.toolRules.boxTextLimit = false;
 
     // One tick sends all 21 commands; delta and move mode are not judged.
     using D = StatusDecoder;

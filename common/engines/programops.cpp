@@ -90,10 +90,10 @@ bool ProgramOperations::replyIsOk(const std::string& command)
 }
 
 // Stops the program threads before the program memory changes.
-bool ProgramOperations::stopPrograms()
+bool ProgramOperations::stopPrograms(const std::vector<std::string>& commands)
 {
     std::string reply;
-    for (const auto& command : family_.stopList)
+    for (const auto& command : commands)
         if (!sendUntested(command, reply))
             return false;
     return true;
@@ -155,10 +155,10 @@ void ProgramOperations::saveSetup(const char* name, const ToolSetupFile& setup)
 }
 
 // The first lines of every ProgTransfer setup file.
-ToolSetupFile ProgramOperations::transferSetupHead(int32_t memorySize)
+ToolSetupFile ProgramOperations::transferSetupHead(int32_t memorySize, bool sizeAfterBlank)
 {
     ToolSetupFile setup;
-    setup.add(kKeyLines, std::to_string(memorySize));
+    setup.add(kKeyLines, sizeAfterBlank ? numberAfterBlank(memorySize) : std::to_string(memorySize));
     setup.add(kKeyLink, session_.LinkType == DeviceSession::LinkUsb ? "USB" : "SERIAL");
     setup.add(kKeyPort, std::to_string(session_.ComPort));
     setup.add(kKeyBaud, latin1Bytes(session_.BaudText));
@@ -173,7 +173,7 @@ void ProgramOperations::writeDecompileSetup(bool withFirmware)
     setup.add(kKeyModel, latin1Bytes(session_.ModelName));
     setup.add(kKeyOperation, "DECOMPILE");
     setup.add(kKeyFile, kUploadOut);
-    if (withFirmware)
+    if (withFirmware && family_.toolRules.sendsFirmware)
         setup.add(kKeyFirmware, std::to_string(session_.FirmwareVersion));
     saveSetup(kTranslatorSetup, setup);
 }
@@ -188,7 +188,8 @@ int16_t ProgramOperations::writeProgramMemory(MemoryJob job, int32_t memorySize)
         return 0;
     if (job != MemoryJob::Clear && !compiledProgramReady())
         return 0;
-    if (!stopPrograms())
+    const auto& clearStops = family_.toolRules.clearStopList;
+    if (!stopPrograms(job == MemoryJob::Clear && clearStops ? *clearStops : family_.stopList))
         return 0;
     const auto device = readDeviceNumber();
     if (!device)
@@ -201,7 +202,7 @@ int16_t ProgramOperations::writeProgramMemory(MemoryJob job, int32_t memorySize)
     bool ranToEnd = true;
     try {
         link.release();
-        ToolSetupFile setup = transferSetupHead(memorySize);
+        ToolSetupFile setup = transferSetupHead(memorySize, family_.toolRules.memorySizeAfterBlank);
         if (job != MemoryJob::DownloadToSd)
             setup.add(kKeyDevice, *device);
         setup.add(kKeyOperation, job == MemoryJob::Clear ? "CLEAR" : "DOWNLOAD");
@@ -229,7 +230,7 @@ int16_t ProgramOperations::writeProgramMemory(MemoryJob job, int32_t memorySize)
 bool ProgramOperations::uploadAndDecompile(UploadKind kind, int32_t memorySize, const std::string& device,
                                            std::string& decompiled)
 {
-    ToolSetupFile setup = transferSetupHead(memorySize);
+    ToolSetupFile setup = transferSetupHead(memorySize, false);
     if (kind == UploadKind::IntoBox) {
         setup.add(kKeyDevice, device);
         setup.add(kKeyOperation, "UPLOAD");
@@ -250,6 +251,11 @@ bool ProgramOperations::uploadAndDecompile(UploadKind kind, int32_t memorySize, 
     return true;
 }
 
+std::string numberAfterBlank(int32_t value)
+{
+    return (value < 0 ? std::string() : std::string(" ")) + std::to_string(value);
+}
+
 std::optional<std::string> deviceNumberOfReply(const ModelFamily& family, const std::string& reply)
 {
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
@@ -260,30 +266,32 @@ std::optional<std::string> deviceNumberOfReply(const ModelFamily& family, const 
     return reply.substr(at, 2);
 }
 
-int32_t ProgramOperations::CompileProgramText(ProgramTextBox& box)
+int32_t ProgramOperations::CompileProgramText(ProgramTextBox& box) { return compileBox(box).value_or(0); }
+
+std::optional<int32_t> ProgramOperations::compileBox(ProgramTextBox& box)
 {
     try {
         std::string text = box.text();
         if (text.empty()) {
             tell(QStringLiteral("Nothing to compile!"));
-            return 0;
+            return std::nullopt;
         }
         if (text.back() != '\n') {
             box.append("\r\n");
             text += "\r\n";
         }
-        if (text.size() >= kMaxBoxText) {
+        if (family_.toolRules.boxTextLimit && text.size() >= kMaxBoxText) {
             tell(QStringLiteral("Overflow: the program text is too long to compile from this box "
                                 "(32,767 characters or more)."));
-            return 0;
+            return std::nullopt;
         }
         if (const auto count = compile(text))
-            return *count;
+            return count;
         box.selectLine(GetCompileErrorLine(session_.exeFolder()));
-        return 0;
+        return std::nullopt;
     } catch (const std::exception& e) {
         tell(QString::fromStdString(e.what()));
-        return 0;
+        return std::nullopt;
     }
 }
 
@@ -306,11 +314,14 @@ std::optional<int32_t> ProgramOperations::compile(const std::string& text)
     setup.add(kKeyModel, latin1Bytes(session_.ModelName));
     setup.add(kKeyOperation, "COMPILE");
     setup.add(kKeyFile, kProgramPrg);
-    setup.add(kKeyFirmware, std::to_string(session_.FirmwareVersion));
+    if (family_.toolRules.sendsFirmware)
+        setup.add(kKeyFirmware, std::to_string(session_.FirmwareVersion));
     saveSetup(kTranslatorSetup, setup);
     runTool(kProgTranslator);
     if (CheckResultFile(toolPath(kCompileOut)) != 1)
         return std::nullopt;
+    if (family_.toolRules.countsCompileOutLines)
+        return int32_t(splitLines(readWholeFile(toolPath(kCompileOut))).size()) - 1;
     const auto lines = splitLines(readWholeFile(toolPath(kLineCountOut)));
     const std::string first = lines.empty() ? std::string() : lines.front();
     const auto count = replyInteger(first);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kinovar {
 
@@ -47,6 +48,8 @@ public:
     // line end gets CR LF in the box first). The compiled line count, or 0
     // after a failure (the line a compile error names is selected in the box).
     int32_t CompileProgramText(ProgramTextBox& box);
+    // The same, with nothing for a compile that failed or did not run.
+    std::optional<int32_t> compileBox(ProgramTextBox& box);
     // Compiles a whole program text (lines ending in CR LF; no length limit)
     // and shows the verdict: the compiled line count, or 0 after a failure.
     int32_t CompileProgram(const std::string& text);
@@ -76,14 +79,14 @@ private:
     void tell(const QString& text);
     bool sendUntested(const std::string& command, std::string& reply);
     bool replyIsOk(const std::string& command);
-    bool stopPrograms();
+    bool stopPrograms(const std::vector<std::string>& commands);
     std::optional<std::string> readDeviceNumber();
     bool compiledProgramReady();
     std::optional<int32_t> compile(const std::string& text);
     bool uploadSucceeded();
     QString toolPath(const char* name) const;
     void saveSetup(const char* name, const ToolSetupFile& setup);
-    ToolSetupFile transferSetupHead(int32_t memorySize);
+    ToolSetupFile transferSetupHead(int32_t memorySize, bool sizeAfterBlank);
     void runTool(const char* name);
     void writeDecompileSetup(bool withFirmware);
     bool sdBracket() const;
@@ -94,6 +97,9 @@ private:
     DeviceSession& session_;
     const ModelFamily& family_;
 };
+
+// A number after a blank: " 1275" (a negative number keeps its sign).
+std::string numberAfterBlank(int32_t value);
 
 // The device number in a "DN" reply: the two characters after the family's
 // model word, when they are digits.
