@@ -86,6 +86,11 @@ TwoAxisEdition makeLq7()
     e.moveModeEditable = true;
     e.setSpeedAsTyped = false;
     e.searchNotFoundMessage = "Device not found!  Please check wiring and power inputs";
+    TwoAxisParamGates& p = e.params;
+    p.homingReads = {"HCAX", "LCAX", "HCAY", "LCAY", "LCA", "HCA"};
+    p.homingWrites = {"LCAX", "LCAY", "LCA", "HCAX", "HCAY", "HCA"};
+    p.homingShut = {"LCAX", "HCAX", "LCAY", "HCAY", "LCA", "HCA", "LabelLCA", "LabelHCA", "LabelHomeX",
+                    "LabelHomeY", "LabelGlobal", "RZ", "LabelRZ", "EnaDec", "LabelEnaDec"};
     return e;
 }
 
@@ -124,6 +129,22 @@ TwoAxisEdition makeLf3()
     e.moveModeEditable = false;
     e.setSpeedAsTyped = true;
     e.searchNotFoundMessage = "Device not found!  Please check wiring and power inputs.";
+    TwoAxisParamGates& p = e.params;
+    p.bootFrom = 114;
+    p.homingFrom = 115;
+    p.autoRunWordReadFrom = 115;
+    p.autoRunWordWriteFrom = 115;
+    p.ioPolarityFrom = 114;
+    p.errorPolarityFrom = 119;
+    p.bootDefault = "??";
+    p.homingDefault = "Text1";
+    p.homingReads = {"HCAX", "LCAX", "HCAY", "LCAY", "HCA", "LCA"};
+    p.homingWrites = {"LCAX", "LCAY", "HCAX", "HCAY", "HCA", "LCA"};
+    // The global pair stays enabled and keeps its text.
+    p.homingShut = {"LCAX", "HCAX", "LCAY", "HCAY", "LabelLCA", "LabelHCA", "LabelHomeX", "LabelHomeY",
+                    "RZ", "LabelRZ", "EnaDec", "LabelEnaDec"};
+    p.zeroShut = true;
+    p.deviceNumberAsIndex = true;
     return e;
 }
 

@@ -39,8 +39,14 @@ public:
     // that stops leaves the controls it did not reach as they were and the
     // sheet marked as not loaded.
     bool ReadDeviceParams();
-    // The Down sequence; true when "STORE" was accepted ("Downloaded!" told).
+    // The Down sequence; true when "STORE" was accepted ("Downloaded!" told),
+    // or by procedures when every write was accepted.
     bool DownloadSAP();
+    // "STORE" alone; true when it was accepted.
+    bool StoreFlash();
+    // The operator changed a check box: sends its command at once, if it
+    // has one (ReadStep::onChange).
+    void checkChanged(const std::string& control);
     // The first box Down would send that is not a number of its form, or
     // an empty text when all are.
     std::string firstInvalidBox() const;
@@ -56,6 +62,9 @@ private:
     bool writeDeviceId();
     bool writeBaudRate();
     bool writeSync(const WriteStep& step);
+    bool downByProcedures();
+    bool commandOf(const WriteStep& step, std::string& command);
+    void sendChange(const std::string& command, bool on);
     int32_t maskOf(const std::vector<MaskBit>& bits, bool tellConflicts);
 
     const ParamTable& table_;

@@ -28,6 +28,7 @@ struct ParamGate {
     int32_t baseFrom = kAnyFirmwareNumber;  // on the base model: firmware from this on
     int32_t anyFrom = kAnyFirmwareNumber;   // on every model: firmware from this on
     std::string notVersion;                 // not when the version text is exactly this
+    int32_t below = std::numeric_limits<int32_t>::max();  // on every model: firmware below this
 
     bool open(const ParamContext& c) const;
 };
@@ -44,12 +45,17 @@ enum class ReadUse {
     BaudCode,       // 1..5 select the rates, any other number the first
     SyncCondition,  // 1 "=", 2 ">", 3 "<", 4 "I" where offered; others leave it
     SyncEnable,     // checked when the number is 1 or 2
+    NonZero,        // checked when the number is not 0
+    DeviceIndex,    // character 4, or 4 and 5 when 4 is not "0", is the number 0..99 of the entry
 };
 
 struct ReadTarget {
     std::string control;
     int32_t bit = 0;  // Mask
     ParamGate gate;   // Mask: the bit is read only where this opens
+    // Mask on a list: the first of the list's targets whose bit is set (or
+    // whose bit is 0) chooses its entry.
+    std::string entry = {};
 };
 
 struct ReadStep {
@@ -65,6 +71,12 @@ struct ReadStep {
     // follow (the sync part when the firmware has no sync outputs).
     bool refusalSkips = false;
     bool skippable = false;
+    // False: a failure or an unusable reply neither stops the read nor is
+    // told (the control keeps its value); the read then counts as incomplete.
+    bool checked = true;
+    // A check box whose state this read changes sends this command with "1"
+    // or "0" at once (also when the operator clicks it); its result is not used.
+    std::string onChange;
 };
 
 // The form of a box's text inside a command.
@@ -83,6 +95,8 @@ struct MaskBit {
     // told when it is not, and the bit stays clear.
     std::string conflict;
     std::string conflictMessage;
+    // The bit of a list's entry: set while the list `control` shows it.
+    std::string entry = {};
 };
 
 enum class WriteKind {
@@ -96,6 +110,10 @@ enum class WriteKind {
     BaudRate,     // the baud question and "DB=" + code
     SyncOutput,   // `command` "SYNX": condition, position, pulse, on/off
     Store,        // "STORE": the last step
+    Query,        // `command` alone (its reply is not used)
+    Word,         // `command` + the sum of `bits`
+    Switch,       // `command` when the check box `control` is set, else `offCommand`
+    DeviceName,   // "DN=" + word + the device number, only while two digits are selected
 };
 
 struct WriteStep {
@@ -110,6 +128,11 @@ struct WriteStep {
     std::vector<MaskBit> bits;          // PaddedMask
     // SyncOutput: condition list, position box, pulse box, enable box.
     std::vector<std::string> controls;
+    std::string offCommand;  // Switch
+    // A Down by procedures: a failed exchange of a checked step is told and
+    // ends its procedure (the steps of the same number > 0 that follow).
+    bool checked = true;
+    int procedure = 0;
 };
 
 // The sync condition list's texts and their codes.
@@ -139,6 +162,14 @@ struct ParamTable {
     std::vector<std::string> baudRates;              // code 1 is the first
     std::string deviceIdControl = "DeviceIDCombo";
     std::string baudControl = "baudCombo";
+    // The device number list shows its first entry until a read or a file
+    // chooses one (false: none).
+    bool deviceIdPreselected = true;
+    // Down as procedures (WriteStep::procedure): a failure ends only its
+    // procedure and the rest goes on; nothing is stored ("STORE" is its own
+    // button); "Downloaded!" only when every exchange was answered and
+    // accepted.
+    bool downByProcedures = false;
 };
 
 // True when the whole text is a number of that form ("12", "-3", "0.25").
