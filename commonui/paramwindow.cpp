@@ -25,7 +25,7 @@ ParamWindow::ParamWindow(DeviceSession& session, const ParamTable& table, const 
       sheet_(std::move(sheet)),
       data_(std::move(data)),
       link_(session, linkPolicies),
-      engine_(table, sheet_, std::move(context), link_.sendFn(), *this)
+      engine_(table, sheet_, std::move(context), sendFn(), *this)
 {
     setObjectName("SetupParam");
     setWindowTitle(data_.caption);
@@ -35,6 +35,15 @@ ParamWindow::ParamWindow(DeviceSession& session, const ParamTable& table, const 
 }
 
 ParamWindow::~ParamWindow() = default;
+
+SendFn ParamWindow::sendFn()
+{
+    if (!data_.sessionLink)
+        return link_.sendFn();
+    return [this](const std::string& command, std::string& reply) {
+        return static_cast<int>(session_.SendCommand(command, reply));
+    };
+}
 
 void ParamWindow::buildControls()
 {
@@ -67,6 +76,13 @@ void ParamWindow::buildControls()
                 w->setObjectName(QString::fromStdString(name));
                 grid->addWidget(w, r, c);
                 controls_[name] = w;
+                // A box with a command of its own sends it when the operator
+                // changes it.
+                if (auto* check = qobject_cast<QCheckBox*>(w))
+                    connect(check, &QCheckBox::clicked, this, [this, check, name] {
+                        sheet_.setState(name, check->checkState() == Qt::Checked ? 1 : 0);
+                        engine_.checkChanged(name);
+                    });
             }
             line->addWidget(box);
         }
@@ -81,6 +97,8 @@ void ParamWindow::buildControls()
         connect(b, &QPushButton::clicked, this, slot);
         buttons->addWidget(b);
     };
+    if (data_.storeButton)
+        button("StoreFlash", "Store", &ParamWindow::StoreFlash_Click);
     button("OpenParameters", "Open", &ParamWindow::OpenParameters_Click);
     button("SaveParameters", "Save", &ParamWindow::SaveParameters_Click);
     button("DownloadSAP", "Down", &ParamWindow::DownloadSAP_Click);
@@ -91,7 +109,8 @@ void ParamWindow::buildControls()
 
 void ParamWindow::Form_Load()
 {
-    link_.OpenFormPort();
+    if (!data_.sessionLink)
+        link_.OpenFormPort();
     engine_.applyOpening();
     pushSheet();
     if (session_.LinkUp()) {
@@ -177,13 +196,22 @@ void ParamWindow::OpenParameters_Click()
         return;
     }
     pullSheet();
-    if (const int bad = applyParLines(sheet_, layout_, engine_.context(), lines); bad != 0) {
+    if (const int bad = applyParLines(sheet_, layout_, engine_.context(), lines, data_.extraParLinesIgnored);
+        bad != 0) {
         showMessage(this, QStringLiteral("Line %1 of the parameter file %2 is wrong; nothing was changed.")
                               .arg(bad)
                               .arg(name));
         return;
     }
     pushSheet();
+}
+
+void ParamWindow::StoreFlash_Click()
+{
+    if (askQuestion(this, QStringLiteral("Store Data to Flash?"), QStringLiteral("Store To Flash"),
+                    Buttons::OkCancel) != Answer::Ok)
+        return;
+    engine_.StoreFlash();
 }
 
 void ParamWindow::Close_Click()

@@ -34,6 +34,13 @@ struct ParamWindowData {
     std::vector<std::vector<ParamGroup>> rows;
     std::map<std::string, QString> captions;  // check box captions and label texts
     QString saveTitle, saveFilter, openTitle, openFilter;
+    // Exchanges go over the session's own link while polling goes on (no
+    // port of the window's own).
+    bool sessionLink = false;
+    // A "Store" button that asks and then stores the parameters in flash.
+    bool storeButton = false;
+    // Lines past the layout's end in a parameter file are not read.
+    bool extraParLinesIgnored = false;
 };
 
 class ParamWindow : public QDialog, private ParamHost {
@@ -55,6 +62,7 @@ public slots:
     void SaveParameters_Click();
     void DownloadSAP_Click();
     void UploadSAP_Click();
+    void StoreFlash_Click();
     void Close_Click();
 
 private:
@@ -63,6 +71,7 @@ private:
     void linkLost() override;
     void buildControls();
     void Form_Load();
+    SendFn sendFn();
 
     DeviceSession& session_;
     const ParLayout& layout_;

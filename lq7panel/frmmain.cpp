@@ -26,6 +26,7 @@
 #include "commonui/messageservice.h"
 #include "commonui/programend.h"
 #include "commonui/programpanel.h"
+#include "lq7panel/setupparam.h"
 #include "commonui/windowfit.h"
 
 namespace kinovar {
@@ -372,7 +373,7 @@ void frmMain::buildControls()
     info->addWidget(ID, 0, 1);
     auto* variables = button(this, "Command4", "Variables");
     auto* setup = button(this, "Setup", "Setup");
-    for (QPushButton* b : {Command18, variables, setup}) {
+    for (QPushButton* b : {Command18, variables}) {
         b->setEnabled(false);
         b->setToolTip(kNotYet);
     }
@@ -474,6 +475,11 @@ void frmMain::connectHandlers()
             return;
         ReplyText->setText(latin1Text(reply));
         CommandText->clear();
+    });
+    // The parameter window talks over this screen's link; polling goes on.
+    on("Setup", [this] {
+        if (!unloaded_)
+            showTwoAxisSetupParam(edition_, session_, this);
     });
     on("Command17", [this] { Command17_Click(); });
     on("cmdExit", [this] { close(); });

@@ -1,5 +1,7 @@
 #include "lq7panel/twoaxisparams.h"
 
+#include <map>
+
 namespace kinovar {
 
 namespace {
@@ -16,7 +18,8 @@ const Names kChecks = {"DirPolHigh", "DirPolHighY", "PulsePolHigh", "Check4", "H
                        "ClosedLoopEnableY", "JoyEn"};
 const Names kLabels = {"LabelDO", "LabelEO", "LabelDI", "LabelSAErr", "LabelDOBoot", "LabelEOBoot",
                        "LabelAutoRun0", "LabelAutoRun1", "LabelLCA", "LabelHCA", "LabelHomeX", "LabelHomeY",
-                       "LabelGlobal", "LabelRZ", "LabelIgnore", "LabelEnaDec"};
+                       "LabelGlobal", "LabelRZ", "LabelIgnore", "LabelEnaDec", "LabelPolX", "LabelPolY",
+                       "LabelHoldX", "LabelHoldY", "LabelJoyX", "LabelJoyY"};
 const Names kHoming = {"LCAX", "HCAX", "LCAY", "HCAY", "LCA", "HCA"};
 const Names kJoystick = {"JoyMaxSpdX", "JoyMaxSpdY", "JoyMaxDeltaX", "JoyMaxDeltaY", "JoyZeroTolX", "JoyZeroTolY",
                          "NegOuterX", "NegInnerX", "PosInnerX", "PosOuterX", "NegOuterY", "NegInnerY", "PosInnerY",
@@ -270,6 +273,24 @@ ParLayout twoAxisParLayout(const TwoAxisEdition& edition)
         line(ParLine::Kind::Text, box);
     line(ParLine::Kind::Check, "JoyEn");
     return layout;
+}
+
+const ParamTable& twoAxisParamTableOf(const TwoAxisEdition& edition)
+{
+    static std::map<const TwoAxisEdition*, ParamTable> tables;
+    auto it = tables.find(&edition);
+    if (it == tables.end())
+        it = tables.emplace(&edition, twoAxisParamTable(edition)).first;
+    return it->second;
+}
+
+const ParLayout& twoAxisParLayoutOf(const TwoAxisEdition& edition)
+{
+    static std::map<const TwoAxisEdition*, ParLayout> layouts;
+    auto it = layouts.find(&edition);
+    if (it == layouts.end())
+        it = layouts.emplace(&edition, twoAxisParLayout(edition)).first;
+    return it->second;
 }
 
 ParamContext twoAxisParamContext(int32_t firmware)

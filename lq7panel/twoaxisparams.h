@@ -13,6 +13,9 @@ namespace kinovar {
 ParamSheet twoAxisParamSheet(const TwoAxisEdition& edition);
 ParamTable twoAxisParamTable(const TwoAxisEdition& edition);
 ParLayout twoAxisParLayout(const TwoAxisEdition& edition);
+// The same, built once for each edition (the window keeps references).
+const ParamTable& twoAxisParamTableOf(const TwoAxisEdition& edition);
+const ParLayout& twoAxisParLayoutOf(const TwoAxisEdition& edition);
 // The gates' view of the controller: one model, its firmware.
 ParamContext twoAxisParamContext(int32_t firmware);
 
