@@ -201,7 +201,7 @@ void ProgramPanel::StopSAP_Click()
         return;
     std::string reply;
     session_.SendCommand("SR=0", reply);
-    if (!session_.LinkUp())
+    if (!session_.LinkUp() && !style_.linkLost)
         return;  // the failed exchange has said why; "ABORT" would go nowhere
     reply.clear();
     if (session_.SendCommand("ABORT", reply) < 0) {

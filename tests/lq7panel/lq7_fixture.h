@@ -114,8 +114,8 @@ protected:
     }
 
     // The case's controller, number "05", at `firmware`, on its link; on USB
-    // the tools reach the same bus.
-    void plug(int firmware = 120)
+    // the tools reach the same bus, and the screen opens device `usbIndex`.
+    void plug(int firmware = 120, int usbIndex = 0)
     {
         sim::ModelProfile model = GetParam().model();
         model.firmware = firmware;
@@ -137,7 +137,7 @@ protected:
         auto& lib = KinovarComApi::instance();
         lib.setTimeouts(5000, 5000);
         int32_t handle = 1;
-        ASSERT_NE(lib.open(0, handle), 0) << lib.loadError();
+        ASSERT_NE(lib.open(usbIndex, handle), 0) << lib.loadError();
         s.LinkType = DeviceSession::LinkUsb;
         s.UsbHandle = handle;
         s.attachUsbLink();

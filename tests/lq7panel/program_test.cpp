@@ -136,8 +136,8 @@ TEST_P(ProgramArea, CompileDownloadUploadAndClearThroughTheTools)
     EXPECT_EQ(shown(), "");
 }
 
-// Without the screen's connection Download says so and the others do
-// nothing; Download wants a good compile; a "DN" reply without the model
+// A failed "ABORT" clears the screen's connection; without it Download
+// says so and the others do nothing; Download wants a good compile; a "DN" reply without the model
 // word and two digits stops before the link is released; a failed compile
 // keeps the count; a failed decompile keeps the operator's text.
 TEST_P(ProgramRefusals, LeaveTheControllerAndTheTextAlone)
@@ -182,10 +182,13 @@ TEST_P(ProgramRefusals, LeaveTheControllerAndTheTextAlone)
     EXPECT_EQ(boxText(), "' mine\r\nEND\r\n");
     expectLinkBack();
 
-    // The screen's connection lost: Download says so, the rest is silent.
-    device_->addFault(SimFault::silence("PX"));
-    screen_->Timer1_Timer();
+    // A failed "ABORT" clears the screen's connection; then Download says
+    // so and the rest is silent.
+    restart();
+    device_->addFault(SimFault::silence("ABORT"));
+    click("StopSAP");
     ASSERT_FALSE(screen_->PanelLinkUp());
+    EXPECT_EQ(messages_.shown.value(messages_.shown.size() - 1), "Communication Error!");
     device_->clearFaults();
     session().setLinkUp(true);
     restart();
@@ -193,4 +196,27 @@ TEST_P(ProgramRefusals, LeaveTheControllerAndTheTextAlone)
         click(b);
     EXPECT_EQ(shown(), "Communication not open!");
     EXPECT_TRUE(sentByUs().empty());
+}
+
+// Two controllers of the edition on USB: the tool writes into the one whose
+// "DN" reply gave the device number, not the first on the bus.
+class TwoUsbControllers : public ProgramArea {};
+INSTANTIATE_TEST_SUITE_P(Editions, TwoUsbControllers, ::testing::Values(kTwoAxisCases[1]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(TwoUsbControllers, DownloadGoesToTheOneWhoseNumberDnGave)
+{
+    auto other = sim_.device(GetParam().model(), "06");
+    sim_.plugUsb(other);
+    plug(120, 1);
+    open();
+    setBox("V1 = 5\r\nEND\r\n");
+    click("CompileAll");
+    restart();
+    click("DownloadSAP");
+    EXPECT_EQ(shown(), "Done!");
+    EXPECT_NE(file("progtransfer_setup.txt").find("DEV:05\r\n"), std::string::npos);
+    EXPECT_FALSE(memory().empty());
+    EXPECT_TRUE(other->withState([](SimState& s) { return s.program.empty(); }));
+    expectLinkBack();
 }
