@@ -113,7 +113,7 @@ void ParamWindow::Form_Load()
         link_.OpenFormPort();
     engine_.applyOpening();
     pushSheet();
-    if (session_.LinkUp()) {
+    if (session_.LinkUp() || data_.readsWhileDown) {
         engine_.ReadDeviceParams();
         pushSheet();
     }

@@ -39,6 +39,9 @@ struct ParamWindowData {
     bool sessionLink = false;
     // A "Store" button that asks and then stores the parameters in flash.
     bool storeButton = false;
+    // The opening reads also while the link is down, so that the read's
+    // firmware gates apply (the failure is told).
+    bool readsWhileDown = false;
     // Lines past the layout's end in a parameter file are not read.
     bool extraParLinesIgnored = false;
 };

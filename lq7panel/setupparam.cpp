@@ -18,6 +18,7 @@ ParamWindowData twoAxisWindowData(const TwoAxisEdition& edition)
     d.sessionLink = true;
     d.storeButton = true;
     d.extraParLinesIgnored = true;
+    d.readsWhileDown = true;
     for (const auto& [c, t] : std::vector<std::pair<std::string, QString>>{
              {"LabelPolX", "X"}, {"LabelPolY", "Y"}, {"LimitPolHigh", "Limit"}, {"LabelDO", "DO"},
              {"LabelEO", "EO"}, {"LabelDI", "DI"}, {"LabelSAErr", "SA Err"}, {"LabelDOBoot", "DO Boot"},

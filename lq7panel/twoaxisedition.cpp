@@ -142,7 +142,7 @@ TwoAxisEdition makeLf3()
     p.homingWrites = {"LCAX", "LCAY", "HCAX", "HCAY", "HCA", "LCA"};
     // The global pair stays enabled and keeps its text.
     p.homingShut = {"LCAX", "HCAX", "LCAY", "HCAY", "LabelLCA", "LabelHCA", "LabelHomeX", "LabelHomeY",
-                    "RZ", "LabelRZ", "EnaDec", "LabelEnaDec"};
+                    "RZ", "LabelRZ", "EnaDec", "LabelEnaDec", "Sload1", "LabelAutoRun1"};
     p.zeroShut = true;
     p.deviceNumberAsIndex = true;
     return e;

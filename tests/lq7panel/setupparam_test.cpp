@@ -149,3 +149,30 @@ TEST_P(Lf3OldFirmware, GatesOnOpening)
     click("Setup");
     EXPECT_TRUE(ran);
 }
+
+// With no controller found (firmware 0, link down) every gate before the
+// first examined read still applies; the link sends nothing and answers
+// nothing, so the read stops there with one message.
+class Lf3NoController : public TwoAxisScreenTest {};
+INSTANTIATE_TEST_SUITE_P(Editions, Lf3NoController, ::testing::Values(kTwoAxisCases[2]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(Lf3NoController, GatesApplyAndTheFailureIsToldOnce)
+{
+    plug();
+    open();
+    session().setLinkUp(false);
+    session().FirmwareVersion = 0;
+    bool ran = false;
+    whenModal([&](QWidget* w) {
+        ran = true;
+        for (const char* name : {"SAErrPolHigh", "DOBOOT", "LCAX", "RZ", "Sload1"})
+            EXPECT_FALSE(in<QWidget>(w, name)->isEnabled()) << name;
+        EXPECT_EQ(in<QLineEdit>(w, "EOBOOT")->text(), "0");
+        EXPECT_EQ(shown(), "Unexpected reply to SLOAD: ");
+        EXPECT_TRUE(sentByUs().empty());
+        in<QPushButton>(w, "Close")->click();
+    });
+    click("Setup");
+    EXPECT_TRUE(ran);
+}
