@@ -132,7 +132,9 @@ TEST(TwoAxisParamRead, FirmwareStepsOfBothEditions)
             for (const auto& [name, field] : p.sheet_.fields())
                 EXPECT_TRUE(field.enabled) << name;
         }
-        EXPECT_TRUE(p.sheet_.enabled("HCA") || c.edition.params.zeroShut == false);  // LF3 keeps the global pair
+        if (c.edition.params.zeroShut) {  // LF3 keeps the global pair enabled
+            EXPECT_TRUE(p.sheet_.enabled("LCA") && p.sheet_.enabled("HCA"));
+        }
         // A non-zero word checks "Auto Run 0" before the two-bit form; bit 2
         // alone checks only "Auto Run 1" after it.
         const bool word = c.firmware >= c.edition.params.autoRunWordReadFrom;
