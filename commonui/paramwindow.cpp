@@ -25,7 +25,7 @@ ParamWindow::ParamWindow(DeviceSession& session, const ParamTable& table, const 
       sheet_(std::move(sheet)),
       data_(std::move(data)),
       link_(session, linkPolicies),
-      engine_(table, sheet_, std::move(context), data_.send ? data_.send : link_.sendFn(), *this)
+      engine_(table, sheet_, std::move(context), sendFn(), *this)
 {
     setObjectName("SetupParam");
     setWindowTitle(data_.caption);
@@ -35,6 +35,17 @@ ParamWindow::ParamWindow(DeviceSession& session, const ParamTable& table, const 
 }
 
 ParamWindow::~ParamWindow() = default;
+
+SendFn ParamWindow::sendFn()
+{
+    if (data_.send)
+        return data_.send;
+    if (!data_.sessionLink)
+        return link_.sendFn();
+    return [this](const std::string& command, std::string& reply) {
+        return static_cast<int>(session_.SendCommand(command, reply));
+    };
+}
 
 void ParamWindow::buildControls()
 {
@@ -67,6 +78,13 @@ void ParamWindow::buildControls()
                 w->setObjectName(QString::fromStdString(name));
                 grid->addWidget(w, r, c);
                 controls_[name] = w;
+                // A box with a command of its own sends it when the operator
+                // changes it.
+                if (auto* check = qobject_cast<QCheckBox*>(w))
+                    connect(check, &QCheckBox::clicked, this, [this, check, name] {
+                        sheet_.setState(name, check->checkState() == Qt::Checked ? 1 : 0);
+                        engine_.checkChanged(name);
+                    });
             }
             line->addWidget(box);
         }
@@ -100,11 +118,11 @@ void ParamWindow::Form_Load()
         pushSheet();
         return;
     }
-    if (!data_.sharedLink)
+    if (!data_.sharedLink && !data_.sessionLink)
         link_.OpenFormPort();
     engine_.applyOpening();
     pushSheet();
-    if (session_.LinkUp()) {
+    if (session_.LinkUp() || data_.readsWhileDown) {
         engine_.ReadDeviceParams();
         pushSheet();
     }
@@ -210,7 +228,8 @@ void ParamWindow::OpenParameters_Click()
         return;
     }
     pullSheet();
-    if (const int bad = applyParLines(sheet_, layout_, engine_.context(), lines); bad != 0) {
+    if (const int bad = applyParLines(sheet_, layout_, engine_.context(), lines, data_.extraParLinesIgnored);
+        bad != 0) {
         showMessage(this, QStringLiteral("Line %1 of the parameter file %2 is wrong; nothing was changed.")
                               .arg(bad)
                               .arg(name));

@@ -44,6 +44,14 @@ struct ParamWindowData {
     // With the link down the window applies no gate and reads nothing, and
     // Down and Store refuse; a failed exchange leaves the link as it is.
     bool sharedLink = false;
+    // Exchanges go over the session's own link while polling goes on (no
+    // port of the window's own).
+    bool sessionLink = false;
+    // The opening reads also while the link is down, so that the read's
+    // firmware gates apply (the failure is told).
+    bool readsWhileDown = false;
+    // Lines past the layout's end in a parameter file are not read.
+    bool extraParLinesIgnored = false;
 };
 
 class ParamWindow : public QDialog, private ParamHost {
@@ -75,6 +83,7 @@ private:
     void buildControls();
     void Form_Load();
     bool refusedWhileLinkDown();
+    SendFn sendFn();
 
     DeviceSession& session_;
     const ParLayout& layout_;

@@ -58,6 +58,7 @@ ProgramPanel::ProgramPanel(DeviceSession& session, const ModelFamily& family, Pr
     Lines->setObjectName(QStringLiteral("Lines"));
 
     OpenText = button(this, "OpenText", ">");
+    OpenText->setObjectName(rules_.editorButton);
     OpenText->setFixedWidth(32);
     OpenText->setToolTip(QStringLiteral("Opens the program editor."));
 
@@ -69,6 +70,7 @@ ProgramPanel::ProgramPanel(DeviceSession& session, const ModelFamily& family, Pr
     DownloadSAP = button(this, "DownloadSAP", "Download");
     UploadSAP = button(this, "UploadSAP", "Upload");
     clearSpace = button(this, "clearSpace", "Clear Code Space");
+    clearSpace->setObjectName(rules_.clearButton);
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -154,14 +156,21 @@ void ProgramPanel::CompileAll_Click()
 {
     PlainTextProgramBox box(*OrgProgram);
     ProgramOperations ops = operations();
+    if (rules_.countAfterBlank) {
+        if (const auto count = ops.compileBox(box))
+            Lines->setText(rules_.linesPrefix + QString::fromStdString(numberAfterBlank(*count)));
+        return;
+    }
     const int32_t count = ops.CompileProgramText(box);
     if (ops.lastCompileSucceeded() || !rules_.keepLinesOnFailure)
         Lines->setText(rules_.linesPrefix + QString::number(count));
 }
 
+bool ProgramPanel::connected() const { return rules_.linkUp ? rules_.linkUp() : session_.LinkUp(); }
+
 std::optional<int32_t> ProgramPanel::memorySize()
 {
-    if (!session_.LinkUp())
+    if (!connected() || !session_.LinkUp())
         return std::nullopt;  // nothing to talk to
     if (rules_.memorySize > 0)
         return rules_.memorySize;
@@ -175,6 +184,10 @@ std::optional<int32_t> ProgramPanel::memorySize()
 
 void ProgramPanel::DownloadSAP_Click()
 {
+    if (!connected() && !rules_.notConnected.isEmpty()) {
+        showMessage(window(), rules_.notConnected);
+        return;
+    }
     if (const auto size = memorySize())
         operations().DownloadProgram(*size);
 }
@@ -193,11 +206,14 @@ void ProgramPanel::clearSpace_Click()
         operations().ClearProgramSpace(*size);
 }
 
-void ProgramPanel::ViewCompiled_Click() { showCompiledProgram(session_, window(), rules_.view); }
+void ProgramPanel::ViewCompiled_Click()
+{
+    showCompiledProgram(session_, window(), rules_.view, rules_.viewHoldsPolling);
+}
 
 void ProgramPanel::sendUnchecked(const char* command)
 {
-    if (rules_.runNeedsLink && !session_.LinkUp())
+    if (rules_.runNeedsLink && !connected())
         return;
     std::string reply;
     session_.SendCommand(command, reply);
@@ -213,15 +229,18 @@ void ProgramPanel::StopSAP_Click()
         sendUnchecked("SR=0");
         return;
     }
-    if (!session_.LinkUp())
+    if (!connected())
         return;
     std::string reply;
     session_.SendCommand("SR=0", reply);
-    if (!session_.LinkUp())
+    if (!session_.LinkUp() && !rules_.linkLost)
         return;  // the failed exchange has said why; "ABORT" would go nowhere
     reply.clear();
     if (session_.SendCommand("ABORT", reply) < 0) {
-        session_.setLinkUp(false);
+        if (rules_.linkLost)
+            rules_.linkLost();
+        else
+            session_.setLinkUp(false);
         showMessage(window(), QStringLiteral("Communication Error!"));
     } else if (reply != "OK") {
         showMessage(window(), latin1Text(reply));

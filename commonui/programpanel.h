@@ -4,6 +4,7 @@
 // the child tools, the compiled-program view, and the run controls of the
 // "Program Control" group.
 #include <QWidget>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -42,6 +43,22 @@ struct ProgramPanelRules {
     bool stopSendsAbort = true;
     // The Open, Save, New and View buttons in this many columns.
     int fileButtonColumns = 4;
+    // The names of the "Clear Code Space" and ">" buttons.
+    QString clearButton = QStringLiteral("clearSpace");
+    QString editorButton = QStringLiteral("OpenText");
+    // The line count goes into `linesPrefix` after a blank, and only after a
+    // compile that succeeded.
+    bool countAfterBlank = false;
+    // The screen's own connected flag, which the buttons wait for (empty:
+    // the link's), and what a failed "ABORT" does to it (empty: the link
+    // goes down).
+    std::function<bool()> linkUp;
+    std::function<void()> linkLost;
+    // Told when Download is clicked while not connected (empty: nothing).
+    QString notConnected;
+    // The compiled-program view holds the status polling while it is open
+    // (the listing view never does).
+    bool viewHoldsPolling = true;
 };
 
 class ProgramPanel : public QWidget {
@@ -83,6 +100,7 @@ public slots:
     void OpenText_Click();
 
 private:
+    bool connected() const;
     void sendUnchecked(const char* command);
     ProgramOperations operations();
 

@@ -122,7 +122,7 @@ void ViewCompiledForm::saveListing()
 
 void ViewCompiledForm::Close_Click() { close(); }
 
-void showCompiledProgram(DeviceSession& session, QWidget* owner, CompiledView view)
+void showCompiledProgram(DeviceSession& session, QWidget* owner, CompiledView view, bool holdPolling)
 {
     if (view == CompiledView::Listing) {
         const auto content =
@@ -135,7 +135,8 @@ void showCompiledProgram(DeviceSession& session, QWidget* owner, CompiledView vi
         viewer.exec();
         return;
     }
-    session.PollingSuspended = true;
+    if (holdPolling)
+        session.PollingSuspended = true;
     const auto content = readFileBytes(session.exePath(QString::fromLatin1(tools::kCompileOut)).toStdString());
     if (content) {
         QString text;
@@ -145,7 +146,8 @@ void showCompiledProgram(DeviceSession& session, QWidget* owner, CompiledView vi
         viewer.txt = text;
         viewer.exec();
     }
-    session.PollingSuspended = false;
+    if (holdPolling)
+        session.PollingSuspended = false;
 }
 
 }  // namespace kinovar

@@ -20,9 +20,10 @@ enum class CompiledView { Text, Listing };
 
 // The View button of the program windows: shows EXE/CompileOut.txt in the
 // viewer over `owner`; a missing file shows nothing. The text view runs
-// while the session's polling is suspended (the port stays open); the
-// listing leaves polling alone.
-void showCompiledProgram(DeviceSession& session, QWidget* owner, CompiledView view = CompiledView::Text);
+// while the session's polling is suspended (the port stays open), unless
+// `holdPolling` is false; the listing leaves polling alone.
+void showCompiledProgram(DeviceSession& session, QWidget* owner, CompiledView view = CompiledView::Text,
+                         bool holdPolling = true);
 
 // The bytes of a compiled listing: each row followed by CR LF.
 std::string compiledListingBytes(const QStringList& rows);

@@ -38,6 +38,11 @@ ModelFamily makeKw9()
     // Before the program memory changes every program thread is stopped
     // (the clear too: a running thread must not execute memory being erased).
     f.stopList = {"SR0=0", "SR1=0", "SR2=0", "SR3=0"};
+    // No "VER:" for the translator; "LIN:", a blank and the size for a
+    // download or clear; the line count from CompileOut.txt.
+    f.toolRules.sendsFirmware = false;
+    f.toolRules.memorySizeAfterBlank = true;
+    f.toolRules.countsCompileOutLines = true;
 
     // One tick: 22 exchanges, each judged.
     using D = StatusDecoder;
@@ -75,12 +80,9 @@ SessionPolicies kw9LinkPolicies()
 ProgramToolRules kw9ProgramRules()
 {
     ProgramToolRules r;
-    r.sendsFirmware = false;
-    r.linesAfterBlank = true;
     r.fixedPort = "1";
     r.fixedBaud = "9600";
     r.releasePauseMs = 100;
-    r.countFromCompileOut = true;
     return r;
 }
 

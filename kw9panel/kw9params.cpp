@@ -106,7 +106,7 @@ ParLine parLine(ParLine::Kind kind, const char* control = "")
     ParLine line;
     line.kind = kind;
     line.control = control;
-    line.bareNumber = true;
+    line.plain = true;
     return line;
 }
 

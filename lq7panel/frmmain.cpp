@@ -26,6 +26,8 @@
 #include "commonui/lamp.h"
 #include "commonui/messageservice.h"
 #include "commonui/programend.h"
+#include "commonui/programpanel.h"
+#include "lq7panel/setupparam.h"
 #include "commonui/windowfit.h"
 
 namespace kinovar {
@@ -89,6 +91,8 @@ void frmMain::buildControls()
     scroll_ = sp.scroll;
     QVBoxLayout* left = sp.left;
     QVBoxLayout* right = sp.right;
+    QWidget* page = sp.page;
+    QHBoxLayout* top = sp.top;
 
     // Status of both axes.
     auto* status = new QGroupBox(QStringLiteral("Status"), this);
@@ -245,12 +249,14 @@ void frmMain::buildControls()
     auto* dig = new QGridLayout(din);
     auto* dout = new QGroupBox(QStringLiteral("DO"), this);
     auto* dog = new QGridLayout(dout);
+    // Two rows of four, so that the program area fits beside them.
     for (int n = 0; n < 8; ++n) {
+        const int row = n / 4 * 2, col = n % 4;
         DI[n] = lamp(din, QStringLiteral("DI%1").arg(n + 1));
-        dig->addWidget(label(din, QStringLiteral("DI%1").arg(n + 1)), 0, n);
-        dig->addWidget(DI[n], 1, n);
-        dog->addWidget(label(dout, QStringLiteral("DO%1").arg(n + 1)), 0, n);
-        dog->addWidget(switchLamp(dout, QStringLiteral("DO%1").arg(n + 1), DO[n], DOO[n]), 1, n);
+        dig->addWidget(label(din, QStringLiteral("DI%1").arg(n + 1)), row, col);
+        dig->addWidget(DI[n], row + 1, col);
+        dog->addWidget(label(dout, QStringLiteral("DO%1").arg(n + 1)), row, col);
+        dog->addWidget(switchLamp(dout, QStringLiteral("DO%1").arg(n + 1), DO[n], DOO[n]), row + 1, col);
     }
     right->addWidget(din);
     right->addWidget(dout);
@@ -271,6 +277,23 @@ void frmMain::buildControls()
     }
     right->addWidget(analog);
 
+    // The program area: the text box and the tool buttons in their own
+    // column, the run controls in "Program Control".
+    ProgramPanelRules style;
+    style.clearButton = QStringLiteral("Command12");
+    style.editorButton = QStringLiteral("Command7");
+    style.countAfterBlank = true;
+    style.memorySize = edition_.family.models.front().programLines.value_or(0);
+    style.linkUp = [this] { return panelLinkUp_ && !unloaded_; };
+    style.linkLost = [this] { panelLinkUp_ = false; };
+    style.notConnected = QStringLiteral("Communication not open!");
+    style.viewHoldsPolling = false;
+    programPanel_ = new ProgramPanel(session_, edition_.family, std::move(style), page);
+    // Narrower file buttons under the box keep the screen within 1280 pixels.
+    for (const char* name : {"OpenProg", "SaveProg", "NewProg", "ViewCompiled"})
+        programPanel_->findChild<QPushButton*>(QString::fromLatin1(name))->setFixedWidth(64);
+    top->addWidget(programPanel_);
+
     auto* program = new QGroupBox(QStringLiteral("Program Control"), this);
     auto* prg = new QGridLayout(program);
     PCStatus = box(program, "PCStatus", QString(), true);
@@ -279,28 +302,26 @@ void frmMain::buildControls()
     prg->addWidget(PCStatus, 0, 1);
     prg->addWidget(label(program, "Index"), 1, 0);
     prg->addWidget(ProgIndex, 1, 1);
-    auto* notYet = label(program, kNotYet, "ProgramAreaNotAvailable");
-    notYet->setWordWrap(true);
-    prg->addWidget(notYet, 2, 0, 1, 2);
+    prg->addWidget(programPanel_->runControls(), 2, 0, 1, 2);
+    Command18 = button(program, "Command18", "XThread");
+    prg->addWidget(Command18, 3, 0, 1, 2);
     right->addWidget(program);
 
-    // The windows of the program area, parameters, variables and threads
-    // come later: their buttons say so and do nothing.
+    // The variables and two-thread windows come later: their buttons say so
+    // and do nothing.
     auto* info = new QGridLayout;
     Version = label(this, "V000", "Version");
     ID = label(this, "XXXX", "ID");
     info->addWidget(Version, 0, 0);
     info->addWidget(ID, 0, 1);
-    Command18 = button(this, "Command18", "XThread");
     auto* variables = button(this, "Command4", "Variables");
     auto* setup = button(this, "Setup", "Setup");
-    for (QPushButton* b : {Command18, variables, setup}) {
+    for (QPushButton* b : {Command18, variables}) {
         b->setEnabled(false);
         b->setToolTip(kNotYet);
     }
     info->addWidget(variables, 1, 0);
     info->addWidget(setup, 1, 1);
-    info->addWidget(Command18, 2, 0);
     info->addWidget(button(this, "Command17", "About"), 3, 0);
     info->addWidget(button(this, "cmdExit", "Close"), 3, 1);
     right->addLayout(info);
@@ -397,6 +418,11 @@ void frmMain::connectHandlers()
             return;
         ReplyText->setText(latin1Text(reply));
         CommandText->clear();
+    });
+    // The parameter window talks over this screen's link; polling goes on.
+    on("Setup", [this] {
+        if (!unloaded_)
+            showTwoAxisSetupParam(edition_, session_, this);
     });
     on("Command17", [this] { Command17_Click(); });
     on("cmdExit", [this] { close(); });

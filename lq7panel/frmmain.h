@@ -28,6 +28,7 @@ namespace kinovar {
 class ClickLabel;
 class DeviceSession;
 class Lamp;
+class ProgramPanel;
 
 class frmMain : public QDialog {
     Q_OBJECT
@@ -78,6 +79,7 @@ private:
     StatusPoller poller_;
 
     QScrollArea* scroll_ = nullptr;
+    ProgramPanel* programPanel_ = nullptr;
     QTimer* Timer1 = nullptr;
     QLabel *ID = nullptr, *Version = nullptr, *DecelLabel = nullptr, *PositionLabel = nullptr;
     QCheckBox *SelectX = nullptr, *SelectY = nullptr;

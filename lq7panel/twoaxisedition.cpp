@@ -28,6 +28,11 @@ ModelFamily twoAxisFamily(const std::string& word, const std::string& seriesWord
     f.models = {sa};
     f.unlistedModel.poll = sa.poll;
     f.stopList = {"SR0=0", "SR1=0", "SR2=0", "SR3=0"};
+    f.toolRules.sendsFirmware = false;
+    f.toolRules.countsCompileOutLines = true;
+    f.toolRules.memorySizeAfterBlank = true;
+    f.toolRules.clearStopList = std::vector<std::string>{"SR0=0", "SR1=0"};
+    f.toolRules.boxTextLimit = false;
 
     // One tick sends all 21 commands; delta and move mode are not judged.
     using D = StatusDecoder;
@@ -81,6 +86,11 @@ TwoAxisEdition makeLq7()
     e.moveModeEditable = true;
     e.setSpeedAsTyped = false;
     e.searchNotFoundMessage = "Device not found!  Please check wiring and power inputs";
+    TwoAxisParamGates& p = e.params;
+    p.homingReads = {"HCAX", "LCAX", "HCAY", "LCAY", "LCA", "HCA"};
+    p.homingWrites = {"LCAX", "LCAY", "LCA", "HCAX", "HCAY", "HCA"};
+    p.homingShut = {"LCAX", "HCAX", "LCAY", "HCAY", "LCA", "HCA", "LabelLCA", "LabelHCA", "LabelHomeX",
+                    "LabelHomeY", "LabelGlobal", "RZ", "LabelRZ", "EnaDec", "LabelEnaDec"};
     return e;
 }
 
@@ -119,6 +129,22 @@ TwoAxisEdition makeLf3()
     e.moveModeEditable = false;
     e.setSpeedAsTyped = true;
     e.searchNotFoundMessage = "Device not found!  Please check wiring and power inputs.";
+    TwoAxisParamGates& p = e.params;
+    p.bootFrom = 114;
+    p.homingFrom = 115;
+    p.autoRunWordReadFrom = 115;
+    p.autoRunWordWriteFrom = 115;
+    p.ioPolarityFrom = 114;
+    p.errorPolarityFrom = 119;
+    p.bootDefault = "??";
+    p.homingDefault = "Text1";
+    p.homingReads = {"HCAX", "LCAX", "HCAY", "LCAY", "HCA", "LCA"};
+    p.homingWrites = {"LCAX", "LCAY", "HCAX", "HCAY", "HCA", "LCA"};
+    // The global pair stays enabled and keeps its text.
+    p.homingShut = {"LCAX", "HCAX", "LCAY", "HCAY", "LabelLCA", "LabelHCA", "LabelHomeX", "LabelHomeY",
+                    "RZ", "LabelRZ", "EnaDec", "LabelEnaDec", "Sload1", "LabelAutoRun1"};
+    p.zeroShut = true;
+    p.deviceNumberAsIndex = true;
     return e;
 }
 

@@ -39,6 +39,30 @@ struct TwoAxisControls {
 };
 TwoAxisControls twoAxisControls(const TwoAxisGates& gates, int32_t firmware);
 
+// Where the editions' parameter windows differ: the firmware from which
+// each group of parameters exists, the controls the opening disables, the
+// default texts, the order of the homing commands and how the device
+// number is chosen.
+struct TwoAxisParamGates {
+    int32_t bootFrom = 118;            // "DOBOOT", "EOBOOT", "IERR"
+    int32_t homingFrom = 119;          // "LCAX".."HCA", "RZ", "EDEC"
+    int32_t autoRunWordReadFrom = 122; // "SLOAD" read as two bits
+    int32_t autoRunWordWriteFrom = 119;
+    int32_t ioPolarityFrom = kAnyFirmware;     // the "DO", "EO", "DI" polarity boxes
+    int32_t errorPolarityFrom = kAnyFirmware;  // the "SA Err" polarity box
+    std::string bootDefault = "0";
+    std::string homingDefault = "100";
+    std::vector<std::string> homingReads;   // in the order sent
+    std::vector<std::string> homingWrites;  // the boxes, in the order written
+    // Below homingFrom: the homing boxes disabled (and set to "0" when
+    // `zeroShut`); the boot boxes likewise below bootFrom.
+    std::vector<std::string> homingShut;
+    bool zeroShut = false;
+    // The "DN" reply's number and the file's line 5 choose the entry by its
+    // number ("7" chooses "07"); otherwise by the two characters.
+    bool deviceNumberAsIndex = false;
+};
+
 struct TwoAxisEdition {
     std::string programName;      // "LQ7Panel"
     ModelFamily family;           // model word "LQ7", USB filter word "Q7", ...
@@ -61,6 +85,8 @@ struct TwoAxisEdition {
     // Link choice.
     int usbTimeoutMs = 1000;
     std::string searchNotFoundMessage;
+    // Parameter window.
+    TwoAxisParamGates params;
 };
 
 const TwoAxisEdition& lq7Edition();

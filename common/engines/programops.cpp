@@ -127,10 +127,10 @@ bool ProgramOperations::replyIsOk(const std::string& command)
 }
 
 // Stops the program threads before the program memory changes.
-bool ProgramOperations::stopPrograms()
+bool ProgramOperations::stopPrograms(const std::vector<std::string>& commands)
 {
     std::string reply;
-    for (const auto& command : family_.stopList) {
+    for (const auto& command : commands) {
         if (!sendUntested(command, reply))
             return false;
         if (rules_.stopsMustBeOk && reply != "OK") {
@@ -201,10 +201,10 @@ void ProgramOperations::saveSetup(const char* name, const ToolSetupFile& setup)
 }
 
 // The first lines of every ProgTransfer setup file.
-ToolSetupFile ProgramOperations::transferSetupHead(int32_t memorySize, bool linesAfterBlank)
+ToolSetupFile ProgramOperations::transferSetupHead(int32_t memorySize, bool sizeAfterBlank)
 {
     ToolSetupFile setup;
-    setup.add(kKeyLines, (linesAfterBlank && memorySize >= 0 ? " " : "") + std::to_string(memorySize));
+    setup.add(kKeyLines, sizeAfterBlank ? numberAfterBlank(memorySize) : std::to_string(memorySize));
     if (!rules_.ethernetToolPort.empty()) {
         setup.add(kKeyIpAddress, latin1Bytes(session_.IpAddress));
         setup.add(kKeyLink, "ETHERNET");
@@ -225,7 +225,7 @@ void ProgramOperations::writeDecompileSetup(bool withFirmware)
     setup.add(kKeyModel, latin1Bytes(session_.ModelName));
     setup.add(kKeyOperation, "DECOMPILE");
     setup.add(kKeyFile, kUploadOut);
-    if (withFirmware && rules_.sendsFirmware)
+    if (withFirmware && family_.toolRules.sendsFirmware)
         setup.add(kKeyFirmware, std::to_string(session_.FirmwareVersion));
     saveSetup(kTranslatorSetup, setup);
 }
@@ -241,7 +241,8 @@ int16_t ProgramOperations::writeProgramMemory(MemoryJob job, int32_t memorySize)
     if (job != MemoryJob::Clear && !compiledProgramReady())
         return 0;
     PollingHold hold(session_, rules_.holdPollingFirst);
-    if (!stopPrograms())
+    const auto& clearStops = family_.toolRules.clearStopList;
+    if (!stopPrograms(job == MemoryJob::Clear && clearStops ? *clearStops : family_.stopList))
         return 0;
     const auto device = readDeviceNumber();
     if (!device)
@@ -253,7 +254,7 @@ int16_t ProgramOperations::writeProgramMemory(MemoryJob job, int32_t memorySize)
     ReleasedLink link(session_, rules_);
     bool ranToEnd = true;
     try {
-        ToolSetupFile setup = transferSetupHead(memorySize, rules_.linesAfterBlank);
+        ToolSetupFile setup = transferSetupHead(memorySize, family_.toolRules.memorySizeAfterBlank);
         if (job != MemoryJob::DownloadToSd && rules_.ethernetToolPort.empty())
             setup.add(kKeyDevice, *device);
         setup.add(kKeyOperation, job == MemoryJob::Clear ? "CLEAR" : "DOWNLOAD");
@@ -284,7 +285,7 @@ int16_t ProgramOperations::writeProgramMemory(MemoryJob job, int32_t memorySize)
 bool ProgramOperations::uploadAndDecompile(UploadKind kind, ReleasedLink& link, int32_t memorySize, const std::string& device,
                                            std::string& decompiled)
 {
-    ToolSetupFile setup = transferSetupHead(memorySize);
+    ToolSetupFile setup = transferSetupHead(memorySize, false);
     if (kind == UploadKind::IntoBox) {
         if (rules_.ethernetToolPort.empty())
             setup.add(kKeyDevice, device);
@@ -307,6 +308,11 @@ bool ProgramOperations::uploadAndDecompile(UploadKind kind, ReleasedLink& link, 
     return true;
 }
 
+std::string numberAfterBlank(int32_t value)
+{
+    return (value < 0 ? std::string() : std::string(" ")) + std::to_string(value);
+}
+
 std::optional<std::string> deviceNumberOfReply(const ModelFamily& family, const std::string& reply)
 {
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
@@ -317,14 +323,16 @@ std::optional<std::string> deviceNumberOfReply(const ModelFamily& family, const 
     return reply.substr(at, 2);
 }
 
-int32_t ProgramOperations::CompileProgramText(ProgramTextBox& box)
+int32_t ProgramOperations::CompileProgramText(ProgramTextBox& box) { return compileBox(box).value_or(0); }
+
+std::optional<int32_t> ProgramOperations::compileBox(ProgramTextBox& box)
 {
     lastCompileSucceeded_ = false;
     try {
         std::string text = box.text();
         if (text.empty()) {
             tell(QStringLiteral("Nothing to compile!"));
-            return 0;
+            return std::nullopt;
         }
         if (rules_.wholeTextCompile) {
             // A working copy: the box keeps its text.
@@ -339,18 +347,18 @@ int32_t ProgramOperations::CompileProgramText(ProgramTextBox& box)
             box.append("\r\n");
             text += "\r\n";
         }
-        if (text.size() >= kMaxBoxText) {
+        if (family_.toolRules.boxTextLimit && text.size() >= kMaxBoxText) {
             tell(QStringLiteral("Overflow: the program text is too long to compile from this box "
                                 "(32,767 characters or more)."));
-            return 0;
+            return std::nullopt;
         }
         if (const auto count = compile(text))
-            return *count;
+            return count;
         box.selectLine(GetCompileErrorLine(session_.exeFolder()));
-        return 0;
+        return std::nullopt;
     } catch (const std::exception& e) {
         tell(QString::fromStdString(e.what()));
-        return 0;
+        return std::nullopt;
     }
 }
 
@@ -373,14 +381,14 @@ std::optional<int32_t> ProgramOperations::compile(const std::string& text)
     setup.add(kKeyModel, latin1Bytes(session_.ModelName));
     setup.add(kKeyOperation, "COMPILE");
     setup.add(kKeyFile, kProgramPrg);
-    if (rules_.sendsFirmware)
+    if (family_.toolRules.sendsFirmware)
         setup.add(kKeyFirmware, std::to_string(session_.FirmwareVersion));
     saveSetup(kTranslatorSetup, setup);
     runTool(kProgTranslator);
     if (CheckResultFile(toolPath(kCompileOut)) != 1)
         return std::nullopt;
     lastCompileSucceeded_ = true;
-    if (rules_.wholeTextCompile || rules_.countFromCompileOut)
+    if (rules_.wholeTextCompile || family_.toolRules.countsCompileOutLines)
         return CountCompiledLines(session_.exeFolder());
     const auto lines = splitLines(readWholeFile(toolPath(kLineCountOut)));
     const std::string first = lines.empty() ? std::string() : lines.front();
@@ -435,7 +443,7 @@ int16_t ProgramOperations::UploadProgramText(ProgramTextBox& box, int32_t memory
     if (!session_.LinkUp())
         return 0;
     PollingHold hold(session_, rules_.holdPollingFirst);
-    if (rules_.stopBeforeUpload && !stopPrograms())
+    if (rules_.stopBeforeUpload && !stopPrograms(family_.stopList))
         return 0;
     const auto device = readDeviceNumber();
     if (!device)

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kinovar {
 
@@ -67,17 +68,10 @@ struct ProgramToolRules {
     // whatever ended the tool run.
     std::function<void()> releaseLink;
     std::function<void()> takeBackLink;
-    // "VER:" goes into ProgTranslator's compile and decompile setups.
-    bool sendsFirmware = true;
-    // Download and clear write "LIN:" followed by a blank and the size.
-    bool linesAfterBlank = false;
     // "POR:" and "BAU:" whatever the link (empty: the link's own).
     std::string fixedPort, fixedBaud;
     // Download and clear wait this long before and after the release.
     int releasePauseMs = 0;
-    // The line count is the lines of CompileOut.txt less one, whatever the
-    // compile (wholeTextCompile counts so too).
-    bool countFromCompileOut = false;
 };
 
 class ProgramOperations {
@@ -91,6 +85,8 @@ public:
     // line end gets CR LF in the box first). The compiled line count, or 0
     // after a failure (the line a compile error names is selected in the box).
     int32_t CompileProgramText(ProgramTextBox& box);
+    // The same, with nothing for a compile that failed or did not run.
+    std::optional<int32_t> compileBox(ProgramTextBox& box);
     // Compiles a whole program text (lines ending in CR LF; no length limit)
     // and shows the verdict: the compiled line count, or 0 after a failure.
     int32_t CompileProgram(const std::string& text);
@@ -122,14 +118,14 @@ private:
     void tell(const QString& text);
     bool sendUntested(const std::string& command, std::string& reply);
     bool replyIsOk(const std::string& command);
-    bool stopPrograms();
+    bool stopPrograms(const std::vector<std::string>& commands);
     std::optional<std::string> readDeviceNumber();
     bool compiledProgramReady();
     std::optional<int32_t> compile(const std::string& text);
     bool uploadSucceeded();
     QString toolPath(const char* name) const;
     void saveSetup(const char* name, const ToolSetupFile& setup);
-    ToolSetupFile transferSetupHead(int32_t memorySize, bool linesAfterBlank = false);
+    ToolSetupFile transferSetupHead(int32_t memorySize, bool sizeAfterBlank);
     void runTool(const char* name);
     void writeDecompileSetup(bool withFirmware);
     bool sdBracket() const;
@@ -147,6 +143,8 @@ private:
 // `exeFolder` less one (the translator ends the file with an empty line);
 // -1 for an empty file. Throws ToolError when the file cannot be read.
 int32_t CountCompiledLines(const QString& exeFolder);
+// A number after a blank: " 1275" (a negative number keeps its sign).
+std::string numberAfterBlank(int32_t value);
 
 // The device number in a "DN" reply: the two characters after the family's
 // model word, when they are digits.

@@ -25,6 +25,8 @@ bool ParamGate::open(const ParamContext& c) const
         return false;
     if (!notVersion.empty() && c.versionText == notVersion)
         return false;
+    if (c.firmware >= below)
+        return false;
     return true;
 }
 
@@ -45,6 +47,17 @@ bool allDigits(const std::string& s, size_t from, size_t to)
         if (s[i] < '0' || s[i] > '9')
             return false;
     return true;
+}
+
+// A bit of a mask as the sheet holds it: a check box, or a list's entry.
+bool bitSet(const ParamSheet& sheet, const MaskBit& b)
+{
+    return b.entry.empty() ? sheet.checked(b.control) : sheet.text(b.control) == b.entry;
+}
+
+std::string twoDigits(int32_t n)
+{
+    return std::string(n < 10 ? "0" : "") + std::to_string(n);
 }
 
 std::string trimmed(const std::string& s)
@@ -123,9 +136,10 @@ void ParamEngine::applyOpening()
     }
     if (!table_.deviceIdControl.empty()) {
         sheet_.setItems(table_.deviceIdControl, ids);
-        sheet_.select(table_.deviceIdControl, ids.front());
+        if (table_.deviceIdPreselected)
+            sheet_.select(table_.deviceIdControl, ids.front());
     }
-    if (!table_.baudControl.empty() && sheet_.has(table_.baudControl)) {
+    if (!table_.baudRates.empty() && !table_.baudControl.empty() && sheet_.has(table_.baudControl)) {
         sheet_.setItems(table_.baudControl, table_.baudRates);
         sheet_.select(table_.baudControl, table_.baudRates.front());
     }
@@ -157,7 +171,8 @@ bool ParamEngine::ReadDeviceParams()
     sheet_.loaded = false;
     context_.versionText.clear();
     bool skipping = false;
-    std::string unusable;
+    std::string unusable;  // readGoesOn: the queries told at the end
+    bool complete = true;
     for (const auto& step : table_.read) {
         if (skipping && step.skippable)
             continue;
@@ -181,6 +196,10 @@ bool ParamEngine::ReadDeviceParams()
                 unusable += (unusable.empty() ? "" : ", ") + step.query;  // the link has told it
                 continue;
             }
+            if (!step.checked) {
+                complete = false;
+                continue;
+            }
             host_.linkLost();
             host_.tell("Communication Error!");
             return false;
@@ -189,18 +208,42 @@ bool ParamEngine::ReadDeviceParams()
             skipping = true;
             continue;
         }
+        const std::string& changed = step.onChange.empty() ? std::string() : step.targets.front().control;
+        const int before = changed.empty() ? 0 : sheet_.state(changed);
         if ((!reply.empty() && reply[0] == '?') || !apply(step, reply)) {
-            if (!table_.readGoesOn)
+            if (table_.readGoesOn) {
+                unusable += (unusable.empty() ? "" : ", ") + step.query;
+                continue;
+            }
+            if (step.checked)
                 return unexpected(step.query, reply);
-            unusable += (unusable.empty() ? "" : ", ") + step.query;
+            complete = false;
+            continue;
         }
+        if (!changed.empty() && sheet_.state(changed) != before)
+            sendChange(step.onChange, sheet_.checked(changed));
     }
     if (!unusable.empty()) {
         host_.tell("No usable reply to " + unusable + "; those controls keep their values.");
         return false;
     }
     sheet_.loaded = true;
-    return true;
+    return complete;
+}
+
+void ParamEngine::sendChange(const std::string& command, bool on)
+{
+    std::string reply;
+    send_(command + (on ? "1" : "0"), reply);
+}
+
+void ParamEngine::checkChanged(const std::string& control)
+{
+    for (const auto& step : table_.read)
+        if (!step.onChange.empty() && !step.targets.empty() && step.targets.front().control == control) {
+            sendChange(step.onChange, sheet_.checked(control));
+            return;
+        }
 }
 
 bool ParamEngine::apply(const ReadStep& step, const std::string& reply)
@@ -238,13 +281,35 @@ bool ParamEngine::apply(const ReadStep& step, const std::string& reply)
             return false;
         sheet_.setState(target, *number);
         return true;
-    case ReadUse::Mask:
+    case ReadUse::Mask: {
         if (!number)
             return false;
-        for (const auto& t : step.targets)
-            if (t.gate.open(context_))
+        std::vector<std::string> chosen;
+        for (const auto& t : step.targets) {
+            if (!t.gate.open(context_))
+                continue;
+            if (t.entry.empty()) {
                 sheet_.setChecked(t.control, BitAnd(*number, t.bit) != 0);
+            } else if (std::find(chosen.begin(), chosen.end(), t.control) == chosen.end() &&
+                       (t.bit == 0 || BitAnd(*number, t.bit) != 0)) {
+                sheet_.select(t.control, t.entry);
+                chosen.push_back(t.control);
+            }
+        }
         return true;
+    }
+    case ReadUse::NonZero:
+        if (!number)
+            return false;
+        sheet_.setChecked(target, *number != 0);
+        return true;
+    case ReadUse::DeviceIndex: {
+        if (reply.size() < 4)
+            return false;
+        const std::string digits = reply[3] == '0' ? reply.substr(4, 1) : reply.substr(3, 2);
+        const auto n = parseInt32(digits);
+        return n && allDigits(digits, 0, digits.size()) && *n <= 99 && sheet_.select(target, twoDigits(*n));
+    }
     case ReadUse::BaudCode:
         if (!number)
             return false;
@@ -316,6 +381,8 @@ bool ParamEngine::DownloadSAP()
                    "Write them to the controller all the same?",
                    "Down"))
         return false;
+    if (table_.downByProcedures)
+        return downByProcedures();
     for (const auto& step : table_.down) {
         if (!step.gate.open(context_))
             continue;
@@ -396,7 +463,7 @@ int32_t ParamEngine::maskOf(const std::vector<MaskBit>& bits, bool tellConflicts
 {
     int32_t mask = 0;
     for (const auto& b : bits) {
-        if (!b.gate.open(context_) || !sheet_.checked(b.control))
+        if (!b.gate.open(context_) || !bitSet(sheet_, b))
             continue;
         if (!b.conflict.empty() && sheet_.checked(b.conflict)) {
             if (tellConflicts)
@@ -447,15 +514,91 @@ bool ParamEngine::runWrite(const WriteStep& step)
         return writeSync(step);
     case WriteKind::Store:
         return exchange(step.command, reply);
-    case WriteKind::Mask:
-        return exchange(step.command + std::to_string(maskOf(step.bits, true)), reply);
     case WriteKind::FlagNotClear:
         return exchange(step.command + (sheet_.state(step.control) != 0 ? "1" : "0"), reply);
     case WriteKind::PolarityWord:
         return writePolarityWord(step);
     case WriteKind::IpAddress:
         return writeIpAddress(step);
+    case WriteKind::Query:
+    case WriteKind::Mask:
+    case WriteKind::Switch:
+    case WriteKind::DeviceName: {
+        std::string command;
+        return commandOf(step, command) && exchange(command, reply);
     }
+    }
+    return false;
+}
+
+// The command of a one-exchange step; false when there is none to send.
+bool ParamEngine::commandOf(const WriteStep& step, std::string& command)
+{
+    switch (step.kind) {
+    case WriteKind::Flag:
+        command = step.command + (sheet_.checked(step.control) ? "1" : "0");
+        return true;
+    case WriteKind::BoxText:
+        command = step.command + sheet_.text(step.control);
+        return true;
+    case WriteKind::PaddedMask:
+        command = step.command + " " + std::to_string(maskOf(step.bits, true));
+        return true;
+    case WriteKind::Mask:
+        command = step.command + std::to_string(maskOf(step.bits, true));
+        return true;
+    case WriteKind::Switch:
+        command = sheet_.checked(step.control) ? step.command : step.offCommand;
+        return true;
+    case WriteKind::DeviceName: {
+        const std::string& number = sheet_.text(table_.deviceIdControl);
+        if (number.size() != 2 || !allDigits(number, 0, 2))
+            return false;
+        command = "DN=" + table_.modelWord + number;
+        return true;
+    }
+    case WriteKind::Store:
+    case WriteKind::Query:
+        command = step.command;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ParamEngine::downByProcedures()
+{
+    std::vector<std::string> unwritten;
+    int ended = 0;  // the procedure a failure ended
+    for (const auto& step : table_.down) {
+        if (!step.gate.open(context_) || (step.procedure != 0 && step.procedure == ended))
+            continue;
+        std::string command, reply;
+        if (!commandOf(step, command)) {
+            unwritten.push_back(step.kind == WriteKind::DeviceName ? "DN= (no device number is selected)"
+                                                                   : step.command);
+            continue;
+        }
+        if (send_(command, reply) < 0) {
+            unwritten.push_back(command);
+            if (step.checked) {
+                host_.linkLost();
+                host_.tell("Communication Error!");
+                ended = step.procedure;
+            }
+            continue;
+        }
+        if (!reply.empty() && reply[0] == '?')
+            unwritten.push_back(command + " (" + reply + ")");
+    }
+    if (unwritten.empty()) {
+        host_.tell("Downloaded!");
+        return true;
+    }
+    std::string text = "Not every parameter was written:";
+    for (const auto& c : unwritten)
+        text += "\r\n" + c;
+    host_.tell(text);
     return false;
 }
 

@@ -39,12 +39,16 @@ public:
     // that stops leaves the controls it did not reach as they were and the
     // sheet marked as not loaded.
     bool ReadDeviceParams();
-    // The Down sequence; true when "STORE" was accepted, or for a sequence
-    // without "STORE" when every exchange succeeded ("Downloaded!" told).
+    // The Down sequence; true when "STORE" was accepted, for a sequence
+    // without "STORE" when every exchange succeeded ("Downloaded!" told), or
+    // by procedures when every write was accepted.
     bool DownloadSAP();
-    // "STORE" alone: "Flash written!" for the reply "OK", otherwise "Error
-    // setting flash!".
+    // "STORE" alone; true when it was accepted. Where the table judges the
+    // reply: "Flash written!" for "OK", otherwise "Error setting flash!".
     bool StoreFlash();
+    // The operator changed a check box: sends its command at once, if it
+    // has one (ReadStep::onChange).
+    void checkChanged(const std::string& control);
     // The first box Down would send that is not a number of its form, or
     // an empty text when all are.
     std::string firstInvalidBox() const;
@@ -63,6 +67,9 @@ private:
     bool writePolarityWord(const WriteStep& step);
     bool writeIpAddress(const WriteStep& step);
     bool refusedUnloaded();
+    bool downByProcedures();
+    bool commandOf(const WriteStep& step, std::string& command);
+    void sendChange(const std::string& command, bool on);
     int32_t maskOf(const std::vector<MaskBit>& bits, bool tellConflicts);
 
     const ParamTable& table_;

@@ -28,6 +28,7 @@ struct ParamGate {
     int32_t baseFrom = kAnyFirmwareNumber;  // on the base model: firmware from this on
     int32_t anyFrom = kAnyFirmwareNumber;   // on every model: firmware from this on
     std::string notVersion;                 // not when the version text is exactly this
+    int32_t below = std::numeric_limits<int32_t>::max();  // on every model: firmware below this
 
     bool open(const ParamContext& c) const;
 };
@@ -45,12 +46,17 @@ enum class ReadUse {
     BaudCode,       // 1..5 select the rates, any other number the first
     SyncCondition,  // 1 "=", 2 ">", 3 "<", 4 "I" where offered; others leave it
     SyncEnable,     // checked when the number is 1 or 2
+    NonZero,        // checked when the number is not 0
+    DeviceIndex,    // character 4, or 4 and 5 when 4 is not "0", is the number 0..99 of the entry
 };
 
 struct ReadTarget {
     std::string control;
     int32_t bit = 0;  // Mask
     ParamGate gate{};  // Mask: the bit is read only where this opens
+    // Mask on a list: the first of the list's targets whose bit is set (or
+    // whose bit is 0) chooses its entry.
+    std::string entry = {};
 };
 
 struct ReadStep {
@@ -68,6 +74,12 @@ struct ReadStep {
     bool skippable = false;
     // Where the gate is shut the query still goes out; its reply is unused.
     bool queryWhenShut = false;
+    // False: a failure or an unusable reply neither stops the read nor is
+    // told (the control keeps its value); the read then counts as incomplete.
+    bool checked = true;
+    // A check box whose state this read changes sends this command with "1"
+    // or "0" at once (also when the operator clicks it); its result is not used.
+    std::string onChange;
 };
 
 // The form of a box's text inside a command.
@@ -86,6 +98,8 @@ struct MaskBit {
     // told when it is not, and the bit stays clear.
     std::string conflict;
     std::string conflictMessage;
+    // The bit of a list's entry: set while the list `control` shows it.
+    std::string entry = {};
 };
 
 enum class WriteKind {
@@ -108,6 +122,9 @@ enum class WriteKind {
     // differs from the one read (`readFirst` names the field that holds
     // it), after the operator confirms it.
     IpAddress,
+    Query,        // `command` alone (its reply is not used)
+    Switch,       // `command` when the check box `control` is set, else `offCommand`
+    DeviceName,   // "DN=" + word + the device number, only while two digits are selected
 };
 
 struct WriteStep {
@@ -126,6 +143,11 @@ struct WriteStep {
     std::vector<std::string> controls;
     // SyncOutput: position and pulse sent as typed (in `form`), not rounded.
     bool syncAsTyped = false;
+    std::string offCommand;  // Switch
+    // A Down by procedures: a failed exchange of a checked step is told and
+    // ends its procedure (the steps of the same number > 0 that follow).
+    bool checked = true;
+    int procedure = 0;
 };
 
 // The sync condition list's texts and their codes.
@@ -170,6 +192,14 @@ struct ParamTable {
     // StoreFlash judges the reply: "OK" is told "Flash written!", anything
     // else "Error setting flash!" (otherwise only a failed exchange is told).
     bool storeJudgesReply = false;
+    // The device number list shows its first entry until a read or a file
+    // chooses one (false: none).
+    bool deviceIdPreselected = true;
+    // Down as procedures (WriteStep::procedure): a failure ends only its
+    // procedure and the rest goes on; nothing is stored ("STORE" is its own
+    // button); "Downloaded!" only when every exchange was answered and
+    // accepted.
+    bool downByProcedures = false;
 };
 
 // True for a dotted IPv4 address: four numbers 0 to 255 of one to three digits.

@@ -3,6 +3,10 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
 #include "common/params/paramengine.h"
 
 namespace kinovar {
@@ -24,6 +28,27 @@ struct LineChange {
     int32_t number = 0;
 };
 
+std::string numberText(const ParLine& line, int32_t value)
+{
+    return line.plain ? std::to_string(value) : parNumber(value);
+}
+
+// The device number a DeviceIndex line names, if any.
+std::optional<int32_t> deviceIndexOf(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    const std::string digits = text[0] == '0' ? text.substr(1, 1) : text.substr(0, 2);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoi(digits);
+}
+
+std::string twoDigits(int32_t n)
+{
+    return std::string(n < 10 ? "0" : "") + std::to_string(n);
+}
+
 }  // namespace
 
 std::string parNumber(int32_t value)
@@ -38,22 +63,24 @@ std::vector<std::string> parLines(const ParamSheet& sheet, const ParLayout& layo
     for (const auto& line : layout) {
         switch (line.kind) {
         case ParLine::Kind::Text:
+        case ParLine::Kind::DeviceIndex:
             lines.push_back(sheet.text(line.control));
             break;
         case ParLine::Kind::Check:
-            lines.push_back(line.bareNumber ? std::to_string(sheet.state(line.control))
-                                            : parNumber(sheet.state(line.control)));
+            lines.push_back(numberText(line, sheet.state(line.control)));
             break;
         case ParLine::Kind::Mask: {
             int32_t sum = 0;
-            for (const auto& b : line.bits)
-                if (b.gate.open(context) && sheet.checked(b.control))
+            for (const auto& b : line.bits) {
+                const bool set = b.entry.empty() ? sheet.checked(b.control) : sheet.text(b.control) == b.entry;
+                if (b.gate.open(context) && set)
                     sum |= b.value;
-            lines.push_back(line.bareNumber ? std::to_string(sum) : parNumber(sum));
+            }
+            lines.push_back(numberText(line, sum));
             break;
         }
         case ParLine::Kind::Code:
-            lines.push_back(parNumber(codeOf(line, sheet.text(line.control))));
+            lines.push_back(numberText(line, codeOf(line, sheet.text(line.control))));
             break;
         }
     }
@@ -61,7 +88,7 @@ std::vector<std::string> parLines(const ParamSheet& sheet, const ParLayout& layo
 }
 
 int applyParLines(ParamSheet& sheet, const ParLayout& layout, const ParamContext& context,
-                  const std::vector<std::string>& lines)
+                  const std::vector<std::string>& lines, bool extraLinesIgnored)
 {
     std::vector<LineChange> changes;
     for (size_t i = 0; i < layout.size(); ++i) {
@@ -74,6 +101,11 @@ int applyParLines(ParamSheet& sheet, const ParLayout& layout, const ParamContext
             const ParamField& f = sheet.field(line.control);
             if (f.kind == ParamField::Kind::Choice && !sheet.offers(line.control, change.text))
                 return lineNumber;
+        } else if (line.kind == ParLine::Kind::DeviceIndex) {
+            const auto n = deviceIndexOf(lines[i]);
+            if (!n || !sheet.offers(line.control, twoDigits(*n)))
+                return lineNumber;
+            change.text = twoDigits(*n);
         } else {
             const auto n = replyNumber(lines[i]);
             if (!n)
@@ -86,7 +118,7 @@ int applyParLines(ParamSheet& sheet, const ParLayout& layout, const ParamContext
         }
         changes.push_back(change);
     }
-    if (lines.size() > layout.size())
+    if (lines.size() > layout.size() && !extraLinesIgnored)
         return int(layout.size()) + 1;
 
     for (const auto& c : changes) {
@@ -98,14 +130,27 @@ int applyParLines(ParamSheet& sheet, const ParLayout& layout, const ParamContext
             else
                 sheet.setText(line.control, c.text);
             break;
+        case ParLine::Kind::DeviceIndex:
+            sheet.select(line.control, c.text);
+            break;
         case ParLine::Kind::Check:
             sheet.setState(line.control, c.number);
             break;
-        case ParLine::Kind::Mask:
-            for (const auto& b : line.bits)
-                if (b.gate.open(context))
+        case ParLine::Kind::Mask: {
+            std::vector<std::string> chosen;
+            for (const auto& b : line.bits) {
+                if (!b.gate.open(context))
+                    continue;
+                if (b.entry.empty()) {
                     sheet.setChecked(b.control, (c.number & b.value) != 0);
+                } else if (std::find(chosen.begin(), chosen.end(), b.control) == chosen.end() &&
+                           (b.value == 0 || (c.number & b.value) != 0)) {
+                    sheet.select(b.control, b.entry);
+                    chosen.push_back(b.control);
+                }
+            }
             break;
+        }
         case ParLine::Kind::Code: {
             bool known = false;
             for (const auto& code : line.codes)

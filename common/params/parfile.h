@@ -25,6 +25,10 @@ struct ParLine {
         Check,  // the box's state: 0, 1 or 2
         Mask,   // the sum of the values of the set boxes among `bits` (model gates apply)
         Code,   // the list's entry as its code in `codes`, 0 for any other
+        // The device number list: written as its entry; read as the number
+        // in the first character when that is not "0" and the second, or
+        // else in the second alone ("07" and "7" both choose "07").
+        DeviceIndex,
     };
     Kind kind = Kind::Text;
     std::string control;
@@ -33,18 +37,19 @@ struct ParLine {
     // Code: the entry an unknown number selects on opening; empty leaves
     // the list as it was.
     std::string fallback;
-    // Check and Mask: the number alone ("5"), without the blanks around it.
-    bool bareNumber = false;
+    // Numbers without the blanks around them ("1", "419").
+    bool plain = false;
 };
 using ParLayout = std::vector<ParLine>;
 
 // The lines of the file for the sheet as it stands.
 std::vector<std::string> parLines(const ParamSheet& sheet, const ParLayout& layout, const ParamContext& context);
 // The 1-based number of the first line that cannot be applied (a missing
-// line past the end, or the first extra one), or 0 when all can; applies
-// them all only then.
+// line past the end, or the first extra one unless `extraLinesIgnored`), or
+// 0 when all can; applies them all only then. Mask bits of a list choose
+// its entry: the first of them whose bit is set, or whose bit is 0.
 int applyParLines(ParamSheet& sheet, const ParLayout& layout, const ParamContext& context,
-                  const std::vector<std::string>& lines);
+                  const std::vector<std::string>& lines, bool extraLinesIgnored = false);
 
 // A number as the file writes it: " 5 ", "-3 ".
 std::string parNumber(int32_t value);

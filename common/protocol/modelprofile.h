@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/protocol/programtoolrules.h"
 #include "common/protocol/statusdecode.h"
 
 namespace kinovar {
@@ -120,6 +121,7 @@ struct ModelFamily {
     ModelProfile unlistedModel;
     MemoryProbe memoryProbe;
     std::vector<std::string> stopList;  // sent before the program memory changes
+    FamilyToolRules toolRules;           // how programs go to the tools
     std::vector<PollItem> pollSchedule;
     int slowSteps = 0;                  // steps in the slow rotation
     // Position, encoder and speed lists longer than the axes end on the

@@ -194,9 +194,11 @@ TEST_F(Kn7Program, DownloadUploadAndClearHandTheLinkToTheToolAndStartUpAgain)
     ASSERT_FALSE(tool.empty());
     EXPECT_EQ(tool.front(), "SA0=" + compiled[0]);
     const auto mem = memory();
-    for (size_t i = 0; i < compiled.size(); ++i)
-        if (!compiled[i].empty())
+    for (size_t i = 0; i < compiled.size(); ++i) {
+        if (!compiled[i].empty()) {
             EXPECT_EQ(mem.at(long(i)), compiled[i]) << i;
+        }
+    }
     expectStartUpAgain();
 
     // Upload into an emptied editor: stops first, the tool reads the memory,

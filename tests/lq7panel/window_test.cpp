@@ -131,7 +131,7 @@ TEST_P(MainScreen, StartsPollsMovesAndSwitches)
     // At firmware 120 only LQ7Panel keeps "XThread" gated.
     EXPECT_EQ(child<QPushButton>("Command18")->property("gateAllows").toBool(), c.edition.startup == StartupOrder::Lf3);
     EXPECT_TRUE(child<QPushButton>("ChangePos")->isEnabled());
-    EXPECT_FALSE(child<QPushButton>("Setup")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("Setup")->isEnabled());
     EXPECT_TRUE(messages_.shown.isEmpty()) << messages_.shown.join('|').toStdString();
 
     // One tick: the 21 commands in order, painted.

@@ -166,7 +166,7 @@ TEST(TwoAxisProgramOperations, DownloadAndClearWorkOnTheFamilysData)
         EXPECT_EQ(setup->value("OPE"), step.operation);
         EXPECT_EQ(setup->value("MOD"), "KVR-LF3-SA");
         EXPECT_EQ(setup->value("DEV"), "05");
-        EXPECT_EQ(setup->value("LIN"), "1275");
+        EXPECT_EQ(setup->value("LIN"), " 1275");  // the 2-axis size goes out after a blank
 
         step.memoryAfter();
 

@@ -1,0 +1,178 @@
+// The parameter window of both editions over RS-485 and USB, opened from
+// the main screen's "Setup": the read on opening, the S-curve box sending at
+// once, Down, Store after its question, Save and Open of the 43-line file
+// (Open sends nothing), Upload; the main screen polls on afterwards.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "common/params/parfile.h"
+#include "lq7_fixture.h"
+
+using namespace kinovar;
+using namespace kinovar::sim;
+using namespace kinovar::test;
+
+namespace {
+
+using Commands = std::vector<std::string>;
+
+class SetupWindow : public TwoAxisScreenTest {};
+
+INSTANTIATE_TEST_SUITE_P(Editions, SetupWindow, ::testing::ValuesIn(kTwoAxisCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+template <class T>
+T* in(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(c) << name;
+    return c;
+}
+
+}  // namespace
+
+TEST_P(SetupWindow, ReadsWritesStoresAndFilesTheParameters)
+{
+    plug(120);
+    device_->withState([](SimState& s) {
+        s.params["POLX"] = "16099";
+        s.params["JV1"] = "77";
+        s.params["SLOAD"] = "1";
+    });
+    open();
+    const QString par = dir_.path() + "/setup.par";
+    bool ran = false;
+    whenModal([&](QWidget* w) {
+        ran = true;
+        EXPECT_EQ(w->objectName(), "SetupParam");
+        EXPECT_EQ(w->windowTitle(), "Setup Parameters");
+        const Commands read = sentByUs();
+        ASSERT_GE(read.size(), 4u);
+        EXPECT_EQ(Commands(read.begin(), read.begin() + 4), (Commands{"DOBOOT", "EOBOOT", "IERR", "HCAX"}));
+        EXPECT_EQ(read.back(), "POLY");
+        EXPECT_EQ(in<QLineEdit>(w, "JoyMaxSpdX")->text(), "77");
+        EXPECT_EQ(in<QComboBox>(w, "Encoder")->currentText(), "4X");
+        EXPECT_EQ(in<QComboBox>(w, "DeviceName")->currentText(), "05");
+        EXPECT_TRUE(in<QCheckBox>(w, "Sload")->isChecked());
+        // "Auto Run 1" exists from firmware 115 in LF3Panel, 122 in LQ7Panel.
+        EXPECT_EQ(in<QCheckBox>(w, "Sload1")->isEnabled(), edition().params.autoRunWordReadFrom <= 120);
+
+        // The S-curve box sends its command as soon as the operator clicks it.
+        restart();
+        in<QCheckBox>(w, "scvy")->click();
+        EXPECT_EQ(sentByUs(), Commands{"SCVY=1"});
+
+        // Down writes every parameter; nothing is stored in flash.
+        restart();
+        in<QLineEdit>(w, "JoyMaxSpdX")->setText("88");
+        in<QPushButton>(w, "DownloadSAP")->click();
+        EXPECT_EQ(shown(), "Downloaded!");
+        EXPECT_EQ(sentByUs().front(), "SLOAD= 1");
+        EXPECT_EQ(device_->withState([](SimState& s) { return s.params["JV1"] + "/" + s.params["SCVY"]; }), "88/1");
+        EXPECT_TRUE(device_->withState([](SimState& s) { return s.flash.empty(); }));
+
+        // Store asks first; Cancel sends nothing, OK stores.
+        restart();
+        messages_.answers = {Answer::Cancel, Answer::Ok};
+        in<QPushButton>(w, "StoreFlash")->click();
+        EXPECT_TRUE(sentByUs().empty());
+        in<QPushButton>(w, "StoreFlash")->click();
+        EXPECT_EQ(sentByUs(), Commands{"STORE"});
+        EXPECT_EQ(messages_.shown.value(0), "Store Data to Flash?");
+        EXPECT_EQ(device_->withState([](SimState& s) { return s.flash["JV1"]; }), "88");
+
+        // Save, change, Open: the file puts the window back, silently.
+        restart();
+        messages_.files = {par, par};
+        in<QPushButton>(w, "SaveParameters")->click();
+        EXPECT_EQ(shown(), "Save Parameters to file done!");
+        std::vector<std::string> lines;
+        ASSERT_TRUE(readParFile(par, lines));
+        ASSERT_EQ(lines.size(), 43u);
+        EXPECT_EQ(lines[0], "16099");
+        EXPECT_EQ(lines[4], "05");
+        EXPECT_EQ(lines[28], "88");
+        in<QLineEdit>(w, "JoyMaxSpdX")->setText("1");
+        in<QCheckBox>(w, "scvy")->setChecked(false);
+        restart();
+        in<QPushButton>(w, "OpenParameters")->click();
+        EXPECT_EQ(in<QLineEdit>(w, "JoyMaxSpdX")->text(), "88");
+        EXPECT_TRUE(in<QCheckBox>(w, "scvy")->isChecked());
+        EXPECT_TRUE(sentByUs().empty()) << "opening a file sends nothing";
+        EXPECT_EQ(shown(), "");
+        const std::string model = edition().modelName;
+        EXPECT_EQ(messages_.titles.join('|').toStdString(),
+                  "Store To Flash|Store To Flash|Save " + model + " Parameters As|Open " + model + " Parameter File");
+
+        // Upload reads everything again.
+        restart();
+        in<QPushButton>(w, "UploadSAP")->click();
+        EXPECT_EQ(shown(), "Uploaded!");
+        EXPECT_EQ(in<QLineEdit>(w, "JoyMaxSpdX")->text(), "88");
+        in<QPushButton>(w, "Close")->click();
+    });
+    click("Setup");
+    EXPECT_TRUE(ran);
+
+    // The main screen polls on.
+    restart();
+    screen_->Timer1_Timer();
+    EXPECT_EQ(sentByUs().size(), 21u);
+    EXPECT_TRUE(screen_->PanelLinkUp());
+}
+
+// LF3Panel at firmware 113: the opening gates, the boot boxes showing "0",
+// the global homing pair enabled with "Text1", "SLOAD" read first.
+class Lf3OldFirmware : public TwoAxisScreenTest {};
+INSTANTIATE_TEST_SUITE_P(Editions, Lf3OldFirmware, ::testing::Values(kTwoAxisCases[3]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(Lf3OldFirmware, GatesOnOpening)
+{
+    plug(113);
+    open();
+    bool ran = false;
+    whenModal([&](QWidget* w) {
+        ran = true;
+        EXPECT_EQ(sentByUs().front(), "SLOAD");
+        for (const char* name : {"EOPOL", "DOPOL", "DIPOL", "SAErrPolHigh", "DOBOOT", "EOBOOT", "ignore", "LCAX",
+                                 "HCAY", "RZ", "EnaDec", "Sload1"})
+            EXPECT_FALSE(in<QWidget>(w, name)->isEnabled()) << name;
+        EXPECT_EQ(in<QLineEdit>(w, "DOBOOT")->text(), "0");
+        EXPECT_EQ(in<QLineEdit>(w, "LCAX")->text(), "0");
+        EXPECT_TRUE(in<QLineEdit>(w, "LCA")->isEnabled());
+        EXPECT_EQ(in<QLineEdit>(w, "HCA")->text(), "Text1");
+        EXPECT_EQ(in<QComboBox>(w, "DeviceName")->currentText(), "05");
+        in<QPushButton>(w, "Close")->click();
+    });
+    click("Setup");
+    EXPECT_TRUE(ran);
+}
+
+// With no controller found (firmware 0, link down) every gate before the
+// first examined read still applies; the link sends nothing and answers
+// nothing, so the read stops there with one message.
+class Lf3NoController : public TwoAxisScreenTest {};
+INSTANTIATE_TEST_SUITE_P(Editions, Lf3NoController, ::testing::Values(kTwoAxisCases[2]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(Lf3NoController, GatesApplyAndTheFailureIsToldOnce)
+{
+    plug();
+    open();
+    session().setLinkUp(false);
+    session().FirmwareVersion = 0;
+    bool ran = false;
+    whenModal([&](QWidget* w) {
+        ran = true;
+        for (const char* name : {"SAErrPolHigh", "DOBOOT", "LCAX", "RZ", "Sload1"})
+            EXPECT_FALSE(in<QWidget>(w, name)->isEnabled()) << name;
+        EXPECT_EQ(in<QLineEdit>(w, "EOBOOT")->text(), "0");
+        EXPECT_EQ(shown(), "Unexpected reply to SLOAD: ");
+        EXPECT_TRUE(sentByUs().empty());
+        in<QPushButton>(w, "Close")->click();
+    });
+    click("Setup");
+    EXPECT_TRUE(ran);
+}
