@@ -1,5 +1,9 @@
 #include "commonui/windowfit.h"
 
+#include <QStyle>
+
+#include <QScrollArea>
+
 #include <QScreen>
 #include <QWidget>
 
@@ -77,6 +81,12 @@ void fitToScreen(QWidget* window, const QSize& wanted, int scrollBar)
         window->setGeometry(fit.geometry);
     else
         window->resize(fit.geometry.size());
+}
+
+void fitToScreen(QWidget* window, const QScrollArea* scroll)
+{
+    fitToScreen(window, scroll->widget()->sizeHint(),
+                window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll));
 }
 
 }  // namespace kinovar

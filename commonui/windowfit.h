@@ -10,6 +10,8 @@
 
 class QWidget;
 
+class QScrollArea;
+
 namespace kinovar {
 
 struct WindowFit {
@@ -34,5 +36,8 @@ WindowFit fitWindow(const QSize& wanted, const QRect& available, const QMargins&
 // fitWindow says, centred on its owner window where it has one; otherwise
 // its placement is left as it was.
 void fitToScreen(QWidget* window, const QSize& wanted, int scrollBar = 0);
+// The same for a window whose content is the page of `scroll`: the page's
+// size hint is wanted, with room for the scroll area's bars.
+void fitToScreen(QWidget* window, const QScrollArea* scroll);
 
 }  // namespace kinovar

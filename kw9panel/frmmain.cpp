@@ -609,8 +609,7 @@ void Kw9Main::showEvent(QShowEvent* event)
 {
     if (!fitted_) {
         fitted_ = true;
-        fitToScreen(this, scroll_->widget()->sizeHint(),
-                    style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_));
+        fitToScreen(this, scroll_);
     }
     QDialog::showEvent(event);
 }
