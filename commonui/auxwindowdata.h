@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/engines/devicesession.h"
@@ -26,9 +27,31 @@ struct AuxWindowData {
     int variableCount = 100;
     std::vector<VariableGroup> variableGroups{{QStringLiteral("Volatile Variables"), 0, 49},
                                               {QStringLiteral("Non-Volatile Variables"), 50, 99}};
+    // Variables read a timer tick (each tick goes on from where the last
+    // stopped).
+    int variablesPerTick = 1;
+    // A failed variable exchange empties its box and the poll goes on (the
+    // link has told the operator); otherwise the poll stops and tells.
+    bool variablePollGoesOn = false;
+    // F1 in the variables' command box recalls the last command, and Enter
+    // on an empty box sends nothing; otherwise Enter sends the box as it is.
+    bool variableRecall = false;
     // Program threads 0 to threads-1.
     int threads = 4;
     QString threadCaption = QStringLiteral("Multi-Thread Control");
+    // The thread poll reads every counter ("SPC" n) before every state.
+    bool threadCountersFirst = false;
+    // Not empty: each thread's axis letter ("XYZU"); Stop and Pause then
+    // send "ABORT" and the letter. Empty: Stop alone sends "ABORT".
+    std::string threadAbortAxes;
+    // The terminal's address box only shows the controller's address (the
+    // launcher fills it; caption "IP:"), and the log reads ">" and the
+    // command, then the reply alone. Otherwise the box is the device ID
+    // ("ID:") that addresses an RS-485 bus.
+    bool terminalShowsAddress = false;
+    // The program editor starts from a copy of the main screen's program and
+    // hands it back on "Close"; otherwise it starts empty and keeps its text.
+    bool editorSharesMainText = true;
 };
 
 }  // namespace kinovar

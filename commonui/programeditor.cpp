@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "common/engines/programops.h"
+#include "commonui/messageservice.h"
 #include "commonui/programfile.h"
 #include "commonui/programtextbox.h"
 
@@ -13,8 +14,15 @@ namespace kinovar {
 
 ProgramEdit2::ProgramEdit2(DeviceSession& session, const ModelFamily& family, QPlainTextEdit& mainProgram,
                            MemorySize memorySize, QWidget* parent)
+    : ProgramEdit2(session, family, mainProgram, std::move(memorySize), AuxWindowData{}, ProgramToolRules{}, parent)
+{
+}
+
+ProgramEdit2::ProgramEdit2(DeviceSession& session, const ModelFamily& family, QPlainTextEdit& mainProgram,
+                           MemorySize memorySize, const AuxWindowData& data, ProgramToolRules rules,
+                           QWidget* parent)
     : QDialog(parent), session_(session), family_(family), mainProgram_(mainProgram),
-      memorySize_(std::move(memorySize))
+      memorySize_(std::move(memorySize)), sharesMainText_(data.editorSharesMainText), rules_(std::move(rules))
 {
     setObjectName(QStringLiteral("ProgramEdit2"));
     setWindowTitle(QStringLiteral("Program Editor"));
@@ -45,33 +53,41 @@ ProgramEdit2::ProgramEdit2(DeviceSession& session, const ModelFamily& family, QP
     layout->addLayout(row);
     setFixedSize(sizeHint());
 
-    // Load: a copy of the main screen's text.
-    setProgramBoxText(*OrgProgram, programBoxText(mainProgram_));
+    // Load: a copy of the main screen's text, or an empty editor.
+    if (sharesMainText_)
+        setProgramBoxText(*OrgProgram, programBoxText(mainProgram_));
 }
 
 void ProgramEdit2::Command1_Click()
 {
     PlainTextProgramBox box(*OrgProgram);
-    ProgramOperations(session_, family_).CompileProgramText(box);
+    ProgramOperations(session_, family_, rules_).CompileProgramText(box);
 }
 
 void ProgramEdit2::DownloadSAP_Click()
 {
+    if (!comStatus) {
+        showMessage(this, QStringLiteral("Communication not open!"));
+        return;
+    }
     if (const auto size = memorySize_())
-        ProgramOperations(session_, family_).DownloadProgram(*size);
+        ProgramOperations(session_, family_, rules_).DownloadProgram(*size);
 }
 
 void ProgramEdit2::UploadSAP_Click()
 {
+    if (!comStatus)
+        return;
     if (const auto size = memorySize_()) {
         PlainTextProgramBox box(*OrgProgram);
-        ProgramOperations(session_, family_).UploadProgramText(box, *size);
+        ProgramOperations(session_, family_, rules_).UploadProgramText(box, *size);
     }
 }
 
 void ProgramEdit2::Close_Click()
 {
-    setProgramBoxText(mainProgram_, programBoxText(*OrgProgram));
+    if (sharesMainText_)
+        setProgramBoxText(mainProgram_, programBoxText(*OrgProgram));
     accept();
 }
 

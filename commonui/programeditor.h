@@ -9,6 +9,9 @@
 #include <functional>
 #include <optional>
 
+#include "common/engines/programops.h"
+#include "commonui/auxwindowdata.h"
+
 class QPlainTextEdit;
 
 namespace kinovar {
@@ -24,6 +27,15 @@ public:
     using MemorySize = std::function<std::optional<int32_t>()>;
     ProgramEdit2(DeviceSession& session, const ModelFamily& family, QPlainTextEdit& mainProgram,
                  MemorySize memorySize, QWidget* parent = nullptr);
+    // A family's editor: whether it shares the main screen's text
+    // (AuxWindowData::editorSharesMainText) and its program-operation rules.
+    ProgramEdit2(DeviceSession& session, const ModelFamily& family, QPlainTextEdit& mainProgram,
+                 MemorySize memorySize, const AuxWindowData& data, ProgramToolRules rules,
+                 QWidget* parent = nullptr);
+
+    // The connected flag the opener sets: false refuses Download with
+    // "Communication not open!" and makes Upload do nothing.
+    bool comStatus = true;
 
     QPlainTextEdit* programBox() const { return OrgProgram; }
 
@@ -37,6 +49,8 @@ private:
     const ModelFamily& family_;
     QPlainTextEdit& mainProgram_;
     MemorySize memorySize_;
+    bool sharesMainText_ = true;
+    ProgramToolRules rules_;
     QPlainTextEdit* OrgProgram = nullptr;
 };
 

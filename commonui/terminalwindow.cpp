@@ -22,8 +22,11 @@ std::string TerminalForm::PreviousCommand;
 TerminalForm::TerminalForm(DeviceSession& session, const AuxWindowData& data, QWidget* parent)
     : QDialog(parent),
       session_(session),
+      showsAddress_(data.terminalShowsAddress),
       link_(session, data.ownLink),
-      log_(session.LinkType != DeviceSession::LinkUsb)
+      log_(showsAddress_ ? TerminalLog::Style::Prompted
+           : session.LinkType != DeviceSession::LinkUsb ? TerminalLog::Style::Addressed
+                                                        : TerminalLog::Style::Usb)
 {
     setObjectName(QStringLiteral("TerminalForm"));
     setWindowTitle(QStringLiteral("Terminal"));
@@ -37,10 +40,11 @@ TerminalForm::TerminalForm(DeviceSession& session, const AuxWindowData& data, QW
     Pad->setMinimumSize(420, 260);
     layout->addWidget(Pad);
     auto* row = new QHBoxLayout;
-    auto* idLabel = new QLabel(QStringLiteral("ID:"), this);
+    auto* idLabel = new QLabel(showsAddress_ ? QStringLiteral("IP:") : QStringLiteral("ID:"), this);
     DeviceID = new QLineEdit(this);
     DeviceID->setObjectName(QStringLiteral("DeviceID"));
-    DeviceID->setFixedWidth(40);
+    DeviceID->setFixedWidth(showsAddress_ ? 120 : 40);
+    DeviceID->setEnabled(!showsAddress_);
     idLabel->setBuddy(DeviceID);
     SendText = new QLineEdit(this);
     SendText->setObjectName(QStringLiteral("SendText"));
@@ -65,6 +69,8 @@ TerminalForm::TerminalForm(DeviceSession& session, const AuxWindowData& data, QW
     setFixedSize(sizeHint());
 
     // Load.
+    if (showsAddress_)
+        return;  // the program's main link; its exchanges tell their own failures
     if (session_.LinkType == DeviceSession::LinkRs485)
         DeviceID->setText(session_.DeviceAddress);
     if (session_.LinkUp() && session_.LinkType == DeviceSession::LinkRs485) {
@@ -78,7 +84,12 @@ TerminalForm::TerminalForm(DeviceSession& session, const AuxWindowData& data, QW
 
 TerminalForm::~TerminalForm() { link_.close(); }
 
-bool TerminalForm::addressed() const { return session_.LinkType != DeviceSession::LinkUsb; }
+bool TerminalForm::addressed() const
+{
+    return !showsAddress_ && session_.LinkType != DeviceSession::LinkUsb;
+}
+
+void TerminalForm::setDeviceAddressText(const QString& address) { DeviceID->setText(address); }
 
 void TerminalForm::setDeviceIdFromDn(const std::string& dnReply)
 {

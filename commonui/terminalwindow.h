@@ -31,6 +31,8 @@ public:
     // The launcher's part on USB: the device number from the "DN" reply
     // (characters 4 to 8) into the ID box, which is then disabled.
     void setDeviceIdFromDn(const std::string& dnReply);
+    // The launcher's part where the box only shows the controller's address.
+    void setDeviceAddressText(const QString& address);
 
     void sendLine();  // Enter in the command box
     void recall();    // F1
@@ -49,6 +51,7 @@ private:
     bool addressed() const;
 
     DeviceSession& session_;
+    bool showsAddress_;
     WindowLink link_;
     TerminalLog log_;
     QString savedAddress_;

@@ -152,7 +152,7 @@ void MultiThread::Timer1_Timer()
         return;
     std::vector<std::optional<ThreadRow>> rows;
     const bool ok = pollThreads([this](const std::string& c, std::string& r) { return send(c, r); },
-                                data_.threads, rows);
+                                data_.threads, rows, data_.threadCountersFirst);
     for (size_t n = 0; n < rows.size(); ++n) {
         if (!rows[n])
             continue;
@@ -171,7 +171,8 @@ void MultiThread::act(ThreadAction action)
         return;
     ReentryGuard guard(busy_);
     const ThreadActionResult r = threadAction(
-        [this](const std::string& c, std::string& rep) { return send(c, rep); }, selectedThread(), action);
+        [this](const std::string& c, std::string& rep) { return send(c, rep); }, selectedThread(), action,
+        data_.threadAbortAxes);
     if (r.failed)
         commFailure();
     else if (!r.refusal.empty())

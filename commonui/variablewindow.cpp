@@ -16,8 +16,10 @@
 
 namespace kinovar {
 
+std::string VariableForm::PreviousCommand;
+
 VariableForm::VariableForm(DeviceSession& session, const AuxWindowData& data, QWidget* parent)
-    : QDialog(parent), session_(session), link_(session, data.ownLink), poll_(data.variableCount)
+    : QDialog(parent), session_(session), data_(data), link_(session, data.ownLink), poll_(data.variableCount)
 {
     setObjectName(QStringLiteral("VariableForm"));
     setWindowTitle(QStringLiteral("Variables"));
@@ -84,25 +86,39 @@ void VariableForm::Timer1_Timer()
     ReentryGuard guard(busy_);
     if (!guard.entered())
         return;
-    const VariablePoll::Step step = poll_.step(link_.sendFn());
-    if (step.failed) {
-        Timer1->stop();
-        showMessage(this, QStringLiteral("Communication Error!"));
-        return;
+    for (int k = 0; k < data_.variablesPerTick; ++k) {
+        const VariablePoll::Step step = poll_.step(link_.sendFn(), data_.variablePollGoesOn);
+        if (step.failed && !data_.variablePollGoesOn) {
+            Timer1->stop();
+            showMessage(this, QStringLiteral("Communication Error!"));
+            return;
+        }
+        QLineEdit* box = V0[static_cast<size_t>(step.index)];
+        const QString text = latin1Text(step.reply);
+        if (box && box->text() != text)
+            box->setText(text);
     }
-    QLineEdit* box = V0[static_cast<size_t>(step.index)];
-    const QString text = latin1Text(step.reply);
-    if (box && box->text() != text)
-        box->setText(text);
+}
+
+void VariableForm::recall()
+{
+    if (data_.variableRecall)
+        CommandText->setText(latin1Text(PreviousCommand));
 }
 
 void VariableForm::sendCommandLine()
 {
     ReentryGuard guard(busy_);
-    std::string reply;
-    if (link_.send(latin1Bytes(CommandText->text()), reply) < 0)
-        Timer1->stop();  // the send routine has told
+    const std::string command = latin1Bytes(CommandText->text());
+    if (data_.variableRecall) {
+        PreviousCommand = command;
+        if (command.empty())
+            return;
+    }
     CommandText->clear();
+    std::string reply;
+    if (link_.send(command, reply) < 0 && !data_.variablePollGoesOn)
+        Timer1->stop();  // the send routine has told
 }
 
 bool VariableForm::eventFilter(QObject* watched, QEvent* event)
@@ -111,6 +127,10 @@ bool VariableForm::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             sendCommandLine();
+            return true;
+        }
+        if (key == Qt::Key_F1 && data_.variableRecall) {
+            recall();
             return true;
         }
     }

@@ -4,6 +4,7 @@
 // stops at the first failed exchange (told once) and the boxes keep what
 // they show. Shared by every GUI (the count and frames are the family's).
 #include <QDialog>
+#include <string>
 #include <vector>
 
 #include "common/engines/auxwindows.h"
@@ -23,6 +24,11 @@ public:
 
     void Timer1_Timer();           // one query
     void sendCommandLine();        // Enter in the command box
+    void recall();                 // F1 (where the family recalls)
+
+    // The last command taken by Enter where the family recalls, kept for
+    // the whole run of the program.
+    static std::string PreviousCommand;
     QLineEdit* variableBox(int n) const { return V0.at(static_cast<size_t>(n)); }
     QTimer* timer() const { return Timer1; }
     WindowLink& link() { return link_; }
@@ -34,6 +40,7 @@ protected:
 
 private:
     DeviceSession& session_;
+    AuxWindowData data_;
     WindowLink link_;
     VariablePoll poll_;
     std::vector<QLineEdit*> V0;

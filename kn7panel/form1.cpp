@@ -28,6 +28,7 @@
 #include "commonui/programend.h"
 #include "commonui/programpanel.h"
 #include "commonui/windowfit.h"
+#include "kn7panel/auxlaunchers.h"
 #include "kn7panel/kn7app.h"
 #include "kn7panel/kn7models.h"
 #include "kn7panel/setupparam.h"
@@ -335,6 +336,7 @@ void Form1::buildControls()
 
 void Form1::connectHandlers()
 {
+    connectAuxWindowButtons(*this, session_, *SN);
     for (const AxisButton& b : kn7AxisButtons()) {
         auto* pb = findChild<QPushButton*>(QString::fromLatin1(b.control));
         const AxisButton* row = &b;

@@ -30,6 +30,7 @@
 #include "commonui/viewcompiledform.h"
 #include "commonui/windowfit.h"
 #include "kw9panel/kw9startup.h"
+#include "kw9panel/kw9windows.h"
 #include "kw9panel/setupparam.h"
 
 namespace kinovar {
@@ -51,7 +52,6 @@ QWidget* switchLamp(QWidget* parent, const QString& name, Lamp*& lamp, ClickLabe
 
 const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 255, 0);
-const QString kNotYet = QStringLiteral("Not available in this version yet.");
 const char kAxes[] = "XYZU";
 
 }  // namespace
@@ -197,10 +197,7 @@ void Kw9Main::buildControls()
     OrgProgram->setLineWrapMode(QPlainTextEdit::NoWrap);
     OrgProgram->setMinimumSize(300, 260);
     pg->addWidget(OrgProgram, 0, 0, 1, 4);
-    auto* editor = button(program, "Command2", ">");
-    editor->setEnabled(false);
-    editor->setToolTip(kNotYet);
-    pg->addWidget(editor, 0, 4);
+    pg->addWidget(button(program, "Command2", ">"), 0, 4);
     pg->addWidget(label(program, "Lines:"), 1, 0);
     Lines = label(program, "0", "Lines");
     pg->addWidget(Lines, 1, 1);
@@ -231,27 +228,17 @@ void Kw9Main::buildControls()
     rg->addWidget(XThread, 2, 0, 1, 2);
     right->addWidget(run);
 
-    // Info and windows. The variables, program editor and thread windows
-    // come later: their buttons say so and do nothing.
+    // Info and windows.
     auto* info = new QGroupBox(QStringLiteral("Info"), this);
     auto* ig = new QGridLayout(info);
     ID = label(info, "XXXX", "ID");
     Version = label(info, "V000", "Version");
     ig->addWidget(ID, 0, 0);
     ig->addWidget(Version, 0, 1);
-    auto* variables = button(info, "Command1", "Variables");
-    for (QPushButton* b : {variables, XThread}) {
-        b->setEnabled(false);
-        b->setToolTip(kNotYet);
-    }
-    ig->addWidget(variables, 1, 0);
+    ig->addWidget(button(info, "Command1", "Variables"), 1, 0);
     ig->addWidget(button(info, "Setup", "Setup"), 1, 1);
     ig->addWidget(button(info, "Command4", "About"), 2, 0);
     ig->addWidget(button(info, "cmdExit", "Close"), 2, 1);
-    auto* notYet = label(info, QStringLiteral("Variables, program editor (>) and X-Thread: ") + kNotYet,
-                         "WindowsNotAvailable");
-    notYet->setWordWrap(true);
-    ig->addWidget(notYet, 3, 0, 1, 2);
     right->addWidget(info);
     right->addStretch();
 }
@@ -325,6 +312,12 @@ void Kw9Main::connectHandlers()
     });
     on("Command4", [this] { Command4_Click(); });
     on("Setup", [this] { Setup_Click(); });
+    on("Command1", [this] { showKw9Variables(session_, this); });
+    on("XThread", [this] { showKw9Threads(session_, this); });
+    on("Command2", [this] {
+        // The poll is off while the editor is shown.
+        withPollOff([this] { showKw9ProgramEditor(session_, *OrgProgram, panelLinkUp_, this); });
+    });
     on("NewProg", [this] { OrgProgram->clear(); });
     on("OpenProg", [this] { OpenProgramFile(this, *OrgProgram); });
     on("SaveProg", [this] { SaveProgramFile(this, *OrgProgram); });
@@ -444,8 +437,7 @@ void Kw9Main::Form_Load()
         for (const Kw9MotionButton& b : kw9MotionButtons())
             if (b.lowSpeedHoming)
                 findChild<QPushButton*>(QString::fromLatin1(b.control))->setEnabled(r.controls->lHoming);
-        // X-Thread stays disabled until its window exists; the gate is kept.
-        XThread->setProperty("gateAllows", r.controls->xThread);
+        XThread->setEnabled(r.controls->xThread);
     }
     schedule_ = buildPollSchedule(kw9Family(), kModelKW9SA, r.firmware);
     if (!r.timerOn)

@@ -45,18 +45,22 @@ std::optional<std::string> TerminalLog::deviceNumber(const std::string& idText)
 std::optional<TerminalLog::Entry> TerminalLog::commandEntry(const std::string& command,
                                                             const std::string& idText) const
 {
+    if (style_ == Style::Prompted)
+        return Entry{{}, ">" + command + "\r\n"};
     const auto number = deviceNumber(idText);
     if (!number)
         return std::nullopt;
     Entry e;
     e.number = *number;
-    e.commandLine = (addressed_ ? ">@" + *number + command : command) + "\r\n";
+    e.commandLine = (style_ == Style::Addressed ? ">@" + *number + command : command) + "\r\n";
     return e;
 }
 
 std::string TerminalLog::replyEntry(const std::string& reply) const
 {
-    if (addressed_ && reply.empty())
+    if (style_ == Style::Prompted)
+        return reply + "\r\n";
+    if (style_ == Style::Addressed && reply.empty())
         return "<NO REPLY!\r\n";
     return "<" + reply + "\r\n";
 }
@@ -71,13 +75,15 @@ std::string TerminalLog::savedBytes(const std::string& log)
 
 // ---------------------------------------------------------------- polls
 
-VariablePoll::Step VariablePoll::step(const SendFn& send)
+VariablePoll::Step VariablePoll::step(const SendFn& send, bool advanceOnFailure)
 {
     Step s;
     s.index = next_;
     if (send(query(next_), s.reply) < 0) {
         s.failed = true;
-        return s;
+        if (!advanceOnFailure)
+            return s;
+        s.reply.clear();
     }
     next_ = (next_ + 1) % count_;
     return s;
@@ -136,9 +142,24 @@ std::string threadStatusText(const std::string& reply)
     return {};
 }
 
-bool pollThreads(const SendFn& send, int threads, std::vector<std::optional<ThreadRow>>& rows)
+bool pollThreads(const SendFn& send, int threads, std::vector<std::optional<ThreadRow>>& rows, bool countersFirst)
 {
     rows.assign(static_cast<size_t>(threads), std::nullopt);
+    if (countersFirst) {
+        std::vector<ThreadRow> got(static_cast<size_t>(threads));
+        for (int n = 0; n < threads; ++n)
+            if (send("SPC" + std::to_string(n), got[static_cast<size_t>(n)].counter) < 0)
+                return false;
+        for (int n = 0; n < threads; ++n) {
+            std::string reply;
+            if (send("SASTAT" + std::to_string(n), reply) < 0)
+                return false;
+            if (auto text = threadStatusText(reply); !text.empty())
+                got[static_cast<size_t>(n)].status = text;
+            rows[static_cast<size_t>(n)] = got[static_cast<size_t>(n)];
+        }
+        return true;
+    }
     for (int n = 0; n < threads; ++n) {
         ThreadRow row;
         std::string reply;
@@ -155,7 +176,7 @@ bool pollThreads(const SendFn& send, int threads, std::vector<std::optional<Thre
     return true;
 }
 
-ThreadActionResult threadAction(const SendFn& send, int thread, ThreadAction action)
+ThreadActionResult threadAction(const SendFn& send, int thread, ThreadAction action, const std::string& abortAxes)
 {
     ThreadActionResult r;
     const char* value = action == ThreadAction::Run     ? "1"
@@ -169,10 +190,14 @@ ThreadActionResult threadAction(const SendFn& send, int thread, ThreadAction act
     }
     if (isRefusal(reply))
         r.refusal = reply;
-    if (action != ThreadAction::Stop)
+    const bool perAxis = !abortAxes.empty();
+    if (action != ThreadAction::Stop && !(perAxis && action == ThreadAction::Pause))
         return r;
+    std::string abort = "ABORT";
+    if (perAxis)
+        abort += abortAxes.at(static_cast<size_t>(thread) % abortAxes.size());
     reply.clear();
-    if (send("ABORT", reply) < 0) {
+    if (send(abort, reply) < 0) {
         r.failed = true;
         return r;
     }

@@ -41,9 +41,13 @@ inline bool isRefusal(const std::string& reply) { return !reply.empty() && reply
 // The terminal's log and its Enter key. The log is CR LF text: on an
 // addressed (RS-485) link a command reads ">@" + device number + command and
 // an empty reply "<NO REPLY!"; on USB the command alone and "<" + reply.
+// Prompted (a link whose ID box only shows the address): ">" + command, the
+// reply alone (an empty line for an empty reply), and no device number.
 class TerminalLog {
 public:
-    explicit TerminalLog(bool addressed) : addressed_(addressed) {}
+    enum class Style { Usb, Addressed, Prompted };
+    explicit TerminalLog(bool addressed) : style_(addressed ? Style::Addressed : Style::Usb) {}
+    explicit TerminalLog(Style style) : style_(style) {}
 
     // The device number of the ID box as two digits: "7" gives "07"; empty
     // for anything but a whole number from 0 to 99.
@@ -64,7 +68,7 @@ public:
     static std::string savedBytes(const std::string& log);
 
 private:
-    bool addressed_;
+    Style style_;
 };
 
 // ---------------------------------------------------------------- polls
@@ -82,8 +86,9 @@ public:
         std::string reply;
         bool failed = false;
     };
-    // One exchange; a failed one does not advance.
-    Step step(const SendFn& send);
+    // One exchange; a failed one does not advance unless `advanceOnFailure`
+    // (its reply is then empty).
+    Step step(const SendFn& send, bool advanceOnFailure = false);
     void restart() { next_ = 0; }
 
 private:
@@ -113,9 +118,11 @@ struct ThreadRow {
     std::optional<std::string> status;  // empty: leave the box as it is
     std::string counter;
 };
-// One tick of the thread window: "SASTAT" n then "SPC" n for each thread.
-// Rows filled up to the first failure; false then.
-bool pollThreads(const SendFn& send, int threads, std::vector<std::optional<ThreadRow>>& rows);
+// One tick of the thread window: "SASTAT" n then "SPC" n for each thread;
+// `countersFirst`: every "SPC" n, then every "SASTAT" n. Rows filled up to
+// the first failure (a row counts once both its replies came); false then.
+bool pollThreads(const SendFn& send, int threads, std::vector<std::optional<ThreadRow>>& rows,
+                 bool countersFirst = false);
 
 enum class ThreadAction { Run, Stop, Pause, Continue };
 struct ThreadActionResult {
@@ -123,6 +130,9 @@ struct ThreadActionResult {
     std::string refusal;  // the first "?..." reply, if any
 };
 // "SR" n "=1" / "=0" then "ABORT" (only after a successful "=0") / "=2" / "=3".
-ThreadActionResult threadAction(const SendFn& send, int thread, ThreadAction action);
+// With `abortAxes` (one axis letter a thread, "XYZU"): Stop and Pause are
+// followed by "ABORT" and the thread's letter.
+ThreadActionResult threadAction(const SendFn& send, int thread, ThreadAction action,
+                                const std::string& abortAxes = {});
 
 }  // namespace kinovar

@@ -7,7 +7,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QRegularExpression>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,10 +29,14 @@
 #include "commonui/frmselect.h"
 #include "commonui/lamp.h"
 #include "commonui/programend.h"
+#include "commonui/programeditor.h"
 #include "commonui/programtextbox.h"
+#include "commonui/threadwindow.h"
+#include "commonui/variablewindow.h"
 #include "kw9panel/frmmain.h"
 #include "kw9panel/kw9app.h"
 #include "kw9panel/kw9models.h"
+#include "kw9panel/kw9windows.h"
 #include "kw9panel/setupparam.h"
 #include "sim.h"
 #include "uitest.h"
@@ -161,7 +168,7 @@ TEST_F(Kw9Screen, StartsPollsAndPaints)
     EXPECT_EQ(sentByUs(), (Commands{"ID", "VER", "HSPD", "LSPD", "ACC", "VER"}));
     for (const char* name : {"HLHOMEMinus", "HLHOMEPlus", "LHOMEMinus", "LHOMEPlus"})
         EXPECT_FALSE(child<QPushButton>(name)->isEnabled()) << name;
-    EXPECT_FALSE(child<QPushButton>("XThread")->property("gateAllows").toBool());
+    EXPECT_FALSE(child<QPushButton>("XThread")->isEnabled());
     EXPECT_TRUE(child<QPushButton>("JOGPlus")->isEnabled());
 
     sim_.transcript().clear();
@@ -494,6 +501,169 @@ TEST_F(Kw9Screen, NoDeviceFoundShowsTheMainScreenAnyway)
     EXPECT_TRUE(mainShown);
     EXPECT_TRUE(programEnding());
     EXPECT_TRUE(sim_.transcript().commands().empty());
+}
+
+
+// ---------------------------------------------------------------- windows
+
+TEST_F(Kw9Screen, VariablesWindowReadsAllSixtyFourEachTick)
+{
+    plug();
+    Kw9Main& w = open();
+    device_->withState([](SimState& s) {
+        s.values["v.0"] = "3";
+        s.values["v.63"] = "-9";
+    });
+    Commands tick, typed;
+    QString first, last;
+    int boxes = 0;
+    test::whenModal([&](QWidget* win) {
+        auto* v = qobject_cast<VariableForm*>(win);
+        ASSERT_NE(v, nullptr);
+        v->timer()->stop();
+        boxes = int(v->findChildren<QLineEdit*>(QRegularExpression("^V0\\(")).size());
+        sim_.transcript().clear();
+        v->Timer1_Timer();
+        tick = sentByUs();
+        first = v->variableBox(0)->text();
+        last = v->variableBox(63)->text();
+        sim_.transcript().clear();
+        auto* command = v->findChild<QLineEdit*>("CommandText");
+        for (const char* text : {"V7=12", ""}) {
+            command->setText(QString::fromLatin1(text));
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(command, &enter);
+            EXPECT_EQ(command->text(), "");
+        }
+        typed = sentByUs();
+        v->reject();
+    });
+    ASSERT_TRUE(child<QPushButton>("Command1")->isEnabled());
+    click("Command1");
+    EXPECT_EQ(boxes, 64);
+    Commands expected;
+    for (int n = 0; n < 64; ++n)
+        expected.push_back("V" + std::to_string(n));
+    EXPECT_EQ(tick, expected);
+    EXPECT_EQ(first, "3");
+    EXPECT_EQ(last, "-9");
+    // An Enter on an empty box sends an empty command.
+    EXPECT_EQ(typed, (Commands{"V7=12", ""}));
+    EXPECT_EQ(device_->withState([](SimState& s) { return s.values["v.7"]; }), "12");
+    EXPECT_TRUE(w.PanelLinkUp());
+}
+
+TEST_F(Kw9Screen, ThreadWindowPollsAndControlsFourThreads)
+{
+    plug();
+    open();
+    ASSERT_TRUE(child<QPushButton>("XThread")->isEnabled());
+    device_->withState([](SimState& s) {
+        s.threads = {1, 3, 2, 4};
+        s.values["spc.2"] = "17";
+    });
+    Commands poll, actions;
+    QStringList status, index;
+    test::whenModal([&](QWidget* win) {
+        auto* t = qobject_cast<MultiThread*>(win);
+        ASSERT_NE(t, nullptr);
+        t->timer()->stop();
+        EXPECT_EQ(t->selectedThread(), 0);
+        sim_.transcript().clear();
+        t->Timer1_Timer();
+        poll = sentByUs();
+        for (int n = 0; n < 4; ++n) {
+            status << t->findChild<QLineEdit*>(QStringLiteral("ProgStatus(%1)").arg(n))->text();
+            index << t->findChild<QLineEdit*>(QStringLiteral("ProgIndex(%1)").arg(n))->text();
+        }
+        sim_.transcript().clear();
+        auto choose = [&](int n) { t->findChild<QRadioButton*>(QStringLiteral("ProgSel%1").arg(n))->setChecked(true); };
+        auto press = [&](const char* b) { t->findChild<QPushButton*>(QString::fromLatin1(b))->click(); };
+        choose(2);
+        press("PauseProg");
+        choose(3);
+        press("StopProg");
+        choose(0);
+        press("RunProg");
+        choose(1);
+        press("ContProg");
+        actions = sentByUs();
+        t->reject();
+    });
+    click("XThread");
+    EXPECT_EQ(poll, (Commands{"SPC0", "SPC1", "SPC2", "SPC3", "SASTAT0", "SASTAT1", "SASTAT2", "SASTAT3"}));
+    // A state of 3 leaves the box as it was.
+    EXPECT_EQ(status, (QStringList{"Running", "Idle", "Paused", "Errored"}));
+    EXPECT_EQ(index, (QStringList{"1", "1", "17", "1"}));
+    EXPECT_EQ(actions, (Commands{"SR2=2", "ABORTZ", "SR3=0", "ABORTU", "SR0=1", "SR1=3"}));
+    EXPECT_TRUE(messages_.shown.isEmpty()) << messages_.shown.join("|").toStdString();
+}
+
+TEST_F(Kw9Screen, ProgramEditorThroughTheTools)
+{
+    copyTools();
+    plug();
+    open();
+    auto* mainBox = child<QPlainTextEdit>("OrgProgram");
+    setProgramBoxText(*mainBox, "END\r\n");
+    device_->withState([](SimState& s) { s.threads = {1, 1, 1, 1}; });
+    std::string opened, uploaded;
+    Commands download, upload;
+    QStringList shown;
+    std::string downloadSetup, uploadSetup;
+    test::whenModal([&](QWidget* win) {
+        auto* e = qobject_cast<ProgramEdit2*>(win);
+        ASSERT_NE(e, nullptr);
+        opened = programBoxText(*e->programBox());
+        setProgramBoxText(*e->programBox(), "V1 = 5\r\nDO1 = 1\r\nEND");
+        e->Command1_Click();
+        EXPECT_EQ(file("Program.prg"), "V1 = 5\r\nDO1 = 1\r\nEND\r\n");
+        EXPECT_EQ(file("progtranslator_setup.txt"), "MOD:KVR-KW9-SA\r\nOPE:COMPILE\r\nFIL:Program.prg\r\n");
+        sim_.transcript().clear();
+        e->DownloadSAP_Click();
+        download = sentByUs();
+        downloadSetup = file("progtransfer_setup.txt");
+        sim_.transcript().clear();
+        e->programBox()->clear();
+        e->UploadSAP_Click();
+        upload = sentByUs();
+        uploadSetup = file("progtransfer_setup.txt");
+        uploaded = programBoxText(*e->programBox());
+        shown = messages_.shown;
+        e->findChild<QPushButton*>("Close")->click();
+    });
+    click("Command2");
+    EXPECT_EQ(opened, "");
+    EXPECT_EQ(shown, (QStringList{"Done!", "Done!", "Done!"}));
+    auto transfer = [](const char* lin, const char* op) {
+        return std::string(lin) + "\r\nCOM:USB\r\nPOR:1\r\nBAU:9600\r\nDEV:05\r\nOPE:" + op +
+               "\r\nFIL:CompileOut.txt\r\nMOD:KVR-KW9-SA\r\n";
+    };
+    EXPECT_EQ(download, (Commands{"SR0=0", "SR1=0", "SR2=0", "SR3=0", "DN"}));
+    EXPECT_EQ(downloadSetup, transfer("LIN: 1785", "DOWNLOAD"));
+    EXPECT_EQ(upload, Commands{"DN"});
+    EXPECT_EQ(uploadSetup, transfer("LIN:1785", "UPLOAD"));
+    EXPECT_NE(uploaded.find("DO1"), std::string::npos) << uploaded;
+    EXPECT_EQ(uploaded.substr(uploaded.size() - 2), "\r\n");
+    // The main screen keeps its own text and polls again.
+    EXPECT_EQ(programBoxText(*mainBox), "END\r\n");
+    EXPECT_TRUE(timer()->isActive());
+    EXPECT_TRUE(session().hasLink());
+    timer()->stop();
+
+    // Without a controller found: Download refuses, Upload does nothing.
+    messages_.shown.clear();
+    sim_.transcript().clear();
+    test::whenModal([&](QWidget* win) {
+        auto* e = qobject_cast<ProgramEdit2*>(win);
+        ASSERT_NE(e, nullptr);
+        e->UploadSAP_Click();
+        e->DownloadSAP_Click();
+        e->reject();
+    });
+    showKw9ProgramEditor(session(), *mainBox, false, screen_.get());
+    EXPECT_EQ(messages_.shown, QStringList{"Communication not open!"});
+    EXPECT_TRUE(sentByUs().empty());
 }
 
 }  // namespace

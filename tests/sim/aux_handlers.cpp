@@ -118,3 +118,16 @@ KINOVAR_SIM_HANDLERS(kq7_aux, kinovar::sim::Family::KQ7, table)
     kinovar::sim::fillThreads(table);
     kinovar::sim::fillKq7Extras(table);
 }
+
+// KN7Panel's variables window.
+KINOVAR_SIM_HANDLERS(kn7_variables, kinovar::sim::Family::KN7, table)
+{
+    kinovar::sim::fillVariables(table);
+}
+
+// KW9Panel's variables and four-thread windows.
+KINOVAR_SIM_HANDLERS(kw9_aux, kinovar::sim::Family::KW9, table)
+{
+    kinovar::sim::fillVariables(table);
+    kinovar::sim::fillThreads(table);
+}
