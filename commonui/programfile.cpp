@@ -7,6 +7,7 @@
 #include "commonui/messageservice.h"
 #include "commonui/programtextbox.h"
 #include "common/engines/toolrunner.h"
+#include "common/engines/bufferedmoves.h"
 
 namespace kinovar {
 
@@ -61,6 +62,36 @@ void SaveProgramFile(QWidget* parent, const QPlainTextEdit& box, const ProgramFi
         return;
     }
     showMessage(parent, QStringLiteral("Save Done!"));
+}
+
+void OpenBufferListFile(QWidget* parent, QPlainTextEdit& box, int axes)
+{
+    const QString path = messages().openFileName(parent, QStringLiteral("Open Buffer Program"),
+                                                 QStringLiteral("Kinovar Buffer Program (*.buff)"), QString());
+    if (path.isEmpty() || path.contains(QLatin1Char('*')))
+        return;  // Cancel
+    if (!FileExists(path)) {
+        showMessage(parent, QStringLiteral("File ") + path + QStringLiteral(" does not exist!"));
+        return;
+    }
+    const auto bytes = readFileBytes(path.toStdString());
+    if (!bytes)
+        return;
+    size_t bad = 0;
+    const auto text = bufferListText(*bytes, axes, &bad);
+    if (!text) {
+        showMessage(parent, QStringLiteral("Line %1 of %2 is not a buffered move.").arg(bad).arg(path));
+        return;
+    }
+    setProgramBoxText(box, *text);
+}
+
+void SaveBufferListFile(QWidget* parent, const QPlainTextEdit& box)
+{
+    ProgramFileTexts texts;
+    texts.saveTitle = QStringLiteral("Save Buffer Program As");
+    texts.filter = QStringLiteral("Buffer Program Files (*.buff)");
+    SaveProgramFile(parent, box, texts);
 }
 
 }  // namespace kinovar

@@ -38,4 +38,11 @@ void OpenProgramFile(QWidget* parent, QPlainTextEdit& box, const ProgramFileText
 // texts say otherwise.
 void SaveProgramFile(QWidget* parent, const QPlainTextEdit& box, const ProgramFileTexts& texts = {});
 
+// The buffered move list (".buff") of the buffered-move windows: "Open"
+// fills the box when every line of the file is a buffered move of `axes`
+// values (blank lines skipped), otherwise names the first line that is not;
+// "Save" stores the box as a program file is stored.
+void OpenBufferListFile(QWidget* parent, QPlainTextEdit& box, int axes);
+void SaveBufferListFile(QWidget* parent, const QPlainTextEdit& box);
+
 }  // namespace kinovar

@@ -70,10 +70,33 @@ MultiThread::MultiThread(DeviceSession& session, const AuxWindowData& data, QWid
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1);
     connect(Timer1, &QTimer::timeout, this, &MultiThread::Timer1_Timer);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(100);
+    connect(Timer2, &QTimer::timeout, this, [this] {
+        if (!queued_ || !queued_->mayClose())
+            return;
+        Timer2->stop();
+        if (sinks_) {
+            sinks_->programIndex = nullptr;
+            sinks_->programStatus = nullptr;
+        }
+        QDialog::done(closeResult_);
+    });
+}
+
+void MultiThread::useQueue(SocketRequestQueue& queue, SocketReplySinks& sinks)
+{
+    queued_ = std::make_unique<QueuedThreads>(queue, data_.threads);
+    sinks_ = &sinks;
 }
 
 MultiThread::~MultiThread()
 {
+    if (sinks_) {
+        sinks_->programIndex = nullptr;
+        sinks_->programStatus = nullptr;
+    }
     if (link_)
         link_->close();
 }
@@ -88,7 +111,16 @@ void MultiThread::showEvent(QShowEvent* event)
 void MultiThread::Form_Load()
 {
     loaded_ = true;
-    if (data_.ownLink) {
+    if (queued_) {
+        auto box = [this](std::vector<QLineEdit*>& boxes) {
+            return [this, &boxes](int n, const std::string& text) {
+                if (n >= 0 && n < static_cast<int>(boxes.size()) && boxes[n]->text() != latin1Text(text))
+                    boxes[n]->setText(latin1Text(text));
+            };
+        };
+        sinks_->programIndex = box(ProgIndex);
+        sinks_->programStatus = box(ProgStatus);
+    } else if (data_.ownLink) {
         // The window works from its members alone.
         own_ = std::make_unique<DeviceSession>(session_.reporter(), *data_.ownLink);
         own_->setExeFolder(session_.exeFolder());
@@ -113,6 +145,13 @@ void MultiThread::Form_Load()
 void MultiThread::done(int result)
 {
     Timer1->stop();
+    if (queued_) {
+        // The window goes once the status batch in flight has ended.
+        closeResult_ = result;
+        if (!Timer2->isActive())
+            Timer2->start();
+        return;
+    }
     if (link_)
         link_->close();
     QDialog::done(result);
@@ -145,6 +184,10 @@ int MultiThread::selectedThread() const
 
 void MultiThread::Timer1_Timer()
 {
+    if (queued_) {
+        queued_->tick();
+        return;
+    }
     if (!link_)
         return;
     ReentryGuard guard(busy_);
@@ -167,6 +210,10 @@ void MultiThread::Timer1_Timer()
 
 void MultiThread::act(ThreadAction action)
 {
+    if (queued_) {
+        queued_->act(selectedThread(), action);
+        return;
+    }
     if (!link_)
         return;
     ReentryGuard guard(busy_);

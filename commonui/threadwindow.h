@@ -10,11 +10,17 @@
 // then talks over a port opened on those members, and a failure clears
 // ComStatus only, never the session's LinkUp. Otherwise the window uses the
 // program's main link.
+//
+// A program whose windows post through the socket request queue calls
+// useQueue before the window is shown: the states and counters then come
+// back through the queue's reply sinks, the thread commands join the
+// status batch, and Close waits until the queue is idle.
 #include <QDialog>
 #include <memory>
 #include <vector>
 
 #include "common/engines/auxwindows.h"
+#include "common/engines/queuedwindows.h"
 #include "common/engines/windowlink.h"
 #include "commonui/auxwindowdata.h"
 
@@ -45,6 +51,9 @@ public:
 
     void done(int result) override;
 
+    void useQueue(SocketRequestQueue& queue, SocketReplySinks& sinks);
+    QTimer* closeTimer() const { return Timer2; }
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -60,6 +69,10 @@ private:
     std::vector<QLineEdit*> ProgStatus, ProgIndex;
     std::vector<QRadioButton*> ProgSel;
     QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;  // the queued window's close, once the queue is idle
+    std::unique_ptr<QueuedThreads> queued_;
+    SocketReplySinks* sinks_ = nullptr;
+    int closeResult_ = 0;
     bool loaded_ = false;
     bool busy_ = false;
 };

@@ -28,6 +28,11 @@
 #include "commonui/programend.h"
 #include "commonui/programpanel.h"
 #include "commonui/windowfit.h"
+#include "common/engines/socketdispatch.h"
+#include "common/engines/socketqueue.h"
+#include "commonui/threadwindow.h"
+#include "kn7panel/arccirc.h"
+#include "kn7panel/imove.h"
 #include "kn7panel/auxlaunchers.h"
 #include "kn7panel/kn7app.h"
 #include "kn7panel/kn7models.h"
@@ -78,6 +83,16 @@ Form1::Form1(Kn7App& app, QWidget* parent) : QDialog(parent), app_(app), session
     Timer1->setInterval(1);
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    Timer3 = new QTimer(this);
+    Timer3->setObjectName(QStringLiteral("Timer3"));
+    Timer3->setInterval(100);
+    connect(Timer3, &QTimer::timeout, this, &Form1::Timer3_Timer);
+    QueueTimer = new QTimer(this);
+    QueueTimer->setObjectName(QStringLiteral("QueueTimer"));
+    QueueTimer->setInterval(1);
+    connect(QueueTimer, &QTimer::timeout, this, &Form1::QueueTimer_Timer);
+    app_.sinks().tell = [this](const std::string& text) { tell(latin1Text(text)); };
+    QueueTimer->start();
 
     Form_Load();
 }
@@ -314,7 +329,8 @@ void Form1::buildControls()
     int k = 0;
     for (auto [name, caption] : opens) {
         auto* b = button(page, name, caption);
-        if (QString::fromLatin1(name) != QLatin1String("Setup")) {
+        const QString n = QString::fromLatin1(name);
+        if (n != QLatin1String("Setup") && n != QLatin1String("Command1") && n != QLatin1String("Command12")) {
             // These windows come with a later version.
             b->setEnabled(false);
             b->setToolTip(kNotYet);
@@ -323,8 +339,6 @@ void Form1::buildControls()
         ++k;
     }
     auto* xThread = button(page, "Command28", "X-Thread");
-    xThread->setEnabled(false);
-    xThread->setToolTip(kNotYet);
     windows->addWidget(xThread, k / 2, k % 2);
     ++k;
     windows->addWidget(button(page, "Command22", "About"), k / 2, k % 2);
@@ -368,6 +382,9 @@ void Form1::connectHandlers()
     });
     connect(findChild<QPushButton*>("Command22"), &QPushButton::clicked, this, &Form1::Command22_Click);
     connect(findChild<QPushButton*>("Setup"), &QPushButton::clicked, this, &Form1::Setup_Click);
+    connect(findChild<QPushButton*>("Command1"), &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(findChild<QPushButton*>("Command12"), &QPushButton::clicked, this, &Form1::Command12_Click);
+    connect(findChild<QPushButton*>("Command28"), &QPushButton::clicked, this, &Form1::Command28_Click);
     connect(findChild<QPushButton*>("Command8"), &QPushButton::clicked, this, &Form1::Command8_Click);
     for (int n = 0; n < 8; ++n)
         connect(DOText[n], &ClickLabel::clicked, this, [this, n] { outputClicked(true, n + 1); });
@@ -442,11 +459,20 @@ void Form1::Form_Load()
 
 void Form1::ResetLinkState()
 {
+    app_.bufferFeed().stop();
+    app_.bufferFeed().lineInFlight = false;
+    app_.queue().reset();
     poller_.resetRotation();
+    if (!unloaded_)
+        Timer3->start();
     session_.PollingSuspended = false;
 }
 
-void Form1::StopPolling() { Timer1->stop(); }
+void Form1::StopPolling()
+{
+    Timer1->stop();
+    Timer3->stop();
+}
 
 void Form1::CheckFirmware()
 {
@@ -476,6 +502,36 @@ void Form1::Setup_Click()
     session_.PollingSuspended = false;
 }
 
+void Form1::Command1_Click()
+{
+    ArcCirc window(
+        app_.queue(),
+        [this] {
+            return std::array<std::string, 4>{latin1Bytes(Hspd->text()), latin1Bytes(Lspd->text()),
+                                              latin1Bytes(Accel->text()), latin1Bytes(Decel->text())};
+        },
+        this);
+    window.exec();
+}
+
+void Form1::Command12_Click()
+{
+    app_.SuppressBufferClick = true;
+    Imove window(app_, this);
+    window.exec();
+}
+
+void Form1::Command28_Click()
+{
+    session_.PollingSuspended = true;
+    {
+        MultiThread window(session_, AuxWindowData{}, this);
+        window.useQueue(app_.queue(), app_.sinks());
+        window.exec();
+    }
+    session_.PollingSuspended = false;
+}
+
 void Form1::Command22_Click()
 {
     showMessage(this, latin1Text(aboutText(latin1Bytes(session_.SoftwareVersion), {}, kn7Profile(),
@@ -492,6 +548,11 @@ void Form1::Form_Unload()
         return;
     unloaded_ = true;
     Timer1->stop();
+    Timer3->stop();
+    QueueTimer->stop();
+    app_.queue().reset();
+    app_.bufferFeed().stop();
+    app_.sinks().tell = nullptr;
     fnWirepostClose(session_, app_.shared().EthernetHandle);
 }
 
@@ -520,7 +581,8 @@ void Form1::showEvent(QShowEvent* event)
 
 void Form1::Timer1_Timer()
 {
-    if (unloaded_ || !session_.LinkUp() || session_.PollingSuspended)
+    // A batch of the socket request queue holds the poll for its length.
+    if (unloaded_ || !session_.LinkUp() || session_.PollingSuspended || app_.queue().PollingSuspended())
         return;
     ReentryGuard guard(pollBusy_);
     if (!guard.entered())
@@ -532,6 +594,35 @@ void Form1::Timer1_Timer()
         poller_.runPass([this](const std::string& c, std::string& r) { return send(c, r); }, schedule_);
     if (!unloaded_)
         paint(pass.snapshot);
+}
+
+void Form1::Timer3_Timer()
+{
+    if (!unloaded_)
+        app_.bufferFeed().tick(app_.queue());
+}
+
+void Form1::QueueTimer_Timer()
+{
+    if (unloaded_)
+        return;
+    if (!session_.LinkUp()) {
+        // Nothing can go out: what waits is dropped, so no window waits
+        // for the queue for good.
+        if (!app_.queue().IsSocketIdle() || app_.queue().InFlight()) {
+            app_.queue().reset();
+            app_.bufferFeed().lost();
+        }
+        return;
+    }
+    ReentryGuard guard(pollBusy_);
+    if (!guard.entered())
+        return;
+    SocketReplySinks& sinks = app_.sinks();
+    exchangeNext(
+        app_.queue(), [this](const std::string& c, std::string& r) { return send(c, r); },
+        [&sinks](const QueuedRequest& request, std::string reply) { DispatchSocketReply(request, reply, sinks); },
+        [&sinks](const QueuedRequest& request) { FailSocketRequest(request, sinks); });
 }
 
 void Form1::decodeInto(StatusDecoder decoder, const std::string& reply)

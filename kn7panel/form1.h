@@ -42,9 +42,10 @@ public:
     // The start-up sequence: opens the link, reads the controller's
     // version, identity, address and speeds, and restarts the poll.
     void Form_Load();
-    // Switches the status poll off.
+    // Switches the status poll and the buffered-move feed off.
     void StopPolling();
-    // Clears the poll state (the next slow group is the Holdtrue group).
+    // Clears the poll and the socket request queue (the next slow group is
+    // the Holdtrue group; a buffered send ends) and starts the feed.
     void ResetLinkState();
     // Disables what firmware below 218 lacks.
     void CheckFirmware();
@@ -65,8 +66,19 @@ public:
     // Paints one poll pass.
     void paint(const StatusSnapshot& snap);
 
+    QTimer* timer3() const { return Timer3; }
+    QTimer* queueTimer() const { return QueueTimer; }
+
 public slots:
     void Timer1_Timer();
+    // The buffered-move feed: one line posted, the next once it is answered.
+    void Timer3_Timer();
+    // Services the socket request queue over the link: one request a tick,
+    // its reply acted on under its code.
+    void QueueTimer_Timer();
+    void Command1_Click();   // Arc/Circ
+    void Command12_Click();  // Buffer
+    void Command28_Click();  // X-Thread
     void Command22_Click();  // About
     void Setup_Click();
     void Command8_Click();   // Close
@@ -93,6 +105,8 @@ private:
     Kn7App& app_;
     DeviceSession& session_;
     QTimer* Timer1 = nullptr;
+    QTimer* Timer3 = nullptr;
+    QTimer* QueueTimer = nullptr;
     QScrollArea* scroll_ = nullptr;
     bool fitted_ = false;
 

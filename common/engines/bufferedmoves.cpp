@@ -73,6 +73,14 @@ std::optional<std::string> bufferListText(std::string_view fileBytes, int axes, 
     return text;
 }
 
+std::optional<std::vector<std::string>> bufferedMoveLines(std::string_view text, int axes, size_t* badLine)
+{
+    const auto listText = bufferListText(text, axes, badLine);
+    if (!listText)
+        return std::nullopt;
+    return queuedCommands(*listText);
+}
+
 std::vector<std::string> queuedCommands(std::string_view listText)
 {
     std::vector<std::string> out;

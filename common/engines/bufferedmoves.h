@@ -34,6 +34,12 @@ bool isBufferedMoveLine(std::string_view line, int axes);
 // `badLine`) when a line is not a buffered move.
 std::optional<std::string> bufferListText(std::string_view fileBytes, int axes, size_t* badLine = nullptr);
 
+// The moves of a list text or a ".buff" file's bytes, by the same rule as
+// bufferListText: blank lines skipped, the last line kept without a line
+// end. Empty (with the 1-based number of the offending line in `badLine`)
+// when a line is not a buffered move.
+std::optional<std::vector<std::string>> bufferedMoveLines(std::string_view text, int axes, size_t* badLine = nullptr);
+
 // The commands "Load Move Array" queues from the list text: each CR ends
 // one (an empty line queues an empty command), LF is skipped, text after
 // the last CR is not queued.

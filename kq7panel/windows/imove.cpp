@@ -113,34 +113,8 @@ void Imove::paintBoxes()
     iaccel->setChecked(engine_->iAcceleration());
 }
 
-void Imove::OpenProg_Click()
-{
-    const QString path = messages().openFileName(this, QStringLiteral("Open Buffer Program"),
-                                                 QStringLiteral("Kinovar Buffer Program (*.buff)"), QString());
-    if (path.isEmpty() || path.contains(QLatin1Char('*')))
-        return;  // Cancel
-    if (!FileExists(path)) {
-        showMessage(this, QStringLiteral("File ") + path + QStringLiteral(" does not exist!"));
-        return;
-    }
-    const auto bytes = readFileBytes(path.toStdString());
-    if (!bytes)
-        return;
-    size_t bad = 0;
-    const auto text = bufferListText(*bytes, kAxes, &bad);
-    if (!text) {
-        showMessage(this, QStringLiteral("Line %1 of %2 is not a buffered move.").arg(bad).arg(path));
-        return;
-    }
-    setProgramBoxText(*BufferedMoveList, *text);
-}
+void Imove::OpenProg_Click() { OpenBufferListFile(this, *BufferedMoveList, kAxes); }
 
-void Imove::SaveProg_Click()
-{
-    ProgramFileTexts texts;
-    texts.saveTitle = QStringLiteral("Save Buffer Program As");
-    texts.filter = QStringLiteral("Buffer Program Files (*.buff)");
-    SaveProgramFile(this, *BufferedMoveList, texts);
-}
+void Imove::SaveProg_Click() { SaveBufferListFile(this, *BufferedMoveList); }
 
 }  // namespace kinovar

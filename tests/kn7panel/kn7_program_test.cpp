@@ -12,10 +12,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include "common/engines/devicesession.h"
 #include "common/engines/programops.h"
+#include "common/engines/socketdownload.h"
+#include "common/engines/socketqueue.h"
+#include "common/engines/toolrunner.h"
 #include "common/files/textfile.h"
 #include "commonui/programtextbox.h"
 #include "commonui/viewcompiledform.h"
@@ -323,3 +327,73 @@ TEST_F(Kn7Program, ViewListsCompileOutAndSavesItAsAListing)
 }
 
 }  // namespace
+
+// The download of a window that holds a socket of the queue: the stops go
+// out through the queue on that socket, the socket is freed, the tool
+// writes the program on its own connection, the result is shown and the
+// socket connects again.
+TEST_F(Kn7Program, SocketDownloadStopsThroughTheQueueThenRunsTheTool)
+{
+    compile();
+    screen_.reset();  // the screen's own link is not in the way
+    server_->setNoTerminator(true);  // firmware 219 ends no reply with a NUL
+    const std::string ip = app_.shared().DeviceIP.toStdString();
+    QTcpSocket socket;
+    TcpRequestSocket requestSocket(socket);
+    ASSERT_EQ(OpenEthernet(socket, ip, "5001"), 1);
+    ASSERT_TRUE(test::processUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000));
+
+    SocketRequestQueue queue;
+    std::unique_ptr<SocketDownload> download;
+    SocketQueueService::Hooks hooks;
+    hooks.handle = [&](const QueuedRequest& r, std::string reply) {
+        if (r.code == request_code::StopBeforeTransfer)
+            download->stopReplied(reply);
+    };
+    hooks.linkUp = [] { return true; };
+    bool held = true;  // the window's own hold of its status poll (the Download button sets it)
+    hooks.pollingSuspended = [&] { return held; };
+    SocketQueueService service(queue, requestSocket, {"SASTAT"}, hooks);
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { service.dataArrived(socket.readAll().toStdString()); });
+    QTimer timer1, downloadTimer;
+    QObject::connect(&timer1, &QTimer::timeout, [&] { service.tick(); });
+    QObject::connect(&downloadTimer, &QTimer::timeout, [&] { download->tick(queue); });
+    int resets = 0;
+    SocketDownload::Hooks h;
+    h.closeSocket = [&] { socket.disconnectFromHost(); };
+    h.socketClosed = [&] { return socket.state() == QAbstractSocket::UnconnectedState; };
+    h.stopPolling = [&] { timer1.stop(); };
+    h.runTool = [&] { RunAndWait(exe_.filePath(QStringLiteral("ProgTransfer")), kNormalWindow); };
+    h.judgeResult = [&] {
+        showMessage(nullptr, judgeResultFile(exe_.filePath(QStringLiteral("DownloadOut.txt"))).message);
+    };
+    h.reconnect = [&] { OpenEthernet(socket, ip, "5001"); };
+    h.resetLinkState = [&] {
+        ++resets;
+        held = false;
+        downloadTimer.stop();
+        service.reset();
+        queue.reset();
+    };
+    h.tell = [&](const std::string& t) { showMessage(nullptr, QString::fromStdString(t)); };
+    download = std::make_unique<SocketDownload>(h);
+    timer1.start(1);
+
+    // The Download button's share: the setup written, the stops posted.
+    ASSERT_TRUE(SocketDownload::writeSetup(exe_.filePath(QStringLiteral("progtransfer_setup.txt")).toStdString(), ip));
+    EXPECT_EQ(file("progtransfer_setup.txt"), setupFor("DOWNLOAD"));
+    download->begin(queue);
+    downloadTimer.start(1);
+    ASSERT_TRUE(test::processUntil([&] { return resets == 1; }, 30000)) << shown();
+    EXPECT_EQ(shown(), "Done!");
+    EXPECT_EQ(download->step(), 2);
+    EXPECT_FALSE(download->running());
+    EXPECT_TRUE(test::processUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000));
+
+    const Commands ours = commandsOf(true);
+    EXPECT_EQ(Commands(ours.begin(), ours.begin() + 5), Commands({"SR0=0", "SR1=0", "SR2=0", "SR3=0", "ABORT"}));
+    // Nothing of ours between the last stop and the tool's commands.
+    EXPECT_EQ(ours.size(), 5u) << "nothing of ours after the stops";
+    EXPECT_FALSE(commandsOf(false).empty());
+    EXPECT_FALSE(memory().empty());
+}

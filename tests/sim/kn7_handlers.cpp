@@ -2,6 +2,11 @@
 // address ("IP"), homing without a mode digit ("HX+"), and single outputs
 // switched one at a time ("DO3=1", "EO2=0").
 //
+// Also the KN7's move buffer switch ("BO", "BF"; "MST" reports it in its
+// fifth field), its arc and circle moves ("ARCP" / "ARCN" x ":" y ":"
+// absolute ":" relative angle, "CIRP" / "CIRN" x ":" y, whole numbers
+// only) and its program threads ("SASTAT0".."SASTAT3", "SPC0".."SPC3").
+//
 // Tests preset the address with withState(s.values["ip"] = "...").
 #include "simcommands.h"
 
@@ -66,6 +71,42 @@ void fillKn7(SimCommandTable& t)
         t.add("DO" + std::to_string(n) + "=", output(&SimState::digitalOutputs, 1 << (n - 1)));
     for (int n = 1; n <= 4; ++n)
         t.add("EO" + std::to_string(n) + "=", output(&SimState::enableOutputs, 1 << (n - 1)));
+
+    t.add("BO", [](SimState& s, const SimRequest&) { s.values["buffer.mode"] = "1"; return std::string("OK"); },
+          Match::Exact);
+    t.add("BF", [](SimState& s, const SimRequest&) { s.values["buffer.mode"] = "0"; return std::string("OK"); },
+          Match::Exact);
+    for (const char* key : {"ARCP", "ARCN", "CIRP", "CIRN"}) {
+        const int want = key[0] == 'A' ? 4 : 2;
+        t.add(key, [want](SimState& s, const SimRequest& r) {
+            int fields = 0;
+            bool digits = false;
+            for (char c : std::string(r.rest()) + ":") {
+                if (c == ':') {
+                    if (!digits)
+                        return refusal(r.command);
+                    ++fields;
+                    digits = false;
+                } else if (c >= '0' && c <= '9') {
+                    digits = true;
+                } else if (c != '-' || digits) {
+                    return refusal(r.command);
+                }
+            }
+            if (fields != want)
+                return refusal(r.command);
+            s.values["lastArc"] = r.command;
+            return std::string("OK");
+        });
+    }
+    for (int n = 0; n < 4; ++n) {
+        t.add("SASTAT" + std::to_string(n),
+              [n](SimState& s, const SimRequest&) { return std::to_string(s.threads[n]); }, Match::Exact);
+        t.add("SPC" + std::to_string(n), [n](SimState& s, const SimRequest&) {
+            auto it = s.values.find("spc." + std::to_string(n));
+            return it == s.values.end() ? std::string("1") : it->second;
+        }, Match::Exact);
+    }
 }
 
 }  // namespace

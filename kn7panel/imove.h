@@ -1,0 +1,45 @@
+#pragma once
+// KN7Panel's Imove ("Buffered I Move"): edits the buffered move list, keeps
+// it in ".buff" files, switches the controller's move buffer and I
+// acceleration, and loads the list for the main screen's third timer, which
+// feeds it through the socket request queue (and keeps feeding after this
+// window has closed). The logic is QueuedBufferedMoves'; the replies reach
+// the boxes through the app's sinks while the window is open.
+#include <QDialog>
+#include <memory>
+
+#include "common/engines/queuedwindows.h"
+
+class QCheckBox;
+class QPlainTextEdit;
+
+namespace kinovar::kn7 {
+
+class Kn7App;
+
+class Imove : public QDialog {
+    Q_OBJECT
+public:
+    Imove(Kn7App& app, QWidget* parent = nullptr);
+    ~Imove() override;
+
+    QPlainTextEdit* list() const { return BufferedMoveList; }
+    QueuedBufferedMoves& engine() { return *engine_; }
+    void done(int result) override;
+
+    // The nine moves the list starts with, each followed by CR LF.
+    static std::string initialList();
+
+private:
+    void paintBoxes();
+    void unhook();
+
+    Kn7App& app_;
+    std::unique_ptr<QueuedBufferedMoves> engine_;
+    QPlainTextEdit* BufferedMoveList = nullptr;
+    QCheckBox* EnableBufferedMove = nullptr;
+    QCheckBox* iaccel = nullptr;
+    bool hooked_ = false;
+};
+
+}  // namespace kinovar::kn7
