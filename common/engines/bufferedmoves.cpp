@@ -78,20 +78,12 @@ std::optional<std::vector<std::string>> bufferedMoveLines(std::string_view text,
     const auto listText = bufferListText(text, axes, badLine);
     if (!listText)
         return std::nullopt;
-    return queuedCommands(*listText);
-}
-
-std::vector<std::string> queuedCommands(std::string_view listText)
-{
+    // Every line of the list text ends in CR LF.
     std::vector<std::string> out;
-    std::string work;
-    for (char c : listText) {
-        if (c == '\r') {
-            out.push_back(std::move(work));
-            work.clear();
-        } else if (c != '\n') {
-            work += c;
-        }
+    size_t start = 0;
+    for (size_t end = listText->find("\r\n"); end != std::string::npos; end = listText->find("\r\n", start)) {
+        out.emplace_back(*listText, start, end - start);
+        start = end + 2;
     }
     return out;
 }
@@ -212,8 +204,13 @@ std::optional<int> BufferedMoveEngine::loadMoveArray(std::string_view listText)
         host_.tell("Buffered Move disabled.  Enable first!");
         return std::nullopt;
     }
-    const auto commands = queuedCommands(listText);
-    queue_.load(commands);
+    size_t bad = 0;
+    const auto commands = bufferedMoveLines(listText, axes_, &bad);
+    if (!commands) {
+        host_.tell("Line " + std::to_string(bad) + " is not a buffered move.");
+        return std::nullopt;
+    }
+    queue_.load(*commands);
     host_.tell(loadedText(queue_.count));
     return queue_.count;
 }

@@ -40,11 +40,6 @@ std::optional<std::string> bufferListText(std::string_view fileBytes, int axes, 
 // when a line is not a buffered move.
 std::optional<std::vector<std::string>> bufferedMoveLines(std::string_view text, int axes, size_t* badLine = nullptr);
 
-// The commands "Load Move Array" queues from the list text: each CR ends
-// one (an empty line queues an empty command), LF is skipped, text after
-// the last CR is not queued.
-std::vector<std::string> queuedCommands(std::string_view listText);
-
 // The ten moves the window starts with, each followed by CR LF.
 std::string initialBufferList();
 
@@ -59,7 +54,10 @@ public:
         std::function<void(const std::string&)> tell;
         std::function<void()> linkDown;  // a failed exchange: the link goes down
     };
-    BufferedMoveEngine(Host host, BufferQueue& queue) : host_(std::move(host)), queue_(queue) {}
+    BufferedMoveEngine(Host host, BufferQueue& queue, int axes)
+        : host_(std::move(host)), queue_(queue), axes_(axes)
+    {
+    }
 
     bool bufferEnabled() const { return enable_; }
     bool iAcceleration() const { return iaccel_; }
@@ -71,8 +69,9 @@ public:
     // value changes.
     void setBufferEnabled(bool on);
     void setIAcceleration(bool on);
-    // "Load Move Array": the count loaded, or empty when Buffer Enable is
-    // off (told).
+    // "Load Move Array": the moves of the list text by the rule of
+    // bufferedMoveLines; the count loaded, or empty when Buffer Enable is
+    // off or a line is not a move (told, with its number; nothing loaded).
     std::optional<int> loadMoveArray(std::string_view listText);
     void start();
     void abort();
@@ -86,6 +85,7 @@ private:
 
     Host host_;
     BufferQueue& queue_;
+    int axes_;
     bool enable_ = false;
     bool iaccel_ = false;
 };

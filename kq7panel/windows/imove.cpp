@@ -71,7 +71,7 @@ Imove::Imove(DeviceSession& session, BufferQueue& queue, QWidget* parent)
     host.send = link_.sendFn();
     host.tell = [this](const std::string& text) { showMessage(this, latin1Text(text)); };
     host.linkDown = [this] { session_.setLinkUp(false); };
-    engine_ = std::make_unique<BufferedMoveEngine>(std::move(host), queue);
+    engine_ = std::make_unique<BufferedMoveEngine>(std::move(host), queue, kAxes);
 
     connect(EnableBufferedMove, &QCheckBox::clicked, this, [this](bool on) {
         engine_->setBufferEnabled(on);

@@ -106,15 +106,20 @@ TEST_P(ScreenWindows, BufferedMovesOpenLoadStartAndAreSentAfterTheWindowCloses)
         press(w, "SaveProg");
         press(w, "StartBufferedMove");
         press(w, "RunSAP");
+        // A list with a bad line loads nothing; the loaded moves stay.
+        setProgramBoxText(*m->list(), "I4:0:0:0\r\n\r\nI5:0:0\r\n");
+        press(w, "StartBufferedMove");
         press(w, "Command6");
     });
     click("Command12");
     EXPECT_EQ(dialogs_.shown,
               (QStringList{" 10 commands loaded", "Line 2 of " + exeFile("bad.buff") + " is not a buffered move.",
                            "Save Done!", " 3 commands loaded",
-                           "Buffer commands will begin to be sent to the controller once the window is closed."}));
+                           "Buffer commands will begin to be sent to the controller once the window is closed.",
+                           "Line 3 is not a buffered move."}));
     EXPECT_EQ(readFile("saved.buff"), QByteArray("I1:0:0:0\r\nI2:0:0:0\r\nI3:0:0:0\r\n"));
     ASSERT_TRUE(screen_->bufferQueue().active);
+    EXPECT_EQ(screen_->bufferQueue().count, 3);
 
     // The main screen sends the queue; a full controller buffer ("?FULL")
     // makes it send the same move again.

@@ -99,10 +99,12 @@ TEST(BufferList, FileLinesAndQueue)
     }
     EXPECT_TRUE(bufferListText("I500:-300\n", 2));
 
-    // Load Move Array: CR ends a command, LF is dropped, an empty line is an
-    // empty command, and text after the last CR is not queued.
-    EXPECT_EQ(queuedCommands("I1:0:0:0\r\n\r\nI2:0:0:0\r\nI3:0:0:0"),
-              (std::vector<std::string>{"I1:0:0:0", "", "I2:0:0:0"}));
-    EXPECT_EQ(queuedCommands(initialBufferList()).size(), 10u);
+    // Load Move Array takes the moves by the same rule: blank lines skipped,
+    // any line end, the last line kept without one; a bad line refuses all.
+    EXPECT_EQ(bufferedMoveLines("I1:0:0:0\r\n\r\nI2:0:0:0\nI3:0:0:0", 4),
+              (std::vector<std::string>{"I1:0:0:0", "I2:0:0:0", "I3:0:0:0"}));
+    EXPECT_EQ(bufferedMoveLines(initialBufferList(), 4)->size(), 10u);
+    EXPECT_FALSE(bufferedMoveLines("I1:0:0:0\r\n\r\nI2:0\r\n", 4, &bad));
+    EXPECT_EQ(bad, 3u);
     EXPECT_EQ(BufferedMoveEngine::loadedText(10), " 10 commands loaded");
 }
