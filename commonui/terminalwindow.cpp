@@ -172,8 +172,10 @@ void TerminalForm::Command2_Click()
         showMessage(this, QStringLiteral("No Program Name!"));
         return;
     }
-    if (!writeFileBytes(path.toStdString(), TerminalLog::savedBytes(programBoxText(*Pad))))
+    if (!writeFileBytes(path.toStdString(), TerminalLog::savedBytes(programBoxText(*Pad)))) {
+        showMessage(this, QStringLiteral("Could not save ") + path + QStringLiteral("!"));
         return;
+    }
     showMessage(this, QStringLiteral("Save Done!"));
 }
 

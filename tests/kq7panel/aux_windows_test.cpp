@@ -300,13 +300,19 @@ TEST_P(AuxWindows, TerminalLogsRecallsSavesAndGivesTheAddressBack)
     expectLinkTakenBack();
 
     // F1 in a new opening brings back the last command of the earlier one.
+    // A save that cannot be written is told, not reported done.
+    const QString unwritable = exeFile("no-such-folder/log.txt");
+    dialogs_.files.push_back(unwritable);
+    dialogs_.shown.clear();
     whenModal([&](QWidget* w) {
         auto* text = child<QLineEdit>(w, "SendText");
         key(text, Qt::Key_F1);
         EXPECT_EQ(text->text(), usb() ? QString(65, 'A') : QString("DN"));
+        click(w, "Command2");
         click(w, "Close");
     });
     showTerminal(session_, nullptr);
+    EXPECT_EQ(dialogs_.shown, QStringList{"Could not save " + unwritable + "!"});
 }
 
 TEST_P(AuxWindows, ArcAndCircleFromDefaultsTypedValuesAndRefusals)
