@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/engines/devicesession.h"
 #include "common/engines/programops.h"
 #include "commonui/messageservice.h"
 #include "commonui/programfile.h"
@@ -24,6 +25,15 @@ ProgramEdit2::ProgramEdit2(DeviceSession& session, const ModelFamily& family, QP
     : QDialog(parent), session_(session), family_(family), mainProgram_(mainProgram),
       memorySize_(std::move(memorySize)), sharesMainText_(data.editorSharesMainText), rules_(std::move(rules))
 {
+    // A failed USB exchange from this window takes the link down and is
+    // told; it never ends the program.
+    if (!rules_.exchangePolicies) {
+        SessionPolicies own = session.policies();
+        for (LinkPolicy* l : {&own.serial, &own.usb, &own.tcp})
+            if (l->onFailure == LinkPolicy::OnFailure::EndProgram)
+                l->onFailure = LinkPolicy::OnFailure::TakeLinkDown;
+        rules_.exchangePolicies = own;
+    }
     setObjectName(QStringLiteral("ProgramEdit2"));
     setWindowTitle(QStringLiteral("Program Editor"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

@@ -41,6 +41,7 @@ public:
     static constexpr int16_t LinkEthernet = 3;
 
     DeviceSession(LinkReporter& reporter, SessionPolicies policies);
+    const SessionPolicies& policies() const { return policies_; }
     ~DeviceSession();
     DeviceSession(const DeviceSession&) = delete;
     DeviceSession& operator=(const DeviceSession&) = delete;

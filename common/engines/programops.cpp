@@ -110,7 +110,10 @@ int16_t ProgramOperations::CheckResultFile(const QString& path)
 bool ProgramOperations::sendUntested(const std::string& command, std::string& reply)
 {
     reply.clear();
-    session_.SendCommand(command, reply);
+    if (rules_.exchangePolicies)
+        session_.SendCommand(command, reply, *rules_.exchangePolicies);
+    else
+        session_.SendCommand(command, reply);
     return session_.LinkUp() && !session_.reporter().programEnding();
 }
 

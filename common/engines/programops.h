@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "common/engines/devicesession.h"
+
 namespace kinovar {
 
 class DeviceSession;
@@ -72,6 +74,10 @@ struct ProgramToolRules {
     std::string fixedPort, fixedBaud;
     // Download and clear wait this long before and after the release.
     int releasePauseMs = 0;
+    // Set: the sequence's own exchanges go under these link policies instead
+    // of the session's (a window's editor takes the link down on a failed
+    // USB exchange where the main screen would end the program).
+    std::optional<SessionPolicies> exchangePolicies;
 };
 
 class ProgramOperations {

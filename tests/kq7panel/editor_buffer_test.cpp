@@ -79,6 +79,28 @@ TEST_P(ScreenWindows, ProgramEditorWorksOnACopyAndHandsItBackOnClose)
     EXPECT_TRUE(session_.LinkUp());
 }
 
+// The editor's own exchanges never end the program: a stop lost on USB takes
+// the link down and is told, and the transfer does not run.
+TEST_P(ScreenWindows, EditorDownloadWithALostUsbReplyTakesTheLinkDown)
+{
+    if (GetParam() != Via::Usb)
+        GTEST_SKIP() << "the main link ends the program only on USB";
+    plug(sim::kq7Model(1275), GetParam());
+    open();
+    device_->addFault(sim::SimFault::silence("SR0=0"));
+    whenModal([&](QWidget* w) {
+        setProgramBoxText(*qobject_cast<ProgramEdit2*>(w)->programBox(), "V1 = 5\r\nEND\r\n");
+        press(w, "Command1");
+        press(w, "DownloadSAP");
+        press(w, "Close");
+    });
+    click("OpenText");
+    EXPECT_FALSE(session_.reporter().programEnding());
+    EXPECT_FALSE(session_.LinkUp());
+    EXPECT_EQ(dialogs_.shown.value(1), "No Response!");
+    EXPECT_TRUE(memory().empty());
+}
+
 TEST_P(ScreenWindows, BufferedMovesOpenLoadStartAndAreSentAfterTheWindowCloses)
 {
     plug(sim::kq7Model(1275), GetParam());
