@@ -187,7 +187,7 @@ TEST_P(AuxWindows, TwoThreadsCommandsAndStates)
             device_->withState([&](SimState& s) { s.threads = {st.thread0, st.thread1, 0, 0}; });
             if (st.notANumber1)
                 device_->addFault(SimFault::refusal("SASTAT1", "?"));
-            restart();
+            sim_.transcript().clear();
             t->Timer1_Timer();
             if (poll.empty())
                 poll = sentByUs();
@@ -197,7 +197,7 @@ TEST_P(AuxWindows, TwoThreadsCommandsAndStates)
         indexes << box("ProgIndex", 0) << box("ProgIndex", 1);
         for (const Press& p : presses) {
             t->findChild<QRadioButton*>(QStringLiteral("ProgSel%1").arg(p.thread))->setChecked(true);
-            restart();
+            sim_.transcript().clear();
             t->findChild<QPushButton*>(QString::fromLatin1(p.button))->click();
             sentPerPress.push_back(sentByUs());
         }
@@ -317,8 +317,8 @@ TEST_P(AuxWindows, ProgramEditorThroughTheTools)
 }
 
 // A screen that found no controller of its edition: the editor's Download
-// says "Communication not open!", its Upload does nothing, Compile works,
-// and the dead screen's poll stays off after it.
+// says "Communication not open!", its Upload does nothing, Compile works
+// (on a text of any length), and the dead screen's poll stays off after it.
 TEST_P(DeadScreenEditor, RefusesTheDeviceButCompiles)
 {
     plug();
@@ -336,7 +336,11 @@ TEST_P(DeadScreenEditor, RefusesTheDeviceButCompiles)
         messages_.shown.clear();
         e->UploadSAP_Click();
         uploadShown = messages_.shown;
-        setProgramBoxText(*e->programBox(), "V1 = 5\r\nEND\r\n");
+        // Longer than a 16-bit character count: compiled all the same.
+        std::string text;
+        while (text.size() <= 32767)
+            text += "' " + std::string(78, 'c') + "\r\n";
+        setProgramBoxText(*e->programBox(), text + "V1 = 5\r\nEND\r\n");
         e->Command1_Click();
         compileShown = messages_.shown;
         sent = sentByUs();
@@ -346,6 +350,7 @@ TEST_P(DeadScreenEditor, RefusesTheDeviceButCompiles)
     EXPECT_EQ(downloadShown, QStringList{"Communication not open!"});
     EXPECT_TRUE(uploadShown.isEmpty());
     EXPECT_EQ(compileShown, QStringList{"Done!"});
+    EXPECT_GT(file("Program.prg").size(), 32767u);
     EXPECT_TRUE(sent.empty());
     EXPECT_FALSE(mainTimer()->isActive());
 }
