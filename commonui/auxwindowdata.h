@@ -44,6 +44,12 @@ struct AuxWindowData {
     // Not empty: each thread's axis letter ("XYZU"); Stop and Pause then
     // send "ABORT" and the letter. Empty: Stop alone sends "ABORT".
     std::string threadAbortAxes;
+    // The thread window takes no notice of how its exchanges end: a failed
+    // one is neither told nor stops the poll (the link has said what it
+    // says), every command of a button goes out whatever the one before it
+    // got, a refused command is not shown, and a box takes the reply as it
+    // came (a state that is not 0, 1, 2 or 4 leaves its box as it is).
+    bool threadResultsIgnored = false;
     // The terminal's address box only shows the controller's address (the
     // launcher fills it; caption "IP:"), and the log reads ">" and the
     // command, then the reply alone. Otherwise the box is the device ID

@@ -167,6 +167,16 @@ int MultiThread::send(const std::string& command, std::string& reply)
     return status;
 }
 
+SendFn MultiThread::sendFn()
+{
+    if (data_.threadResultsIgnored)
+        return [this](const std::string& c, std::string& r) {
+            send(c, r);
+            return 0;  // the status is not looked at
+        };
+    return [this](const std::string& c, std::string& r) { return send(c, r); };
+}
+
 void MultiThread::commFailure()
 {
     Timer1->stop();
@@ -194,8 +204,7 @@ void MultiThread::Timer1_Timer()
     if (!guard.entered())
         return;
     std::vector<std::optional<ThreadRow>> rows;
-    const bool ok = pollThreads([this](const std::string& c, std::string& r) { return send(c, r); },
-                                data_.threads, rows, data_.threadCountersFirst);
+    const bool ok = pollThreads(sendFn(), data_.threads, rows, data_.threadCountersFirst);
     for (size_t n = 0; n < rows.size(); ++n) {
         if (!rows[n])
             continue;
@@ -217,9 +226,9 @@ void MultiThread::act(ThreadAction action)
     if (!link_)
         return;
     ReentryGuard guard(busy_);
-    const ThreadActionResult r = threadAction(
-        [this](const std::string& c, std::string& rep) { return send(c, rep); }, selectedThread(), action,
-        data_.threadAbortAxes);
+    const ThreadActionResult r = threadAction(sendFn(), selectedThread(), action, data_.threadAbortAxes);
+    if (data_.threadResultsIgnored)
+        return;
     if (r.failed)
         commFailure();
     else if (!r.refusal.empty())

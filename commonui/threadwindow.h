@@ -3,7 +3,8 @@
 // program counter, polled on a timer, and Run, Stop, Pause and Cont for the
 // chosen thread. Shared by every GUI (the number of threads is the
 // family's). The poll stops at the first failed exchange (told once); a
-// refused command is shown.
+// refused command is shown (unless the family's windows take no notice of
+// results: AuxWindowData::threadResultsIgnored).
 //
 // The opener sets the public link members before the window is shown; a
 // program whose windows have a link of their own (AuxWindowData::ownLink)
@@ -60,6 +61,7 @@ protected:
 private:
     void Form_Load();
     int send(const std::string& command, std::string& reply);
+    SendFn sendFn();  // the exchange the poll and the buttons use
     void commFailure();
 
     DeviceSession& session_;

@@ -19,7 +19,13 @@ namespace kinovar {
 std::string VariableForm::PreviousCommand;
 
 VariableForm::VariableForm(DeviceSession& session, const AuxWindowData& data, QWidget* parent)
-    : QDialog(parent), session_(session), data_(data), link_(session, data.ownLink), poll_(data.variableCount)
+    : VariableForm(session, data, ownPoll_, parent)
+{
+}
+
+VariableForm::VariableForm(DeviceSession& session, const AuxWindowData& data, VariablePoll& poll, QWidget* parent)
+    : QDialog(parent), session_(session), data_(data), link_(session, data.ownLink), ownPoll_(data.variableCount),
+      poll_(poll)
 {
     setObjectName(QStringLiteral("VariableForm"));
     setWindowTitle(QStringLiteral("Variables"));
@@ -93,7 +99,7 @@ void VariableForm::Timer1_Timer()
             showMessage(this, QStringLiteral("Communication Error!"));
             return;
         }
-        QLineEdit* box = V0[static_cast<size_t>(step.index)];
+        QLineEdit* box = step.index < static_cast<int>(V0.size()) ? V0[static_cast<size_t>(step.index)] : nullptr;
         const QString text = latin1Text(step.reply);
         if (box && box->text() != text)
             box->setText(text);

@@ -2,7 +2,8 @@
 // VariableForm ("Variables"): the controller's program variables, read one
 // a timer tick in order, and a command box that sends any line. The poll
 // stops at the first failed exchange (told once) and the boxes keep what
-// they show. Shared by every GUI (the count and frames are the family's).
+// they show, unless the family's poll goes on (AuxWindowData). Each
+// opening starts from "V0" unless the opener keeps the poll's place. Shared by every GUI (the count and frames are the family's).
 #include <QDialog>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ class VariableForm : public QDialog {
     Q_OBJECT
 public:
     VariableForm(DeviceSession& session, const AuxWindowData& data, QWidget* parent = nullptr);
+    // A family whose poll goes on across openings: `poll` (kept by the
+    // opener, of data.variableCount variables) says which variable comes
+    // next; the boxes still open at their design text.
+    VariableForm(DeviceSession& session, const AuxWindowData& data, VariablePoll& poll, QWidget* parent = nullptr);
     ~VariableForm() override;
 
     void Timer1_Timer();           // one query
@@ -42,7 +47,8 @@ private:
     DeviceSession& session_;
     AuxWindowData data_;
     WindowLink link_;
-    VariablePoll poll_;
+    VariablePoll ownPoll_;
+    VariablePoll& poll_;
     std::vector<QLineEdit*> V0;
     QLineEdit* CommandText = nullptr;
     QTimer* Timer1 = nullptr;

@@ -28,6 +28,7 @@
 #include "commonui/programend.h"
 #include "commonui/programpanel.h"
 #include "lq7panel/setupparam.h"
+#include "lq7panel/twoaxiswindows.h"
 #include "commonui/windowfit.h"
 
 namespace kinovar {
@@ -49,7 +50,6 @@ QWidget* switchLamp(QWidget* parent, const QString& name, Lamp*& lamp, ClickLabe
 
 const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 255, 0);
-const QString kNotYet = QStringLiteral("Not available in this version yet.");
 const QString kPortNotAvailable = QStringLiteral(
     "Communication port not available!  Please select available communication port and try again.");
 const char* const kAxis[] = {"X", "Y"};
@@ -307,8 +307,6 @@ void frmMain::buildControls()
     prg->addWidget(Command18, 3, 0, 1, 2);
     right->addWidget(program);
 
-    // The variables and two-thread windows come later: their buttons say so
-    // and do nothing.
     auto* info = new QGridLayout;
     Version = label(this, "V000", "Version");
     ID = label(this, "XXXX", "ID");
@@ -316,10 +314,6 @@ void frmMain::buildControls()
     info->addWidget(ID, 0, 1);
     auto* variables = button(this, "Command4", "Variables");
     auto* setup = button(this, "Setup", "Setup");
-    for (QPushButton* b : {Command18, variables}) {
-        b->setEnabled(false);
-        b->setToolTip(kNotYet);
-    }
     info->addWidget(variables, 1, 0);
     info->addWidget(setup, 1, 1);
     info->addWidget(button(this, "Command17", "About"), 3, 0);
@@ -424,11 +418,35 @@ void frmMain::connectHandlers()
         if (!unloaded_)
             showTwoAxisSetupParam(edition_, session_, this);
     });
+    // The variables window and the editor share this screen's link with
+    // its poll switched off; the two-thread window's poll runs beside it.
+    on("Command4", [this] { withPollingOff([this] { showTwoAxisVariables(session_, variables_, this); }); });
+    on("Command18", [this] {
+        if (!unloaded_)
+            showTwoAxisThreads(session_, this);
+    });
+    programPanel_->setOpenTextHandler([this] {
+        withPollingOff([this] {
+            showTwoAxisProgramEditor(edition_, session_, *programPanel_->programBox(), panelLinkUp_, this);
+        });
+    });
     on("Command17", [this] { Command17_Click(); });
     on("cmdExit", [this] { close(); });
 }
 
 // ---------------------------------------------------------------- link use
+
+void frmMain::withPollingOff(const std::function<void()>& show)
+{
+    if (unloaded_)
+        return;
+    Timer1->stop();
+    show();
+    // A tick does nothing on a screen without its connection: the timer
+    // only runs again on a live one.
+    if (!unloaded_ && !programEnding() && panelLinkUp_)
+        Timer1->start();
+}
 
 int frmMain::send(const std::string& command, std::string& reply)
 {
@@ -563,8 +581,7 @@ void frmMain::applyControls(const TwoAxisControls& c)
     DecelI->setEnabled(c.decel);
     if (edition_.startup == StartupOrder::Lf3)
         DecelLabel->setEnabled(c.decel);
-    // "XThread" stays disabled until its window exists; the gate is kept.
-    Command18->setProperty("gateAllows", c.xThread);
+    Command18->setEnabled(c.xThread);
 }
 
 void frmMain::Command17_Click()

@@ -1,18 +1,22 @@
 #pragma once
 // The main control screen of the 2-axis GUI (LQ7Panel, LF3Panel): start-up
 // and identification, the status poll of one tick of 21 commands, hand
-// motion, on-the-fly changes, outputs, the About box and the command box.
+// motion, on-the-fly changes, outputs, the About box, the command box and
+// the launchers of the variables, program-editor and two-thread windows.
 // A thin shell over startup, the poll engine with the edition's schedule,
 // and the 2-axis motion unit: here the controls are read and painted.
 #include <QDialog>
 
 #include <array>
+#include <functional>
 #include <string>
 
+#include "common/engines/auxwindows.h"
 #include "common/engines/statuspoll.h"
 #include "common/engines/twoaxismotion.h"
 #include "lq7panel/startup.h"
 #include "lq7panel/twoaxisedition.h"
+#include "lq7panel/twoaxiswindows.h"
 
 class QCheckBox;
 class QComboBox;
@@ -67,6 +71,8 @@ private:
     AxisChoice choice() const;
     DatumView datumView() const;
     void switchOutput(bool enable, int output);
+    // Runs `show` (a modal window on this screen's link) with the poll off.
+    void withPollingOff(const std::function<void()>& show);
 
     const TwoAxisEdition& edition_;
     DeviceSession& session_;
@@ -76,6 +82,8 @@ private:
     bool fitted_ = false;
     TwoAxisControls controls_;
     PollSchedule schedule_;
+    // Where the variables window goes on when it opens again.
+    VariablePoll variables_{twoAxisAuxWindowData().variableCount};
     StatusPoller poller_;
 
     QScrollArea* scroll_ = nullptr;

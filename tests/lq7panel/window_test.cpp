@@ -129,7 +129,7 @@ TEST_P(MainScreen, StartsPollsMovesAndSwitches)
     EXPECT_TRUE(w.PanelLinkUp());
     EXPECT_EQ(session().FirmwareVersion, 120);
     // At firmware 120 only LQ7Panel keeps "XThread" gated.
-    EXPECT_EQ(child<QPushButton>("Command18")->property("gateAllows").toBool(), c.edition.startup == StartupOrder::Lf3);
+    EXPECT_EQ(child<QPushButton>("Command18")->isEnabled(), c.edition.startup == StartupOrder::Lf3);
     EXPECT_TRUE(child<QPushButton>("ChangePos")->isEnabled());
     EXPECT_TRUE(child<QPushButton>("Setup")->isEnabled());
     EXPECT_TRUE(messages_.shown.isEmpty()) << messages_.shown.join('|').toStdString();

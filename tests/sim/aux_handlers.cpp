@@ -131,3 +131,10 @@ KINOVAR_SIM_HANDLERS(kw9_aux, kinovar::sim::Family::KW9, table)
     kinovar::sim::fillVariables(table);
     kinovar::sim::fillThreads(table);
 }
+
+// The 2-axis GUI's variables and two-thread windows.
+KINOVAR_SIM_HANDLERS(twoaxis_aux, kinovar::sim::Family::TwoAxis, table)
+{
+    kinovar::sim::fillVariables(table);
+    kinovar::sim::fillThreads(table);
+}
