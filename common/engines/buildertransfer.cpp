@@ -120,7 +120,9 @@ void BuilderTransfer::upload()
 
 void BuilderTransfer::tick(const SocketRequestQueue& queue)
 {
-    if (!running_ || !queue.IsSocketIdle())
+    // Nothing waits and no reply is outstanding: a request sent last is
+    // answered before the socket goes.
+    if (!running_ || !queue.IsSocketIdle() || queue.InFlight())
         return;
     if (step_ == 1) {
         hooks_.closeSocket();
