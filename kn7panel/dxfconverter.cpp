@@ -416,7 +416,9 @@ void DXFConverter::transferTick()
 void DXFConverter::RunDrawingImporter()
 {
     side_->readSetup();
-    const DrawingHandoff handoff = runDrawingImporter(app_.session(), side_->drawing().DxfPath());
+    // The setup file names the drawing alone: the tool writes its general
+    // statement forms ("CIRXYP", "ARCXYN"), which the KN7 compile takes.
+    const DrawingHandoff handoff = runDrawingImporter(app_.session(), side_->drawing().DxfPath(), false);
     if (!handoff.ran) {
         tell(handoff.failure);
         return;

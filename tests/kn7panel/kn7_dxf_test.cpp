@@ -22,6 +22,7 @@
 #include "commonui/vectorpreview.h"
 #include "kn7_fixture.h"
 #include "kn7panel/dxfconverter.h"
+#include "kn7panel/maincontrol.h"
 
 using namespace kinovar;
 using namespace kinovar::kn7;
@@ -235,6 +236,27 @@ TEST_F(Kn7Dxf, WatchdogAndLinkCheckReportAndKeepTheDrawingSide)
     EXPECT_EQ(w.drawingSide().drawing().VectorList().size(), 9u);
 }
 
+TEST_F(Kn7Dxf, LauncherOpensTheScreenOnItsOwnSocketAndCloseEndsIt)
+{
+    plug(224);
+    MainControl launcher(app_);
+    QStringList seen;
+    test::whenModal([&](QWidget* screen) {
+        seen << screen->objectName();
+        // Connected, and the "VER" of its activation answered.
+        seen << (test::processUntil([&] { return app_.session().LinkUp() && app_.session().FirmwareVersion == 224; },
+                                    5000)
+                     ? "up"
+                     : "down");
+        screen->findChild<QPushButton*>("Close")->click();
+    });
+    launcher.findChild<QPushButton*>("Command1")->click();
+    EXPECT_EQ(seen, (QStringList{"DXFConverter", "up"}));
+    EXPECT_TRUE(app_.session().LinkUp());  // Close leaves it as it is
+    ASSERT_FALSE(sent().empty());
+    EXPECT_EQ(sent().front(), "VER");
+}
+
 // ---------------------------------------------------------------- device commands
 
 TEST_F(Kn7Dxf, DeviceCommandsGoOutOnTheSocketBetweenPollSteps)
@@ -374,12 +396,16 @@ TEST_F(Kn7Dxf, ConvertedDrawingCompilesForTheKn7)
     loadDxf(fixture("shapes_r12.dxf"));
     EXPECT_EQ(w.drawingSide().setup().C, 1000);  // read anew on load
     click("ConvertVectorToMotion");
-    EXPECT_EQ(file("drawhelper_setup.txt"),
-              "FIL:" + fixture("shapes_r12.dxf").toStdString() + "\r\nMOD:KVR-KN7-SA\r\nVER:224\r\n");
+    EXPECT_EQ(file("drawhelper_setup.txt"), "FIL:" + fixture("shapes_r12.dxf").toStdString() + "\r\n");
+    // No model given: the tool's general circle and arc forms, which the
+    // KN7's compile takes.
     const std::string program = editor();
     EXPECT_EQ(program.find("Fail"), std::string::npos) << program;
+    EXPECT_NE(program.find("CIRXYP"), std::string::npos) << program;
+    EXPECT_NE(program.find("ARCXYN"), std::string::npos) << program;
     compile();
     EXPECT_GT(child<QLabel>("Lines")->text().toInt(), 0);
+    EXPECT_NE(file("progtranslator_setup.txt").find("MOD:KVR-KN7-SA\r\n"), std::string::npos);
 }
 
 TEST_F(Kn7Dxf, SetupDialogSavesNumbersAndBadSetupLinesAreSkipped)
