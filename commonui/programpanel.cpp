@@ -102,6 +102,7 @@ ProgramPanel::ProgramPanel(DeviceSession& session, const ModelFamily& family, Pr
     }
     layout->addLayout(under, 2, 0);
     layout->addWidget(clearSpace, 3, 0);
+    clearSpace->setVisible(rules_.clearShown);
 
     runControls_ = new QWidget(this);
     runControls_->setObjectName(QStringLiteral("ProgramRunControls"));
@@ -184,6 +185,10 @@ std::optional<int32_t> ProgramPanel::memorySize()
 
 void ProgramPanel::DownloadSAP_Click()
 {
+    if (rules_.download) {
+        rules_.download();
+        return;
+    }
     if (!connected() && !rules_.notConnected.isEmpty()) {
         showMessage(window(), rules_.notConnected);
         return;
@@ -194,6 +199,10 @@ void ProgramPanel::DownloadSAP_Click()
 
 void ProgramPanel::UploadSAP_Click()
 {
+    if (rules_.upload) {
+        rules_.upload();
+        return;
+    }
     if (const auto size = memorySize()) {
         PlainTextProgramBox box(*OrgProgram);
         operations().UploadProgramText(box, *size);
@@ -215,6 +224,10 @@ void ProgramPanel::sendUnchecked(const char* command)
 {
     if (rules_.runNeedsLink && !connected())
         return;
+    if (rules_.sendRun) {
+        rules_.sendRun(command);
+        return;
+    }
     std::string reply;
     session_.SendCommand(command, reply);
 }

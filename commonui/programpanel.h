@@ -59,6 +59,12 @@ struct ProgramPanelRules {
     // The compiled-program view holds the status polling while it is open
     // (the listing view never does).
     bool viewHoldsPolling = true;
+    // A screen with a link of its own: Download and Upload run these in
+    // place of the sequences over the session's link, Run, Stop, Pause and
+    // Cont hand their command to `sendRun`, and Clear Code Space is hidden.
+    std::function<void()> download, upload;
+    std::function<void(const char* command)> sendRun;
+    bool clearShown = true;
 };
 
 class ProgramPanel : public QWidget {

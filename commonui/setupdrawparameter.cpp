@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "common/dxf/dxfnumber.h"
 #include "common/files/drawsetupform.h"
 #include "common/files/penfiles.h"
 #include "common/files/textfile.h"
@@ -41,7 +42,12 @@ QPlainTextEdit* penBox(QWidget* parent, const char* name)
 }  // namespace
 
 SetupDrawParameter::SetupDrawParameter(const QString& exeFolder, QWidget* parent)
-    : QDialog(parent), exeFolder_(exeFolder)
+    : SetupDrawParameter(exeFolder, SetupDrawRules{}, parent)
+{
+}
+
+SetupDrawParameter::SetupDrawParameter(const QString& exeFolder, SetupDrawRules rules, QWidget* parent)
+    : QDialog(parent), exeFolder_(exeFolder), rules_(std::move(rules))
 {
     setObjectName(QStringLiteral("SetupDrawParameter"));
     setWindowTitle(QStringLiteral("Setup"));
@@ -109,7 +115,8 @@ SetupDrawParameter::SetupDrawParameter(const QString& exeFolder, QWidget* parent
     connect(cancel, &QPushButton::clicked, this, &SetupDrawParameter::Cancel_Click);
 
     // Form_Load
-    const DrawSetupFields f = drawSetupFields(loadScreenSetup(file("screensetup.txt").toStdString()));
+    const DrawSetupFields f = drawSetupFields(rules_.given ? *rules_.given
+                                                          : loadScreenSetup(file("screensetup.txt").toStdString()));
     XStroke->setText(latin1Text(f.XStroke));
     LengthFactor->setText(latin1Text(f.LengthFactor));
     PulseFactor->setText(latin1Text(f.PulseFactor));
@@ -118,8 +125,14 @@ SetupDrawParameter::SetupDrawParameter(const QString& exeFolder, QWidget* parent
     HSPD->setText(latin1Text(f.HSPD));
     LSPD->setText(latin1Text(f.LSPD));
     ACC->setText(latin1Text(f.ACC));
-    setProgramBoxText(*PenUp, loadPenFile(file(kPenUpFile).toStdString()));
-    setProgramBoxText(*PenDown, loadPenFile(file(kPenDownFile).toStdString()));
+    const auto pen = [this](const char* name) {
+        const std::string path = file(name).toStdString();
+        if (rules_.createMissingPenFiles || (path.find('*') == std::string::npos && fileExists(path)))
+            return loadPenFile(path);
+        return std::string();
+    };
+    setProgramBoxText(*PenUp, pen(kPenUpFile));
+    setProgramBoxText(*PenDown, pen(kPenDownFile));
 }
 
 QString SetupDrawParameter::file(const char* name) const { return exeFolder_ + "/" + QString::fromLatin1(name); }
@@ -138,12 +151,52 @@ void SetupDrawParameter::Close_Click()
         showMessage(this, latin1Text(*refusal));
         return;
     }
+    if (rules_.saveAsNumbers) {
+        if (!saveNumbers())
+            return;
+        if (afterSave)
+            afterSave();
+        accept();
+        return;
+    }
     const bool saved = writeTextLines(file("screensetup.txt").toStdString(), drawSetupFileLines(f)) &&
                        savePenFile(file(kPenUpFile).toStdString(), programBoxText(*PenUp)) &&
                        savePenFile(file(kPenDownFile).toStdString(), programBoxText(*PenDown));
     if (!saved)
         showMessage(this, QStringLiteral("Cannot write the drawing set-up in ") + exeFolder_);
     accept();
+}
+
+bool SetupDrawParameter::saveNumbers()
+{
+    DrawSetup s;
+    const std::pair<QLineEdit*, const char*> fields[] = {{XStroke, "Max Stroke Length"}, {LengthFactor, "Length"},
+                                                         {PulseFactor, "Pulses"},        {HSPD, "High Speed"},
+                                                         {LSPD, "Low Speed"},            {ACC, "Acc"}};
+    double values[6] = {};
+    for (size_t i = 0; i < 6; ++i) {
+        const auto v = parseDxfNumber(latin1Bytes(fields[i].first->text()));
+        if (!v) {
+            showMessage(this, QString::fromLatin1(fields[i].second) + QStringLiteral(" is not a number."));
+            return false;
+        }
+        values[i] = *v;
+    }
+    s.A = s.B = values[0];
+    s.D = values[1];
+    s.C = values[2];
+    s.H = values[3];
+    s.L = values[4];
+    s.G = values[5];
+    s.E = SelMM->isChecked() ? 1 : 2;
+    const bool saved = saveScreenSetup(file("screensetup.txt").toStdString(), s) &&
+                       savePenFile(file(kPenUpFile).toStdString(), programBoxText(*PenUp)) &&
+                       savePenFile(file(kPenDownFile).toStdString(), programBoxText(*PenDown));
+    if (!saved) {
+        showMessage(this, QStringLiteral("Cannot write the drawing set-up in ") + exeFolder_);
+        return false;
+    }
+    return true;
 }
 
 void SetupDrawParameter::Cancel_Click() { reject(); }

@@ -6,6 +6,11 @@
 // or length of 0 would leave the drawing without a scale.
 #include <QDialog>
 
+#include <functional>
+#include <optional>
+
+#include "common/files/screensetup.h"
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -14,12 +19,30 @@ class QRadioButton;
 
 namespace kinovar {
 
+// What differs between the screens that open the window.
+struct SetupDrawRules {
+    // The values shown; empty: read from screensetup.txt (created with the
+    // defaults when missing).
+    std::optional<DrawSetup> given;
+    // A missing pen file is created empty (else its box stays empty and no
+    // file is made).
+    bool createMissingPenFiles = true;
+    // "Save & Close" reads the texts as numbers and writes the values
+    // (SaveScreenSetup); a text that is no number is refused. Else the
+    // texts are written as typed.
+    bool saveAsNumbers = false;
+};
+
 class SetupDrawParameter : public QDialog {
     Q_OBJECT
 public:
     // Loads the values (screensetup.txt is created with the defaults when it
     // is missing) and the pen files (created empty when missing).
     explicit SetupDrawParameter(const QString& exeFolder, QWidget* parent = nullptr);
+    SetupDrawParameter(const QString& exeFolder, SetupDrawRules rules, QWidget* parent = nullptr);
+
+    // Runs after a save, before the window closes.
+    std::function<void()> afterSave;
 
 public slots:
     void Close_Click();   // "Save && Close"
@@ -27,8 +50,10 @@ public slots:
 
 private:
     QString file(const char* name) const;
+    bool saveNumbers();
 
     QString exeFolder_;
+    SetupDrawRules rules_;
     QLineEdit *XStroke = nullptr, *PulseFactor = nullptr, *LengthFactor = nullptr, *HSPD = nullptr,
               *LSPD = nullptr, *ACC = nullptr;
     QRadioButton *SelInch = nullptr, *SelMM = nullptr;

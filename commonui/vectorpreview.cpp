@@ -63,11 +63,17 @@ void VectorPreview::setMarker(double left, double top, bool lit)
     update();
 }
 
+void VectorPreview::setMarkerVisible(bool visible)
+{
+    markerVisible_ = visible;
+    update();
+}
+
 void VectorPreview::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.drawImage(0, 0, image_);
-    if (!marker_)
+    if (!marker_ || !markerVisible_)
         return;
     const double k = 1.0 / unitsPerPixel();
     p.setPen(QPen(kMarkerColour, 1));

@@ -28,6 +28,9 @@ public:
     // units across); lit: filled red, else only its outline.
     void setMarker(double left, double top, bool lit);
     bool markerLit() const { return markerLit_; }
+    // A hidden marker keeps its place and is not painted.
+    void setMarkerVisible(bool visible);
+    bool markerVisible() const { return markerVisible_; }
     std::optional<QPointF> markerCorner() const { return marker_; }
 
     // Surface units per pixel.
@@ -55,6 +58,7 @@ private:
     QImage image_;
     std::optional<QPointF> marker_;
     bool markerLit_ = false;
+    bool markerVisible_ = true;
 };
 
 }  // namespace kinovar

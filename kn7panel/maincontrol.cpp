@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "kn7panel/dxfconverter.h"
 #include "kn7panel/form1.h"
 #include "kn7panel/kn7app.h"
 #include "kn7panel/kn7models.h"
@@ -36,13 +37,12 @@ MainControl::MainControl(Kn7App& app, QWidget* parent) : QDialog(parent), app_(a
     }
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    // The DXF screen and the graphical programmer are not part of this version.
-    dxf->setEnabled(false);
-    dxf->setToolTip(QStringLiteral("The DXF Converter screen is not available in this version."));
+    // The graphical programmer is not part of this version.
     graphical->setEnabled(false);
     graphical->setToolTip(QStringLiteral("The Graphical Program screen is not available in this version."));
 
     connect(control, &QPushButton::clicked, this, &MainControl::MainControl_Click);
+    connect(dxf, &QPushButton::clicked, this, &MainControl::Command1_Click);
     connect(closeButton, &QPushButton::clicked, this, &MainControl::Close_Click);
 }
 
@@ -50,6 +50,16 @@ void MainControl::MainControl_Click()
 {
     QPointer<Form1> screen = new Form1(app_, this);
     screen->exec();
+    delete screen.data();
+}
+
+void MainControl::Command1_Click()
+{
+    // Loading the screen reads its drawing set-up; it is shown only when its
+    // socket has begun to connect.
+    QPointer<DXFConverter> screen = new DXFConverter(app_, this);
+    if (screen->OpenEthernet() > 0)
+        screen->exec();
     delete screen.data();
 }
 

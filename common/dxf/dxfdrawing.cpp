@@ -20,7 +20,12 @@ DxfLoadStatus DxfDrawing::load(const std::string& path)
 
 VectoriseResult DxfDrawing::vectorise(const DrawSetup& setup, int32_t firmwareVersion)
 {
-    VectoriseResult result = vectoriseDxf(kept_, setup.C, setup.D, screenRadiusLimit(firmwareVersion));
+    return vectorise(setup, screenRadiusLimit(firmwareVersion));
+}
+
+VectoriseResult DxfDrawing::vectorise(const DrawSetup& setup, const RadiusLimit& radiusLimit)
+{
+    VectoriseResult result = vectoriseDxf(kept_, setup.C, setup.D, radiusLimit);
     if (result.status != VectoriseStatus::ZeroLength)
         entries_ = result.entries;
     return result;

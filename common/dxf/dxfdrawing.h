@@ -31,6 +31,8 @@ public:
     // limit of the firmware. With D = 0 VectorList is left as it was; after
     // any other stop it holds the entries made before it.
     VectoriseResult vectorise(const DrawSetup& setup, int32_t firmwareVersion);
+    // The same with a given radius limit.
+    VectoriseResult vectorise(const DrawSetup& setup, const RadiusLimit& radiusLimit);
 
     const std::string& DxfPath() const { return path_; }
     const DxfLines& DXFList() const { return kept_; }

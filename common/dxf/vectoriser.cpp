@@ -22,6 +22,12 @@ RadiusLimit screenRadiusLimit(int32_t firmwareVersion)
             "Radius of circle can be no larger than 134217727 pulses. Reduce the pulse/inch or pulse/mm paramter."};
 }
 
+RadiusLimit kn7ScreenRadiusLimit()
+{
+    return {46339, true, kSmallRadius,
+            "Radius of arc can not be larger than 46339 pulses. Reduce the pulse/inch or pulse/mm paramter."};
+}
+
 RadiusLimit importerRadiusLimit(std::string_view modelName, int32_t firmwareVersion)
 {
     if (modelName == "KVR-KQ7-SA" && firmwareVersion < 145)
@@ -234,6 +240,7 @@ void Walk<Lines>::walk()
                 if (!x || !y || !r)
                     return;
                 if (*r > limit_.limit) {
+                    result_.arcRadius = true;
                     fail(VectoriseStatus::RadiusStop, i + 1);
                     return;
                 }

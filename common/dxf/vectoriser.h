@@ -16,10 +16,16 @@ struct RadiusLimit {
     int32_t limit = 0;
     bool checkCircles = false;  // arcs are always checked
     std::string message;        // shown or recorded when a radius is larger
+    // The message for an arc when it differs from a circle's (empty: the same).
+    std::string arcMessage;
+    const std::string& messageFor(bool arc) const { return arc && !arcMessage.empty() ? arcMessage : message; }
 };
 
 // The DXF screens: arcs only; 46339 below firmware 145, else 134217727.
 RadiusLimit screenRadiusLimit(int32_t firmwareVersion);
+// KN7Panel's DXF screen: circles and arcs, 46339 whatever the firmware,
+// each with its own message.
+RadiusLimit kn7ScreenRadiusLimit();
 // DrawingImporter: circles and arcs; 46339 for "KVR-KQ7-SA" below firmware
 // 145, else 134216773.
 RadiusLimit importerRadiusLimit(std::string_view modelName, int32_t firmwareVersion);
@@ -37,6 +43,7 @@ struct VectoriseResult {
     VectoriseStatus status = VectoriseStatus::Complete;
     std::vector<std::string> entries;  // the entries made (up to a stop)
     size_t line = 0;  // kept-list index of the line at fault (not for Complete/ZeroLength)
+    bool arcRadius = false;  // RadiusStop: the radius was an arc's (else a circle's)
     bool ok() const { return status == VectoriseStatus::Complete; }
 };
 

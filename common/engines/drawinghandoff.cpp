@@ -10,7 +10,7 @@ namespace kinovar {
 
 using namespace tools;
 
-DrawingHandoff runDrawingImporter(DeviceSession& session, const std::string& dxfPath)
+DrawingHandoff runDrawingImporter(DeviceSession& session, const std::string& dxfPath, bool withModel)
 {
     DrawingHandoff out;
     out.resultPath = session.exePath(QString::fromLatin1(kImporterOut));
@@ -20,8 +20,10 @@ DrawingHandoff runDrawingImporter(DeviceSession& session, const std::string& dxf
     }
     ToolSetupFile setup;
     setup.add(kKeyFile, dxfPath);
-    setup.add(kKeyModel, latin1Bytes(session.ModelName));
-    setup.add(kKeyFirmware, std::to_string(session.FirmwareVersion));
+    if (withModel) {
+        setup.add(kKeyModel, latin1Bytes(session.ModelName));
+        setup.add(kKeyFirmware, std::to_string(session.FirmwareVersion));
+    }
     if (!setup.save(session.exePath(QString::fromLatin1(kImporterSetup)).toStdString())) {
         out.failure = QStringLiteral("Cannot write ") + QString::fromLatin1(kImporterSetup);
         return out;

@@ -19,7 +19,9 @@ struct DrawingHandoff {
 };
 
 // Writes the setup file and runs the tool. Nothing is done without a DXF
-// path (the failure is then "No DXF File loaded.").
-DrawingHandoff runDrawingImporter(DeviceSession& session, const std::string& dxfPath);
+// path (the failure is then "No DXF File loaded."). Without `withModel`
+// the setup file holds the DXF path alone (the tool then writes the
+// statement forms it uses for models it is not told).
+DrawingHandoff runDrawingImporter(DeviceSession& session, const std::string& dxfPath, bool withModel = true);
 
 }  // namespace kinovar

@@ -90,6 +90,78 @@ DxfPanelStatus pollDxfPanel(const SendFn& send, int32_t firmwareVersion, const D
     return st;
 }
 
+std::string DxfSocketPoll::command(int step) const
+{
+    static const char* const kCommands[kSteps] = {"SASTAT", "SLX", nullptr, "V1", "MST",
+                                                  "EO",     "DI",  "DO",    "PS", "SPC"};
+    if (step == 2)
+        return UseEncoderPosition ? "PE" : "PP";
+    return step >= 0 && step < kSteps ? kCommands[step] : std::string();
+}
+
+DxfPanelStatus DxfSocketPoll::reply(int step, const std::string& reply, const DrawSetup& s)
+{
+    DxfPanelStatus st;
+    switch (step) {
+    case 0:
+        st.programStatus = programStatusCodeText(reply);
+        break;
+    case 1:
+        UseEncoderPosition = reply != "0";
+        break;
+    case 2: {
+        const auto fields = splitValues(reply);
+        const auto x = fieldNumber(fields, 0);
+        const auto y = fieldNumber(fields, 1);
+        if (!x || !y || s.C == 0 || s.A == 0)
+            break;
+        const double ux = *x * s.D / s.C, uy = *y * s.D / s.C;  // drawing units
+        st.px = formatGeneral15(ux);
+        st.py = formatGeneral15(uy);
+        st.markerLeft = ux / s.A * 5000 - 50;
+        st.markerTop = -(uy / s.A * 5000) + 5000 - 50;
+        break;
+    }
+    case 3:
+        if (const auto v = parseDxfNumber(reply))
+            st.penDown = *v == 1;
+        break;
+    case 4: {
+        const auto words = splitValues(reply);
+        for (size_t axis = 0; axis < 2 && axis < words.size(); ++axis)
+            if (const auto word = replyInteger(words[axis]))
+                st.motor[axis] = decodeMotorStatus(*word);
+        break;
+    }
+    case 5:
+        if (const auto lamps = maskLamps<8>(reply)) {
+            st.enable[0] = (*lamps)[0];
+            st.enable[1] = (*lamps)[1];
+        }
+        break;
+    case 6:
+        st.inputs = maskLamps<8>(reply);
+        break;
+    case 7:
+        if (const auto lamps = maskLamps<8>(reply))
+            for (size_t i = 0; i < 8; ++i)
+                st.outputs[i] = (*lamps)[i];
+        break;
+    case 8: {
+        const auto speeds = splitValues(reply);
+        st.sx = speeds.size() > 0 ? speeds[0] : std::string();
+        st.sy = speeds.size() > 1 ? speeds[1] : std::string();
+        break;
+    }
+    case 9:
+        st.programIndex = reply;
+        break;
+    default:
+        break;
+    }
+    return st;
+}
+
 bool homeAxes(const SendFn& send, bool x, bool y, const ShowFn& show)
 {
     for (const auto& [wanted, command] : {std::pair{x, "HX-"}, std::pair{y, "HY-"}}) {

@@ -41,6 +41,22 @@ struct DxfPanelStatus {
 DxfPanelStatus pollDxfPanel(const SendFn& send, int32_t firmwareVersion, const DrawSetup& setup,
                             bool paintUpperOutputs);
 
+// KN7Panel's DXF screen polls over its socket, one step per exchange
+// between the queued requests: "SASTAT", "SLX", "PE" or "PP", "V1", "MST",
+// "EO", "DI", "DO", "PS", "SPC".
+class DxfSocketPoll {
+public:
+    static constexpr int kSteps = 10;
+    // The last "SLX" reply was not "0": step 2 reads the encoder ("PE").
+    bool UseEncoderPosition = false;
+
+    std::string command(int step) const;
+    // What the reply of `step` paints (A, C and D of `setup` place the
+    // position). Fields left empty are not painted; a reply that is no
+    // number where one is needed, or a factor of 0, paints nothing.
+    DxfPanelStatus reply(int step, const std::string& reply, const DrawSetup& setup);
+};
+
 // Shows a reply to the operator.
 using ShowFn = std::function<void(const std::string&)>;
 

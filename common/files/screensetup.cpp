@@ -48,6 +48,20 @@ bool saveScreenSetup(const std::string& path, const DrawSetup& setup)
     return writeTextLines(path, screenSetupLines(setup));
 }
 
+DrawSetup readScreenSetup(const std::string& path)
+{
+    DrawSetup setup = DrawSetup::defaults();
+    const auto lines = path.find('*') == std::string::npos && fileExists(path) ? readTextLines(path) : std::nullopt;
+    if (!lines)
+        return setup;
+    for (const std::string& line : *lines) {
+        DrawSetup tried = setup;
+        if (!applyScreenSetupLines({line}, tried, false))
+            setup = tried;
+    }
+    return setup;
+}
+
 DrawSetup loadScreenSetup(const std::string& path)
 {
     DrawSetup setup = DrawSetup::defaults();

@@ -38,6 +38,12 @@ std::vector<std::string> screenSetupLines(const DrawSetup& setup);
 // with the defaults.
 DrawSetup loadScreenSetup(const std::string& path);
 
+// The reader that writes nothing: the defaults, then the file's values; a
+// missing file (or a path holding "*") leaves the defaults, and a line that
+// cannot be read (empty, or a value that is not a number) is skipped, its
+// value keeping what it had.
+DrawSetup readScreenSetup(const std::string& path);
+
 // SaveScreenSetup: writes the eight lines. False when the file cannot be
 // written.
 bool saveScreenSetup(const std::string& path, const DrawSetup& setup);

@@ -26,6 +26,7 @@
 #include "common/files/textfile.h"
 #include "common/protocol/modelprofile.h"
 #include "common/util/latin1.h"
+#include "commonui/dxfdrawingside.h"
 #include "commonui/lamp.h"
 #include "commonui/largeprogramframe.h"
 #include "commonui/messageservice.h"
@@ -85,24 +86,6 @@ private:
     std::function<void()> enter_;
 };
 
-QString vectoriseFailure(const VectoriseResult& r)
-{
-    switch (r.status) {
-    case VectoriseStatus::ZeroLength:
-        return QStringLiteral("The drawing cannot be scaled: the Length is 0.");
-    case VectoriseStatus::BadValue:
-    case VectoriseStatus::MissingValue:
-        return QStringLiteral("The drawing holds a value that is not a number (line %1 of its entities).")
-            .arg(r.line + 1);
-    case VectoriseStatus::Overflow:
-        return QStringLiteral("The drawing does not fit in pulses with these drawing values (line %1 of its "
-                              "entities).")
-            .arg(r.line + 1);
-    default:
-        return {};
-    }
-}
-
 }  // namespace
 
 DXFConverter::DXFConverter(BuilderLink& link, QWidget* parent)
@@ -125,38 +108,16 @@ QString DXFConverter::exeFile(const char* name) const { return link_.session().e
 
 void DXFConverter::buildControls()
 {
-    // The drawing: pointer readout and preview.
-    auto* drawingColumn = new QVBoxLayout;
-    auto* readout = new QHBoxLayout;
-    XPos = box(this, QStringLiteral("XPos"), 100);
-    YPos = box(this, QStringLiteral("YPos"), 100);
-    for (auto* b : {XPos, YPos}) {
-        b->setReadOnly(true);
-        b->setText(QStringLiteral("0"));
-    }
-    readout->addWidget(new QLabel(QStringLiteral("X"), this));
-    readout->addWidget(XPos);
-    readout->addWidget(new QLabel(QStringLiteral("Y"), this));
-    readout->addWidget(YPos);
-    readout->addStretch();
-    drawingColumn->addLayout(readout);
-    Picture1 = new VectorPreview(505, this);
-    drawingColumn->addWidget(Picture1);
-
-    auto* action = new QGroupBox(QStringLiteral("DXF Action"), this);
-    SetupDraw = button(action, "SetupDraw", "Parameter Setup");
-    LoadDXF = button(action, "LoadDXF", "Load DXF");
-    ConvertVectorToMotion = button(action, "ConvertVectorToMotion", "Convert");
-    auto* al = new QHBoxLayout(action);
-    al->addWidget(SetupDraw);
-    al->addWidget(LoadDXF);
-    al->addWidget(ConvertVectorToMotion);
-    drawingColumn->addWidget(action);
-    // Run only from code: never shown.
-    ConvertToVector = button(this, "ConvertToVector", "Convert DXF to Vector");
-    Draw = button(this, "Draw", "Draw Screen");
-    ConvertToVector->hide();
-    Draw->hide();
+    // The drawing side, shared with KN7Panel's DXF screen.
+    DxfDrawingRules rules;
+    rules.exeFolder = link_.session().exeFolder();
+    rules.readSetup = [](const std::string& path) { return loadScreenSetup(path); };
+    rules.radiusLimit = [this] { return screenRadiusLimit(link_.session().FirmwareVersion); };
+    rules.beforeSetup = [this] { link_.session().PausePolling(); };
+    rules.afterSetup = [this] { link_.session().ResumePolling(); };
+    rules.tell = [this](const QString& text) { tell(text); };
+    side_ = new DxfDrawingSide(std::move(rules), this);
+    ConvertVectorToMotion = side_->convertButton();
 
     // The program: the editor, or Large Program Mode's frame in its place.
     auto* programColumn = new QVBoxLayout;
@@ -194,17 +155,13 @@ void DXFConverter::buildControls()
     programColumn->addWidget(LargeFileButton);
 
     auto* top = new QHBoxLayout;
-    top->addLayout(drawingColumn);
+    top->addWidget(side_);
     top->addLayout(programColumn, 1);
     top->addWidget(buildPanel());
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
 
-    connect(SetupDraw, &QPushButton::clicked, this, &DXFConverter::SetupDraw_Click);
-    connect(LoadDXF, &QPushButton::clicked, this, &DXFConverter::LoadDXF_Click);
     connect(ConvertVectorToMotion, &QPushButton::clicked, this, &DXFConverter::ConvertVectorToMotion_Click);
-    connect(ConvertToVector, &QPushButton::clicked, this, &DXFConverter::ConvertToVector_Click);
-    connect(Draw, &QPushButton::clicked, this, &DXFConverter::Draw_Click);
     connect(LargeFileButton, &QPushButton::clicked, this, &DXFConverter::LargeFileButton_Click);
     connect(OpenProg, &QPushButton::clicked, this, &DXFConverter::OpenProg_Click);
     connect(Command1, &QPushButton::clicked, this, &DXFConverter::Command1_Click);
@@ -212,10 +169,7 @@ void DXFConverter::buildControls()
     connect(CompileAll, &QPushButton::clicked, this, &DXFConverter::CompileAll_Click);
     connect(DownloadSAP, &QPushButton::clicked, this, &DXFConverter::DownloadSAP_Click);
     connect(UploadSAP, &QPushButton::clicked, this, &DXFConverter::UploadSAP_Click);
-    connect(Picture1, &VectorPreview::pointerMoved, this, &DXFConverter::Picture1_MouseMove);
-    connect(Picture1, &VectorPreview::pointerReleased, this, &DXFConverter::Picture1_MouseUp);
-    connect(Picture1, &VectorPreview::doubleClicked, this, &DXFConverter::Picture1_DblClick);
-    connect(Picture1, &VectorPreview::focusLost, this, &DXFConverter::Picture1_LostFocus);
+    connect(&side_->preview(), &VectorPreview::doubleClicked, this, &DXFConverter::Picture1_DblClick);
 }
 
 QWidget* DXFConverter::buildPanel()
@@ -336,7 +290,7 @@ void DXFConverter::Form_Load()
 {
     DeviceSession& session = link_.session();
     LargeFileFrame->hide();
-    setup_ = loadScreenSetup(exeFile("screensetup.txt").toStdString());
+    side_->readSetup();
     link_.Startup();
     if (session.LinkUp()) {
         const std::string model = latin1Bytes(session.ModelName);
@@ -390,67 +344,18 @@ void DXFConverter::commFailure()
 
 // ---------------------------------------------------------------- the drawing
 
-void DXFConverter::LoadDXF_Click()
-{
-    const QString path = messages().openFileName(this, QStringLiteral("Open DXF File"),
-                                                 QStringLiteral("DXF Program Files (*.dxf)"), QString());
-    if (path.isEmpty())
-        return;  // Cancel, or an empty name
-    if (drawing_.load(path.toStdString()) != DxfLoadStatus::Loaded)
-        return;
-    if (vectorise(false))
-        drawPreview(false);
-}
+const DxfDrawing& DXFConverter::drawing() const { return side_->drawing(); }
+const DrawSetup& DXFConverter::drawSetup() const { return side_->setup(); }
+VectorPreview& DXFConverter::preview() const { return side_->preview(); }
 
-void DXFConverter::ConvertToVector_Click() { vectorise(true); }
-
-void DXFConverter::Draw_Click() { drawPreview(true); }
-
-bool DXFConverter::vectorise(bool report)
-{
-    const VectoriseResult result = drawing_.vectorise(setup_, link_.session().FirmwareVersion);
-    if (result.status == VectoriseStatus::RadiusStop) {
-        tell(QString::fromStdString(screenRadiusLimit(link_.session().FirmwareVersion).message));
-        return true;  // what was made is drawn
-    }
-    if (!result.ok()) {
-        if (report)
-            tell(vectoriseFailure(result));
-        return false;
-    }
-    return true;
-}
-
-bool DXFConverter::drawPreview(bool report)
-{
-    const RangeResult result = Picture1->draw(drawing_.VectorList(), setup_.A, setup_.C, setup_.D);
-    if (result.status == RangeStatus::Checked) {
-        if (!result.inRange)
-            tell(QString::fromLatin1(kOutOfRangeMessage));
-        return true;
-    }
-    if (report)
-        tell(QStringLiteral("The drawing cannot be drawn with these drawing values."));
-    return false;
-}
-
-void DXFConverter::SetupDraw_Click()
-{
-    DeviceSession& session = link_.session();
-    session.PausePolling();
-    {
-        SetupDrawParameter dialog(session.exeFolder(), this);
-        dialog.exec();
-    }
-    setup_ = loadScreenSetup(exeFile("screensetup.txt").toStdString());
-    if (vectorise(true))
-        drawPreview(true);
-    session.ResumePolling();
-}
+void DXFConverter::LoadDXF_Click() { side_->LoadDXF_Click(); }
+void DXFConverter::ConvertToVector_Click() { side_->ConvertToVector_Click(); }
+void DXFConverter::Draw_Click() { side_->Draw_Click(); }
+void DXFConverter::SetupDraw_Click() { side_->SetupDraw_Click(); }
 
 void DXFConverter::ConvertVectorToMotion_Click()
 {
-    const DrawingHandoff handoff = runDrawingImporter(link_.session(), drawing_.DxfPath());
+    const DrawingHandoff handoff = runDrawingImporter(link_.session(), side_->drawing().DxfPath());
     if (!handoff.ran) {
         tell(handoff.failure);
         return;
@@ -468,33 +373,17 @@ void DXFConverter::ConvertVectorToMotion_Click()
     setProgramBoxText(*OrgProgram, loadedProgramText(*bytes));
 }
 
-void DXFConverter::Picture1_MouseMove(double x, double y)
-{
-    pointerX_ = x;
-    pointerY_ = y;
-    const PointerReadout r = pointerReadout(setup_, x, y);
-    XPos->setText(latin1Text(r.x));
-    YPos->setText(latin1Text(r.y));
-}
-
-void DXFConverter::Picture1_MouseUp(double x, double y)
-{
-    pointerX_ = x;
-    pointerY_ = y;
-}
-
-void DXFConverter::Picture1_LostFocus()
-{
-    XPos->setText(QStringLiteral("*"));
-    YPos->setText(QStringLiteral("*"));
-}
+void DXFConverter::Picture1_MouseMove(double x, double y) { side_->Picture1_MouseMove(x, y); }
+void DXFConverter::Picture1_MouseUp(double x, double y) { side_->Picture1_MouseUp(x, y); }
+void DXFConverter::Picture1_LostFocus() { side_->Picture1_LostFocus(); }
 
 void DXFConverter::Picture1_DblClick()
 {
     if (!link_.session().LinkUp())
         return;
     const MoveOutcome outcome = doubleClickMove(
-        [this](const std::string& c, std::string& r) { return send(c, r); }, setup_, pointerX_, pointerY_);
+        [this](const std::string& c, std::string& r) { return send(c, r); }, side_->setup(), side_->pointerX(),
+        side_->pointerY());
     if (outcome == MoveOutcome::Failed)
         commFailure();
 }
@@ -606,7 +495,7 @@ void DXFConverter::Timer1_Timer()
         return;
     const DxfPanelStatus st =
         pollDxfPanel([this](const std::string& c, std::string& r) { return send(c, r); }, session.FirmwareVersion,
-                     setup_, latin1Bytes(session.ModelName) == kModelKQ7SA);
+                     side_->setup(), latin1Bytes(session.ModelName) == kModelKQ7SA);
     paint(st);
     if (st.failed)
         commFailure();
@@ -619,7 +508,7 @@ void DXFConverter::paint(const DxfPanelStatus& st)
     if (st.programIndex)
         ProgIndex->setText(latin1Text(*st.programIndex));
     if (st.markerLeft && st.markerTop)
-        Picture1->setMarker(*st.markerLeft, *st.markerTop, st.penDown.value_or(false));
+        side_->preview().setMarker(*st.markerLeft, *st.markerTop, st.penDown.value_or(false));
     if (st.px)
         P[0]->setText(latin1Text(*st.px));
     if (st.py)

@@ -4,8 +4,8 @@
 // Large Program Mode, in a program file), and drives the controller from
 // its device panel while the program runs.
 //
-// A thin shell: the drawing (common/dxf/dxfdrawing, previewpointer), the
-// set-up and pen files (common/files), the hand-off (drawinghandoff), the
+// A thin shell: the drawing side (commonui/dxfdrawingside, shared with
+// KN7Panel's DXF screen), the hand-off (drawinghandoff), the
 // program operations and Large Program Mode (programops, largeprogrammode)
 // and the panel's poll (dxfpanel) are units of their own; here controls are
 // read and painted.
@@ -30,6 +30,7 @@ namespace kinovar {
 
 class BuilderLink;
 class ClickLabel;
+class DxfDrawingSide;
 class Lamp;
 class LargeProgramFrame;
 class VectorPreview;
@@ -43,9 +44,9 @@ public:
     explicit DXFConverter(BuilderLink& link, QWidget* parent = nullptr);
     ~DXFConverter() override;
 
-    const DxfDrawing& drawing() const { return drawing_; }
-    const DrawSetup& drawSetup() const { return setup_; }
-    VectorPreview& preview() const { return *Picture1; }
+    const DxfDrawing& drawing() const;
+    const DrawSetup& drawSetup() const;
+    VectorPreview& preview() const;
     bool largeProgramMode() const { return largeMode_; }
     LargeProgramFrame& largeFrame() const { return *LargeFileFrame; }
 
@@ -89,10 +90,6 @@ private:
     QWidget* buildPanel();
     void Form_Load();
     void Form_Unload();
-    // Vectorises and draws; false (after saying why when `report`) when
-    // either stopped on a failure.
-    bool vectorise(bool report);
-    bool drawPreview(bool report);
     void paint(const DxfPanelStatus& st);
     void commFailure();
     void tell(const QString& text);
@@ -102,17 +99,12 @@ private:
 
     BuilderLink& link_;
     ProgramRunControl run_;
-    DxfDrawing drawing_;
-    DrawSetup setup_;
-    double pointerX_ = 0, pointerY_ = 0;
     bool largeMode_ = false;
     bool pollBusy_ = false;
     bool unloaded_ = false;
 
-    VectorPreview* Picture1 = nullptr;
-    QLineEdit *XPos = nullptr, *YPos = nullptr;
-    QPushButton *SetupDraw = nullptr, *LoadDXF = nullptr, *ConvertVectorToMotion = nullptr,
-                *ConvertToVector = nullptr, *Draw = nullptr, *LargeFileButton = nullptr;
+    DxfDrawingSide* side_ = nullptr;
+    QPushButton *ConvertVectorToMotion = nullptr, *LargeFileButton = nullptr;
     QPlainTextEdit* OrgProgram = nullptr;
     QWidget* editorPage_ = nullptr;
     QPushButton *OpenProg = nullptr, *Command1 = nullptr, *NewProg = nullptr, *CompileAll = nullptr,

@@ -125,6 +125,39 @@ TEST_F(DxfScreenDrawing, ArcRadiusLimitStopsTheWalkAtTheArc)
     EXPECT_EQ(drawing_.VectorList(), (Entries{"L0:0;1/1", "A0:0;46340/0\\90", "L5:5;6/6"}));
 }
 
+TEST_F(DxfScreenDrawing, Kn7LimitChecksCirclesAndArcsWithTheirOwnMessages)
+{
+    // With 10 pulses a unit: 4633.9 units is 46339 pulses (taken), 4634
+    // is 46340 (refused), whatever the firmware.
+    const RadiusLimit kn7 = kn7ScreenRadiusLimit();
+    struct Case {
+        const char* entity;
+        const char* radius;
+        VectoriseStatus status;
+        const char* message;
+    };
+    const char* circle =
+        "Radius of circle can be no larger than 46339 pulses. Reduce the pulse/inch or pulse/mm paramter.";
+    const char* arc = "Radius of arc can not be larger than 46339 pulses. Reduce the pulse/inch or pulse/mm paramter.";
+    const Case cases[] = {{"CIRCLE", "4633.9", VectoriseStatus::Complete, ""},
+                          {"CIRCLE", "4634", VectoriseStatus::RadiusStop, circle},
+                          {"ARC", "4633.9", VectoriseStatus::Complete, ""},
+                          {"ARC", "5000", VectoriseStatus::RadiusStop, arc}};
+    for (const Case& c : cases) {
+        const std::string path = write("r.dxf", dxfText({"LINE", "10", "0", "20", "0", "11", "1", "21", "1", c.entity,
+                                                         "10", "0", "20", "0", "40", c.radius, "50", "0", "51", "90"}));
+        ASSERT_EQ(drawing_.load(path), DxfLoadStatus::Loaded);
+        const VectoriseResult r = drawing_.vectorise(scale(10, 1), kn7);
+        EXPECT_EQ(r.status, c.status) << c.entity << c.radius;
+        if (r.status == VectoriseStatus::RadiusStop) {
+            EXPECT_EQ(kn7.messageFor(r.arcRadius), c.message);
+            EXPECT_EQ(drawing_.VectorList(), Entries{"L0:0;10/10"});  // what came before stays
+        } else {
+            EXPECT_EQ(drawing_.VectorList().size(), 2u);
+        }
+    }
+}
+
 TEST(PreviewPointer, ReadoutTexts)
 {
     struct Case {

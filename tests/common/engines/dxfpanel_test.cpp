@@ -181,3 +181,61 @@ TEST_F(DxfPanelTest, FailedExchangeEndsTheTick)
     EXPECT_FALSE(st.markerLeft || st.px || st.motor[0]);
     EXPECT_EQ(st.programStatus, "Idle");
 }
+
+namespace {
+
+// KN7Panel's ten-step socket poll: the commands and what each reply paints.
+TEST(DxfSocketPollTest, CommandsAndReplies)
+{
+    DxfSocketPoll poll;
+    DrawSetup setup;
+    setup.A = 10;
+    setup.C = 100;
+    setup.D = 1;
+    const Commands cycle = {"SASTAT", "SLX", "PP", "V1", "MST", "EO", "DI", "DO", "PS", "SPC"};
+    for (int i = 0; i < DxfSocketPoll::kSteps; ++i)
+        EXPECT_EQ(poll.command(i), cycle[static_cast<size_t>(i)]);
+
+    // "SLX": anything but exactly "0" reads the encoder.
+    for (const auto& [reply, encoder] : {std::pair{"0", false}, std::pair{"00", true}, std::pair{"1", true}}) {
+        poll.reply(1, reply, setup);
+        EXPECT_EQ(poll.command(2), encoder ? "PE" : "PP") << reply;
+    }
+    EXPECT_EQ(poll.reply(0, "2", setup).programStatus, "Paused");
+    EXPECT_EQ(poll.reply(0, "3", setup).programStatus, "");
+    EXPECT_FALSE(poll.reply(0, "x", setup).programStatus);
+    for (const auto& [reply, shown] : {std::pair{"1", true}, std::pair{"0", false}, std::pair{"2", false}})
+        EXPECT_EQ(poll.reply(3, reply, setup).penDown, shown) << reply;
+
+    const DxfPanelStatus pos = poll.reply(2, "500:-250:7:8", setup);
+    EXPECT_EQ(pos.px, "5");
+    EXPECT_EQ(pos.py, "-2.5");
+    EXPECT_EQ(pos.markerLeft, 2450);
+    EXPECT_EQ(pos.markerTop, 6200);
+    setup.C = 0;  // no scale: nothing painted, nothing divided
+    EXPECT_FALSE(poll.reply(2, "500:250", setup).px);
+    setup.C = 100;
+
+    // "MST": the text by the first bit of 1, 2, 4, 128, 256, 512; the lamps
+    // from 16, 32, 64 on their own.
+    const DxfPanelStatus mst = poll.reply(4, "145:352", setup);
+    ASSERT_TRUE(mst.motor[0] && mst.motor[1]);
+    EXPECT_EQ(mst.motor[0]->text, "Accelerating");
+    EXPECT_TRUE(mst.motor[0]->plusLimit);
+    EXPECT_EQ(mst.motor[1]->text, "-LimError");
+    EXPECT_TRUE(mst.motor[1]->minusLimit);
+    EXPECT_TRUE(mst.motor[1]->home);
+
+    const DxfPanelStatus eo = poll.reply(5, "2", setup);
+    EXPECT_EQ(eo.enable[0], false);
+    EXPECT_EQ(eo.enable[1], true);
+    EXPECT_EQ((*poll.reply(6, "129", setup).inputs)[7], true);
+    EXPECT_EQ(poll.reply(7, "4", setup).outputs[2], true);
+    EXPECT_FALSE(poll.reply(7, "?", setup).outputs[2]);
+    const DxfPanelStatus ps = poll.reply(8, "12:34:0:0", setup);
+    EXPECT_EQ(ps.sx, "12");
+    EXPECT_EQ(ps.sy, "34");
+    EXPECT_EQ(poll.reply(9, "17", setup).programIndex, "17");
+}
+
+}  // namespace
