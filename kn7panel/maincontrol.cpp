@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "kn7panel/form1.h"
+#include "kn7panel/graphprog.h"
 #include "kn7panel/kn7app.h"
 #include "kn7panel/kn7models.h"
 
@@ -36,14 +37,13 @@ MainControl::MainControl(Kn7App& app, QWidget* parent) : QDialog(parent), app_(a
     }
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    // The DXF screen and the graphical programmer are not part of this version.
+    // The DXF screen is not part of this version.
     dxf->setEnabled(false);
     dxf->setToolTip(QStringLiteral("The DXF Converter screen is not available in this version."));
-    graphical->setEnabled(false);
-    graphical->setToolTip(QStringLiteral("The Graphical Program screen is not available in this version."));
 
     connect(control, &QPushButton::clicked, this, &MainControl::MainControl_Click);
     connect(closeButton, &QPushButton::clicked, this, &MainControl::Close_Click);
+    connect(graphical, &QPushButton::clicked, this, &MainControl::MainGraphicalProgram_Click);
 }
 
 void MainControl::MainControl_Click()
@@ -52,6 +52,8 @@ void MainControl::MainControl_Click()
     screen->exec();
     delete screen.data();
 }
+
+void MainControl::MainGraphicalProgram_Click() { openGraphicalProgrammer(app_, this); }
 
 void MainControl::Close_Click() { close(); }
 

@@ -1,6 +1,6 @@
 #pragma once
-// KN7Panel's launcher: the main control screen, and the places of the DXF
-// screen and the graphical programmer (not part of this version).
+// KN7Panel's launcher: the main control screen, the graphical programmer,
+// and the place of the DXF screen (not part of this version).
 #include <QDialog>
 
 namespace kinovar::kn7 {
@@ -14,6 +14,7 @@ public:
 
 public slots:
     void MainControl_Click();  // "Program & Control"
+    void MainGraphicalProgram_Click();  // "Graphical Program"
     void Close_Click();        // "Close"
 
 private:
