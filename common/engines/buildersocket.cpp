@@ -1,0 +1,201 @@
+#include "common/engines/buildersocket.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "common/link/tcp_link.h"
+
+namespace kinovar {
+
+BuilderSocketLink::BuilderSocketLink(SocketRequestQueue& queue, BuilderPoll poll, Hooks hooks, QObject* parent)
+    : QObject(parent), queue_(queue), poll_(std::move(poll)), hooks_(std::move(hooks))
+{
+    socket_ = new QTcpSocket(this);
+    socket_->setObjectName(QStringLiteral("Winsock1"));
+    sender_ = new QTimer(this);
+    sender_->setObjectName(QStringLiteral("Timer1"));
+    sender_->setInterval(kSenderIntervalMs);
+    watchdog_ = new QTimer(this);
+    watchdog_->setObjectName(QStringLiteral("Timer2"));
+    watchdog_->setInterval(kWatchdogIntervalMs);
+    linkCheck_ = new QTimer(this);
+    linkCheck_->setObjectName(QStringLiteral("CheckComm"));
+    linkCheck_->setInterval(kLinkCheckIntervalMs);
+    connect(sender_, &QTimer::timeout, this, &BuilderSocketLink::senderTick);
+    connect(watchdog_, &QTimer::timeout, this, &BuilderSocketLink::watchdogTick);
+    connect(linkCheck_, &QTimer::timeout, this, &BuilderSocketLink::linkCheckTick);
+    connect(socket_, &QTcpSocket::readyRead, this, &BuilderSocketLink::readArrived);
+}
+
+BuilderSocketLink::~BuilderSocketLink()
+{
+    sender_->stop();
+    watchdog_->stop();
+    linkCheck_->stop();
+    socket_->abort();
+}
+
+int BuilderSocketLink::socketState() const
+{
+    switch (socket_->state()) {
+    case QAbstractSocket::UnconnectedState:
+        return kStateClosed;
+    case QAbstractSocket::HostLookupState:
+        return 4;
+    case QAbstractSocket::ConnectingState:
+        return kStateConnecting;
+    case QAbstractSocket::ConnectedState:
+        return kStateConnected;
+    case QAbstractSocket::ClosingState:
+        return 8;
+    case QAbstractSocket::BoundState:
+        return 1;
+    case QAbstractSocket::ListeningState:
+        return 2;
+    }
+    return 9;
+}
+
+int16_t BuilderSocketLink::OpenEthernet(const std::string& deviceIp, const std::string& socketPort)
+{
+    pending_.clear();
+    return kinovar::OpenEthernet(*socket_, deviceIp, socketPort);
+}
+
+void BuilderSocketLink::closeSocket()
+{
+    socket_->abort();
+    pending_.clear();
+}
+
+bool BuilderSocketLink::senderOn() const { return sender_->isActive(); }
+bool BuilderSocketLink::watchdogOn() const { return watchdog_->isActive(); }
+bool BuilderSocketLink::linkCheckOn() const { return linkCheck_->isActive(); }
+
+void BuilderSocketLink::StopPolling()
+{
+    sender_->stop();
+    watchdog_->stop();
+    linkCheck_->stop();
+}
+
+void BuilderSocketLink::ResetLinkState()
+{
+    pollIndex_ = 0;
+    sender_->stop();
+    watchdog_->start();
+    connectTicks_ = 0;
+    pollingSuspended_ = false;
+    pollReplyAwaited_ = false;
+    queue_.reset();
+    pending_.clear();
+}
+
+void BuilderSocketLink::watchdogTick()
+{
+    ++connectTicks_;
+    if (connectTicks_ > kConnectTicks) {
+        const int state = socketState();
+        sender_->stop();
+        watchdog_->stop();
+        setLinkUp(false);
+        closeSocket();
+        tell(state == kStateConnecting ? std::string("Connection timeout: Check device IP address and PC/PLC settings")
+                                       : "Connection timeout: " + std::to_string(state));
+        return;
+    }
+    if (socketState() == kStateConnected) {
+        sender_->start();
+        linkCheck_->start();
+        watchdog_->stop();
+        setLinkUp(true);
+    }
+}
+
+void BuilderSocketLink::linkCheckTick()
+{
+    const int state = socketState();
+    if (state == kStateConnected) {
+        setLinkUp(true);
+        return;
+    }
+    setLinkUp(false);
+    sender_->stop();
+    linkCheck_->stop();
+    closeSocket();
+    tell("Connection Error! Socket State:" + std::to_string(state));
+}
+
+void BuilderSocketLink::senderTick()
+{
+    const auto now = Clock::now();
+    // A reply from older firmware ends when its bytes stop coming.
+    if (!pending_.isEmpty() && now - lastByteAt_ >= std::chrono::milliseconds(kQuietEndMs)) {
+        const std::string reply(pending_.constData(), static_cast<size_t>(pending_.size()));
+        pending_.clear();
+        replyFramed(reply);
+    }
+    if (queue_.timedOut(now)) {
+        if (const auto lost = queue_.fail()) {
+            tell(SocketQueueService::lostReplyText(lost->command));
+            if (hooks_.failed)
+                hooks_.failed(*lost);
+        }
+    }
+    if (pollReplyAwaited_ && now - pollSentAt_ >= std::chrono::milliseconds(queue_.timeoutMs())) {
+        // A lost status reply: the poll goes on with its next step.
+        pollReplyAwaited_ = false;
+        if (poll_.steps > 0)
+            pollIndex_ = (pollIndex_ + 1) % poll_.steps;
+    }
+    if (!linkUp() || pollReplyAwaited_)
+        return;
+    // Nothing goes out on a socket that is not connected; it stays queued.
+    if (socketState() != kStateConnected)
+        return;
+    if (const auto next = queue_.takeNext()) {
+        pending_.clear();
+        socket_->write(next->command.data(), static_cast<qint64>(next->command.size()));
+        socket_->flush();
+        return;
+    }
+    if (queue_.InFlight() || !queue_.IsSocketIdle() || queue_.PollingSuspended() || pollingSuspended_ ||
+        poll_.steps <= 0 || !poll_.command)
+        return;
+    const std::string command = poll_.command(pollIndex_);
+    pending_.clear();
+    pollReplyAwaited_ = true;
+    pollSentAt_ = now;
+    socket_->write(command.data(), static_cast<qint64>(command.size()));
+    socket_->flush();
+}
+
+void BuilderSocketLink::readArrived()
+{
+    pending_.append(socket_->readAll());
+    lastByteAt_ = Clock::now();
+    while (const auto reply = takeTcpReply(pending_))
+        replyFramed(std::string(reply->constData(), static_cast<size_t>(reply->size())));
+}
+
+void BuilderSocketLink::replyFramed(const std::string& reply)
+{
+    if (pollReplyAwaited_) {
+        pollReplyAwaited_ = false;
+        const int step = pollIndex_;
+        pollIndex_ = poll_.steps > 0 ? (pollIndex_ + 1) % poll_.steps : 0;
+        if (poll_.reply)
+            poll_.reply(step, reply);
+        return;
+    }
+    if (!queue_.InFlight())
+        return;  // nothing asked for it: dropped
+    const QueuedRequest request{queue_.PendingCommand(), queue_.PendingCode()};
+    // Completed before the reply is acted on, so that what the dispatcher
+    // does (a message box runs its own event loop) meets a free queue.
+    queue_.complete();
+    if (hooks_.dispatch)
+        hooks_.dispatch(request, reply);
+}
+
+}  // namespace kinovar

@@ -1,0 +1,150 @@
+#include "common/engines/buildertransfer.h"
+
+#include "common/engines/socketdownload.h"
+#include "common/engines/toolrunner.h"
+#include "common/files/toolsetup.h"
+#include "common/protocol/toolcontract.h"
+
+namespace kinovar {
+
+using namespace tools;
+
+namespace {
+
+bool writeSetup(const QString& path, const std::vector<std::pair<std::string, std::string>>& lines)
+{
+    ToolSetupFile setup;
+    for (const auto& [key, value] : lines)
+        setup.add(key, value);
+    return setup.save(path.toStdString());
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> BuilderTransfer::setupLines(const std::string& deviceIp, Kind kind)
+{
+    auto lines = SocketDownload::setupLines(deviceIp);
+    if (kind == Kind::Upload)
+        for (auto& [key, value] : lines)
+            if (key == kKeyOperation)
+                value = "UPLOAD";
+    return lines;
+}
+
+std::vector<std::pair<std::string, std::string>> BuilderTransfer::decompileLines(int32_t firmwareVersion)
+{
+    return {{kKeyModel, "KVR-KN7-SA"},
+            {kKeyOperation, "DECOMPILE"},
+            {kKeyFile, kUploadOut},
+            {kKeyFirmware, std::to_string(firmwareVersion)}};
+}
+
+bool BuilderTransfer::compiledProgramReady()
+{
+    const QString path = hooks_.exePath(kCompileOut);
+    const auto content = FileExists(path) ? std::optional<std::string>(readWholeFile(path)) : std::nullopt;
+    if (!content) {
+        tell(QStringLiteral("No compiled program to download! Compile the program first."));
+        return false;
+    }
+    const ResultVerdict verdict = judgeResultText(*content);
+    if (!verdict.success) {
+        tell(QStringLiteral("The last compile failed; nothing was downloaded.\r\n\r\n") + verdict.message);
+        return false;
+    }
+    return true;
+}
+
+bool BuilderTransfer::begin(Kind kind, SocketRequestQueue& queue, const std::string& deviceIp)
+{
+    if (running_ || !(hooks_.linkUp && hooks_.linkUp()))
+        return false;
+    try {
+        if (kind == Kind::Download && !compiledProgramReady())
+            return false;
+    } catch (const ToolError& e) {
+        tell(e.text());
+        return false;
+    }
+    if (hooks_.setPollingSuspended)
+        hooks_.setPollingSuspended(true);
+    int pos = 1;
+    for (const char* stop : {"SR0=0", "SR1=0", "SR2=0", "SR3=0", "ABORT"})
+        queue.SetBatchItem(stop, request_code::StopBeforeTransfer, pos++);
+    queue.BeginBatch(pos);
+    const QString setupPath = hooks_.exePath(kTransferSetup);
+    if (!writeSetup(setupPath, setupLines(deviceIp, kind))) {
+        tell(QStringLiteral("Cannot write file: ") + setupPath);
+        return false;
+    }
+    kind_ = kind;
+    step_ = 1;
+    running_ = true;
+    return true;
+}
+
+void BuilderTransfer::run(const char* name)
+{
+    if (hooks_.runTool)
+        hooks_.runTool(name);
+    else
+        RunAndWait(hooks_.exePath(name), kNormalWindow);
+}
+
+void BuilderTransfer::download()
+{
+    run(kProgTransfer);
+    tell(judgeResultFile(hooks_.exePath(kDownloadOut)).message);
+}
+
+void BuilderTransfer::upload()
+{
+    run(kProgTransfer);
+    const QString uploadOut = hooks_.exePath(kUploadOut);
+    const ResultVerdict transfer = judgeResultText(FileExists(uploadOut) ? readWholeFile(uploadOut) : std::string());
+    if (!transfer.success) {
+        tell(transfer.message);
+        return;
+    }
+    const int32_t firmware = hooks_.firmwareVersion ? hooks_.firmwareVersion() : 0;
+    const QString setupPath = hooks_.exePath(kTranslatorSetup);
+    if (!writeSetup(setupPath, decompileLines(firmware)))
+        throw ToolError(QStringLiteral("Cannot write file: ") + setupPath);
+    run(kProgTranslator);
+    const QString decompiled = hooks_.exePath(kDecompileOut);
+    const ResultVerdict verdict = judgeResultFile(decompiled);
+    if (verdict.success && hooks_.uploaded)
+        hooks_.uploaded(readWholeFile(decompiled));
+    tell(verdict.message);
+}
+
+void BuilderTransfer::tick(const SocketRequestQueue& queue)
+{
+    if (!running_ || !queue.IsSocketIdle())
+        return;
+    if (step_ == 1) {
+        hooks_.closeSocket();
+        hooks_.stopPolling();
+        step_ = 2;
+        return;
+    }
+    if (step_ != 2 || !hooks_.socketClosed())
+        return;
+    // The transfer ends here whatever happens: an error is told, and the
+    // window takes its link back.
+    running_ = false;
+    try {
+        if (kind_ == Kind::Download)
+            download();
+        else
+            upload();
+    } catch (const ToolError& e) {
+        tell(e.text());
+    } catch (const std::exception& e) {
+        tell(QString::fromStdString(e.what()));
+    }
+    hooks_.reconnect();
+    hooks_.resetLinkState();
+}
+
+}  // namespace kinovar
