@@ -3,11 +3,10 @@
 #include <QPointer>
 
 #include "common/engines/devicesession.h"
+#include "common/engines/linkreporter.h"
 #include "common/engines/programops.h"
 #include "common/engines/socketdispatch.h"
 #include "common/engines/socketqueue.h"
-#include "common/engines/toolrunner.h"
-#include "common/protocol/toolcontract.h"
 #include "common/util/latin1.h"
 #include "commonui/graphicalprogrammer.h"
 #include "commonui/messageservice.h"
@@ -16,32 +15,36 @@
 
 namespace kinovar::kn7 {
 
-using namespace tools;
-
-namespace {
-
-ProgramOperations kn7Operations(DeviceSession& session)
-{
-    return ProgramOperations(session, kn7Family(), kn7ProgramRules().tools);
-}
-
-}  // namespace
-
 GraphProgSocketLink::GraphProgSocketLink(Kn7App& app)
     : app_(app),
-      download_([this] {
-          SocketDownload::Hooks h;
-          h.closeSocket = [this] { Winsock1.abort(); };
-          h.socketClosed = [this] { return Winsock1.state() == QAbstractSocket::UnconnectedState; };
-          h.stopPolling = [this] { stopPolling(); };
-          h.runTool = [this] { RunAndWait(session().exePath(QString::fromLatin1(kProgTransfer)), kNormalWindow); };
-          h.judgeResult = [this] { kn7Operations(session()).CheckResultFile(session().exePath(QString::fromLatin1(kDownloadOut))); };
+      transfer_([this] {
+          BuilderTransfer::Hooks h;
+          h.exePath = [this](const char* name) { return session().exePath(QString::fromLatin1(name)); };
+          h.linkUp = [this] { return session().LinkUp(); };
+          h.setPollingSuspended = [this](bool on) { link_->setPollingSuspended(on); };
+          h.closeSocket = [this] { link_->closeSocket(); };
+          h.socketClosed = [this] { return link_->socketState() == BuilderSocketLink::kStateClosed; };
+          h.stopPolling = [this] { link_->StopPolling(); };
           h.reconnect = [this] { openEthernet(); };
           h.resetLinkState = [this] { resetLinkState(); };
-          h.tell = [this](const std::string& text) { tell(text); };
+          h.firmwareVersion = [this] { return session().FirmwareVersion; };
+          h.tell = [this](const QString& text) { tellText(text); };
           return h;
       }())
 {
+    BuilderPoll poll;
+    poll.steps = static_cast<int>(programPollCycle().size());
+    poll.command = &GraphProgSocketLink::pollCommand;
+    poll.reply = [this](int step, const std::string& reply) { pollReplied(step, reply); };
+    BuilderSocketLink::Hooks hooks;
+    hooks.dispatch = [this](const QueuedRequest& request, std::string reply) {
+        DispatchSocketReply(request, std::move(reply), app_.sinks());
+    };
+    hooks.failed = [this](const QueuedRequest& request) { FailSocketRequest(request, app_.sinks()); };
+    hooks.tell = [this](const std::string& text) { tell(text); };
+    hooks.linkUp = [this] { return session().LinkUp(); };
+    hooks.setLinkUp = [this](bool up) { session().setLinkUp(up); };
+    link_ = std::make_unique<BuilderSocketLink>(app_.queue(), std::move(poll), std::move(hooks));
     DownloadTimer.setInterval(1);
     QObject::connect(&DownloadTimer, &QTimer::timeout, [this] { DownloadTimer_Timer(); });
 }
@@ -50,62 +53,23 @@ GraphProgSocketLink::~GraphProgSocketLink() { unload(); }
 
 DeviceSession& GraphProgSocketLink::session() { return app_.session(); }
 
-void GraphProgSocketLink::tell(const std::string& text)
+void GraphProgSocketLink::tell(const std::string& text) { tellText(latin1Text(text)); }
+
+void GraphProgSocketLink::tellText(const QString& text)
 {
     if (session().reporter().programEnding())
         return;
     if (display_.tell)
-        display_.tell(latin1Text(text));
+        display_.tell(text);
     else
-        showMessage(nullptr, latin1Text(text));
+        session().reporter().tell(text);
 }
 
-void GraphProgSocketLink::load(GraphProgDisplay display)
+std::string GraphProgSocketLink::pollCommand(int step)
 {
-    display_ = std::move(display);
-    loaded_ = true;
-    if (display_.programStatus)
-        display_.programStatus("???");
-    if (display_.programIndex)
-        display_.programIndex("???");
-    SocketReplySinks& sinks = app_.sinks();
-    sinks.tell = [this](const std::string& text) { tell(text); };
-    sinks.stopBeforeTransfer = [this](const std::string& reply) { download_.stopReplied(reply); };
-    resetLinkState();
-    // The link kept from the window used before decides; the request waits
-    // until the socket is connected.
-    if (session().LinkUp())
-        app_.queue().QueueRequest("VER", request_code::Version);
+    const auto& cycle = programPollCycle();
+    return cycle.at(static_cast<size_t>(step) % cycle.size());
 }
-
-void GraphProgSocketLink::unload()
-{
-    if (!loaded_)
-        return;
-    loaded_ = false;
-    DownloadTimer.stop();
-    stopPolling();
-    Winsock1.abort();
-    SocketReplySinks& sinks = app_.sinks();
-    sinks.tell = nullptr;
-    sinks.stopBeforeTransfer = nullptr;
-    display_ = {};
-}
-
-int16_t GraphProgSocketLink::openEthernet()
-{
-    const Kn7Shared& shared = app_.shared();
-    return OpenEthernet(Winsock1, shared.DeviceIP.toStdString(), shared.SocketPort.toStdString());
-}
-
-void GraphProgSocketLink::resetLinkState()
-{
-    DownloadTimer.stop();
-    session().PollingSuspended = false;
-    app_.queue().reset();
-}
-
-void GraphProgSocketLink::stopPolling() {}
 
 void GraphProgSocketLink::pollReplied(int step, const std::string& reply)
 {
@@ -116,9 +80,49 @@ void GraphProgSocketLink::pollReplied(int step, const std::string& reply)
         display_.programIndex(*state.index);
 }
 
+void GraphProgSocketLink::load(GraphProgDisplay display)
+{
+    display_ = std::move(display);
+    loaded_ = true;
+    if (display_.programStatus)
+        display_.programStatus("???");
+    if (display_.programIndex)
+        display_.programIndex("???");
+    app_.sinks().tell = [this](const std::string& text) { tell(text); };
+    resetLinkState();
+    // The request waits until the watchdog has found the socket connected.
+    if (session().LinkUp())
+        app_.queue().QueueRequest("VER", request_code::Version);
+}
+
+void GraphProgSocketLink::unload()
+{
+    if (!loaded_)
+        return;
+    loaded_ = false;
+    DownloadTimer.stop();
+    link_->StopPolling();
+    link_->closeSocket();
+    app_.queue().reset();
+    app_.sinks().tell = nullptr;
+    display_ = {};
+}
+
+int16_t GraphProgSocketLink::openEthernet()
+{
+    const Kn7Shared& shared = app_.shared();
+    return link_->OpenEthernet(shared.DeviceIP.toStdString(), shared.SocketPort.toStdString());
+}
+
+void GraphProgSocketLink::resetLinkState()
+{
+    DownloadTimer.stop();
+    link_->ResetLinkState();
+}
+
 std::optional<int32_t> GraphProgSocketLink::compile(const std::string& programText)
 {
-    return kn7Operations(session()).compileWhole(programText);
+    return ProgramOperations(session(), kn7Family(), kn7ProgramRules().tools).compileWhole(programText);
 }
 
 void GraphProgSocketLink::command(ProgramCommand command)
@@ -128,24 +132,14 @@ void GraphProgSocketLink::command(ProgramCommand command)
 
 void GraphProgSocketLink::download()
 {
-    if (download_.running() || !session().LinkUp())
-        return;
-    if (!kn7Operations(session()).compiledProgramReady())
-        return;
-    if (!SocketDownload::writeSetup(session().exePath(QString::fromLatin1(kTransferSetup)).toStdString(),
-                                    app_.shared().DeviceIP.toStdString())) {
-        tell("Cannot write " + session().exePath(QString::fromLatin1(kTransferSetup)).toStdString() + "; nothing was downloaded.");
-        return;
-    }
-    session().PollingSuspended = true;
-    download_.begin(app_.queue());
-    DownloadTimer.start();
+    if (transfer_.begin(BuilderTransfer::Kind::Download, app_.queue(), app_.shared().DeviceIP.toStdString()))
+        DownloadTimer.start();
 }
 
 void GraphProgSocketLink::DownloadTimer_Timer()
 {
-    download_.tick(app_.queue());
-    if (!download_.running())
+    transfer_.tick(app_.queue());
+    if (!transfer_.running())
         DownloadTimer.stop();
 }
 

@@ -2,11 +2,10 @@
 // KN7Panel's graphical programmer: the shared graphical programmer window
 // ("Graphical Programmer v122") over a TCP socket of its own, through the
 // program's socket request queue. The window's buttons queue their
-// commands; the socket link sends them between the two steps of the
-// program-state poll ("SASTAT", then "SPC"); the compile is the KN7's; the
-// download stops the controller's programs through the queue, frees the
-// socket for ProgTransfer and connects again.
-#include <QTcpSocket>
+// commands; the builder socket link sends them between the two steps of
+// the program-state poll ("SASTAT", then "SPC"); the compile is the KN7's;
+// the download stops the controller's programs through the queue, frees
+// the socket for ProgTransfer and connects again.
 #include <QTimer>
 
 #include <cstdint>
@@ -14,12 +13,11 @@
 #include <optional>
 #include <string>
 
+#include "common/engines/buildersocket.h"
+#include "common/engines/buildertransfer.h"
 #include "common/engines/graphproglink.h"
-#include "common/engines/socketdownload.h"
 
-namespace kinovar {
-class GraphicalProgrammer;
-}
+class QWidget;
 
 namespace kinovar::kn7 {
 
@@ -34,16 +32,20 @@ public:
 
     DeviceSession& session() override;
     // Start-up: "???" in the status and line boxes, the link machinery
-    // restarted, and "VER" queued when the link is up at this moment.
+    // restarted (the poll from "SASTAT", the queue emptied, the watchdog
+    // running), and "VER" queued when the link is up at this moment (the
+    // link kept from the window used before).
     void load(GraphProgDisplay display) override;
-    // The socket closes; no reply reaches the window any more.
+    // The socket closes and the link's timers stop; nothing is painted any
+    // more.
     void unload() override;
     // The KN7 compile: model "KVR-KN7-SA", "VER:" with the firmware read,
-    // the count as the lines of CompileOut.txt less one.
+    // the count as the lines of CompileOut.txt less one; nothing after a
+    // failure.
     std::optional<int32_t> compile(const std::string& programText) override;
-    // Refused while one runs, while the link is down (silently) and after a
-    // failed compile; otherwise the stop batch, the transfer setup and the
-    // download timer.
+    // Ignored while a download runs and while the link is down; refused
+    // after a failed compile; otherwise the stop batch, the transfer setup
+    // and the download timer.
     void download() override;
     // "SR=1", "SR=0", "SR=2", "SR=3" queued with code 1.
     void command(ProgramCommand command) override;
@@ -52,29 +54,31 @@ public:
     // The launcher's share: connects this window's socket (OpenEthernet on
     // it as the active socket); 1 when the connection was started.
     int16_t openEthernet();
-    QTcpSocket& socket() { return Winsock1; }
+    BuilderSocketLink& socketLink() { return *link_; }
     QTimer& downloadTimer() { return DownloadTimer; }
-    const SocketDownload& downloadSequence() const { return download_; }
-    // Paints the reply to poll step `step`.
+    const BuilderTransfer& transfer() const { return transfer_; }
+
+    // The two-step poll: the command of a step, and a step's reply painted.
+    static std::string pollCommand(int step);
     void pollReplied(int step, const std::string& reply);
 
 private:
     void tell(const std::string& text);
-    void DownloadTimer_Timer();
+    void tellText(const QString& text);
     void resetLinkState();
-    void stopPolling();
+    void DownloadTimer_Timer();
 
     Kn7App& app_;
     GraphProgDisplay display_;
-    QTcpSocket Winsock1;
+    std::unique_ptr<BuilderSocketLink> link_;
     QTimer DownloadTimer;
-    SocketDownload download_;
+    BuilderTransfer transfer_;
     bool loaded_ = false;
 };
 
-// Opens KN7Panel's graphical programmer from the launcher: the window is
-// loaded, its socket connects, and it is shown modally only when the
-// connection was started.
+// The launcher's "Graphical Program" button: the window is loaded, its
+// socket is connected, and it is shown modally only when the connection
+// was started.
 void openGraphicalProgrammer(Kn7App& app, QWidget* owner);
 
 }  // namespace kinovar::kn7

@@ -92,9 +92,6 @@ public:
     int32_t CompileProgram(const std::string& text);
     // The same, with nothing after a failure or an error (shown).
     std::optional<int32_t> compileWhole(const std::string& text);
-    // EXE/CompileOut.txt holds a successful compile; otherwise why not is
-    // shown and nothing may be downloaded.
-    bool compiledProgramReady();
     // Compiles the session's LargeProgramPath; the caller judges the result.
     // False when the translator did not run (the file is missing or could
     // not be copied; the reason has been shown).
@@ -125,6 +122,7 @@ private:
     bool replyIsOk(const std::string& command);
     bool stopPrograms(const std::vector<std::string>& commands);
     std::optional<std::string> readDeviceNumber();
+    bool compiledProgramReady();
     std::optional<int32_t> compile(const std::string& text);
     bool uploadSucceeded();
     QString toolPath(const char* name) const;
