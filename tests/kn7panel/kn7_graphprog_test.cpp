@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -174,6 +175,21 @@ TEST_F(Kn7GraphProg, CompileWritesTheKn7SetupAndCountsTheLinesLessOne)
         EXPECT_EQ(w.CurrentMinor(), -1);
     }
     EXPECT_TRUE(sent().empty()) << "a compile does not talk to the controller";
+
+    // View lists CompileOut.txt line by line; Download with the link down
+    // does nothing.
+    int rows = -1;
+    test::whenModal([&](QWidget* viewer) {
+        rows = viewer->findChild<QListWidget*>("viewList")->count();
+        viewer->findChild<QPushButton*>("Close")->click();
+    });
+    click("ViewCompiled");
+    const std::string compiled = file("CompileOut.txt");
+    EXPECT_EQ(rows, std::count(compiled.begin(), compiled.end(), '\n'));
+    restart();
+    click("Download");
+    EXPECT_FALSE(link_->transfer().running());
+    EXPECT_TRUE(messages_.shown.isEmpty()) << shown();
     EXPECT_EQ(QFile::exists(QDir::current().filePath("Program.prg")), cwdHadProgram)
         << "only the tool folder's Program.prg is written";
 
@@ -304,6 +320,16 @@ TEST_F(Kn7GraphProg, DownloadStopsThroughTheSocketRunsTheToolAndPollsAgain)
     EXPECT_EQ(Commands(first, first + 5), Commands({"SR0=0", "SR1=0", "SR2=0", "SR3=0", "ABORT"}));
     EXPECT_EQ(*(first + 5), "SASTAT");
     EXPECT_EQ(withoutPoll(ours).size(), 5u);
+
+    // A tool that cannot start is told, and the link is taken back.
+    ASSERT_TRUE(QFile::remove(exe_.filePath(QStringLiteral("ProgTransfer"))));
+    restart();
+    click("Download");
+    ASSERT_TRUE(test::processUntil([&] { return !link_->transfer().running(); }, 10000));
+    EXPECT_EQ(messages_.shown.size(), 1);
+    EXPECT_NE(shown().find("ProgTransfer"), std::string::npos) << shown();
+    EXPECT_TRUE(test::processUntil([&] { return link_->socketLink().senderOn() && app_.session().LinkUp(); }, 5000));
+    EXPECT_TRUE(waitFor("PCStatus", "Idle"));
 
     // A failed compile is not downloaded.
     openSteps({"CUSTOM CODE:bad\rNOSUCHSTATEMENT 12"});
