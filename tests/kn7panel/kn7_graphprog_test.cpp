@@ -104,7 +104,8 @@ protected:
     {
         GraphicalProgrammer& w = load();
         EXPECT_EQ(link_->openEthernet(), 1);
-        EXPECT_TRUE(test::processUntil([&] { return app_.session().LinkUp() && link_->socketLink().senderOn(); }, 5000));
+        EXPECT_TRUE(
+            test::processUntil([&] { return app_.session().LinkUp() && link_->socketLink().senderOn(); }, 5000));
         return w;
     }
     bool waitFor(const char* box, const char* value)
