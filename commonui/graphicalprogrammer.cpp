@@ -16,11 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "common/engines/builderlink.h"
 #include "common/engines/devicesession.h"
 #include "common/engines/linkreporter.h"
-#include "common/engines/programops.h"
-#include "common/engines/reentryguard.h"
 #include "common/files/textfile.h"
 #include "common/graphprog/generator.h"
 #include "common/graphprog/gprfile.h"
@@ -135,13 +132,22 @@ private:
 };
 
 GraphicalProgrammer::GraphicalProgrammer(BuilderLink& link, QWidget* parent)
-    : QDialog(parent),
-      link_(link),
-      run_([this](const std::string& c, std::string& r) { return link_.FormSendCommand(c, r); },
-           [this] { return link_.session().LinkUp(); })
+    : GraphicalProgrammer(std::make_unique<BuilderGraphProgLink>(link), nullptr, QStringLiteral("Graphical Programmer"),
+                          parent)
+{
+}
+
+GraphicalProgrammer::GraphicalProgrammer(GraphProgLink& link, const QString& caption, QWidget* parent)
+    : GraphicalProgrammer(nullptr, &link, caption, parent)
+{
+}
+
+GraphicalProgrammer::GraphicalProgrammer(std::unique_ptr<GraphProgLink> own, GraphProgLink* link,
+                                         const QString& caption, QWidget* parent)
+    : QDialog(parent), ownLink_(std::move(own)), link_(ownLink_ ? *ownLink_ : *link)
 {
     setObjectName(QStringLiteral("GraphicalProgrammer"));
-    setWindowTitle(QStringLiteral("Graphical Programmer"));
+    setWindowTitle(caption);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     buildControls();
@@ -300,10 +306,15 @@ void GraphicalProgrammer::Form_Load()
     ProgBtn_Click(0);
     clearHover();
     Lines->setText(QStringLiteral("0"));
-    link_.Startup();
-    if (link_.session().LinkUp() && !link_.viewAllowed())
+    GraphProgDisplay display;
+    display.programStatus = [this](const std::string& text) { PCStatus->setText(latin1Text(text)); };
+    display.programIndex = [this](const std::string& text) { ProgIndex->setText(latin1Text(text)); };
+    display.tell = [this](const QString& text) { showMessage(this, text); };
+    link_.load(std::move(display));
+    if (!link_.viewAllowed())
         ViewCompiled->setEnabled(false);
-    Timer1->start();
+    if (link_.pollsOnWindowTimer())
+        Timer1->start();
 }
 
 void GraphicalProgrammer::Form_Unload()
@@ -312,7 +323,7 @@ void GraphicalProgrammer::Form_Unload()
         return;
     unloaded_ = true;
     Timer1->stop();
-    link_.Unload();
+    link_.unload();
 }
 
 void GraphicalProgrammer::done(int result)
@@ -524,10 +535,11 @@ void GraphicalProgrammer::Compile_Click()
         return;
     }
     ProgText_ = g.text;
-    ProgramOperations ops(link_.session(), link_.family());
-    const int32_t count = ops.CompileProgram(g.text);
+    const auto count = link_.compile(g.text);
     compileAbandoned_ = false;
-    Lines->setText(QString::number(count));
+    if (count)
+        Lines->setText(QString::number(*count));
+    clearHover();
 }
 
 void GraphicalProgrammer::Download_Click()
@@ -537,37 +549,23 @@ void GraphicalProgrammer::Download_Click()
                             "nothing was downloaded. Compile again first."));
         return;
     }
-    if (!link_.session().LinkUp())
-        return;
-    if (link_.ProgramLines <= 0) {
-        tell(QStringLiteral("The controller's model was not identified: its program memory size is unknown."));
-        return;
-    }
-    ProgramOperations(link_.session(), link_.family()).DownloadProgram(link_.ProgramLines);
+    link_.download();
 }
 
-void GraphicalProgrammer::ViewCompiled_Click() { showCompiledProgram(link_.session(), this); }
+void GraphicalProgrammer::ViewCompiled_Click()
+{
+    showCompiledProgram(link_.session(), this, link_.listingView() ? CompiledView::Listing : CompiledView::Text);
+}
 
-void GraphicalProgrammer::RunSAP_Click() { run_.RunSAP(); }
-void GraphicalProgrammer::StopSAP_Click() { run_.StopSAP(); }
-void GraphicalProgrammer::PauseSAP_Click() { run_.PauseSAP(); }
-void GraphicalProgrammer::ContinueSAP_Click() { run_.ContinueSAP(); }
+void GraphicalProgrammer::RunSAP_Click() { link_.command(ProgramCommand::Run); }
+void GraphicalProgrammer::StopSAP_Click() { link_.command(ProgramCommand::Stop); }
+void GraphicalProgrammer::PauseSAP_Click() { link_.command(ProgramCommand::Pause); }
+void GraphicalProgrammer::ContinueSAP_Click() { link_.command(ProgramCommand::Continue); }
 
 void GraphicalProgrammer::Timer1_Timer()
 {
-    ReentryGuard guard(pollBusy_);
-    DeviceSession& session = link_.session();
-    if (!guard.entered() || unloaded_ || !session.LinkUp() || session.PollingSuspended)
-        return;
-    const ProgramState state = run_.pollProgramState();
-    if (state.index)
-        ProgIndex->setText(latin1Text(*state.index));
-    if (state.status)
-        PCStatus->setText(latin1Text(*state.status));
-    if (state.failed) {
-        session.setLinkUp(false);
-        tell(QStringLiteral("Communication Error!"));
-    }
+    if (!unloaded_)
+        link_.tick();
 }
 
 }  // namespace kinovar

@@ -8,16 +8,17 @@
 // on the controller; a 1 ms timer polls the program's index and state.
 //
 // The window is a thin shell over the step library (common/graphprog) and
-// the builder link (common/engines/builderlink, programrun, programops);
-// the program that shows it hands it its link.
+// the controller's side of the window (common/engines/graphproglink): the
+// program that shows it hands it its link.
 #include <QDialog>
 
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/engines/programrun.h"
+#include "common/engines/graphproglink.h"
 #include "common/graphprog/steppages.h"
 #include "common/graphprog/steptext.h"
 
@@ -39,6 +40,8 @@ class GraphicalProgrammer : public QDialog {
 public:
     // Loads the window and takes up the link (binding and identification).
     explicit GraphicalProgrammer(BuilderLink& link, QWidget* parent = nullptr);
+    // Loads the window over `link` under the caption `caption`.
+    GraphicalProgrammer(GraphProgLink& link, const QString& caption, QWidget* parent = nullptr);
     ~GraphicalProgrammer() override;
 
     // The step list (GProgList) and the window state, for the tests.
@@ -82,6 +85,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    GraphicalProgrammer(std::unique_ptr<GraphProgLink> own, GraphProgLink* link, const QString& caption,
+                        QWidget* parent);
     void buildControls();
     void Form_Load();
     void Form_Unload();
@@ -92,8 +97,8 @@ private:
     bool runDialog(graphprog::StepKind kind, graphprog::StepValues& values);
     void tell(const QString& text);
 
-    BuilderLink& link_;
-    ProgramRunControl run_;
+    std::unique_ptr<GraphProgLink> ownLink_;
+    GraphProgLink& link_;
     graphprog::StepPages pages_;
     int CurrentIndex_ = 0;
     int CurrentMajor_ = -1;
@@ -104,7 +109,6 @@ private:
     bool compileAbandoned_ = false;
     // What each dialog showed last (a dialog's values outlive its showing).
     std::map<graphprog::StepKind, graphprog::StepValues> lastValues_;
-    bool pollBusy_ = false;
     bool unloaded_ = false;
 
     StepListArea* ListPicture = nullptr;

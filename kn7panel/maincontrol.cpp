@@ -6,6 +6,7 @@
 
 #include "kn7panel/dxfconverter.h"
 #include "kn7panel/form1.h"
+#include "kn7panel/graphprog.h"
 #include "kn7panel/kn7app.h"
 #include "kn7panel/kn7models.h"
 
@@ -37,13 +38,10 @@ MainControl::MainControl(Kn7App& app, QWidget* parent) : QDialog(parent), app_(a
     }
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    // The graphical programmer is not part of this version.
-    graphical->setEnabled(false);
-    graphical->setToolTip(QStringLiteral("The Graphical Program screen is not available in this version."));
-
     connect(control, &QPushButton::clicked, this, &MainControl::MainControl_Click);
     connect(dxf, &QPushButton::clicked, this, &MainControl::Command1_Click);
     connect(closeButton, &QPushButton::clicked, this, &MainControl::Close_Click);
+    connect(graphical, &QPushButton::clicked, this, &MainControl::MainGraphicalProgram_Click);
 }
 
 void MainControl::MainControl_Click()
@@ -62,6 +60,8 @@ void MainControl::Command1_Click()
         screen->exec();
     delete screen.data();
 }
+
+void MainControl::MainGraphicalProgram_Click() { openGraphicalProgrammer(app_, this); }
 
 void MainControl::Close_Click() { close(); }
 

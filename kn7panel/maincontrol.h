@@ -1,6 +1,6 @@
 #pragma once
-// KN7Panel's launcher: the main control screen, the DXF screen, and the
-// place of the graphical programmer (not part of this version).
+// KN7Panel's launcher: the main control screen, the DXF screen and the
+// graphical programmer.
 #include <QDialog>
 
 namespace kinovar::kn7 {
@@ -15,6 +15,7 @@ public:
 public slots:
     void MainControl_Click();  // "Program & Control"
     void Command1_Click();     // "DXF Converter"
+    void MainGraphicalProgram_Click();  // "Graphical Program"
     void Close_Click();        // "Close"
 
 private:

@@ -365,13 +365,16 @@ std::optional<int32_t> ProgramOperations::compileBox(ProgramTextBox& box)
     }
 }
 
-int32_t ProgramOperations::CompileProgram(const std::string& text)
+int32_t ProgramOperations::CompileProgram(const std::string& text) { return compileWhole(text).value_or(0); }
+
+std::optional<int32_t> ProgramOperations::compileWhole(const std::string& text)
 {
+    lastCompileSucceeded_ = false;
     try {
-        return compile(text).value_or(0);
+        return compile(text);
     } catch (const std::exception& e) {
         tell(QString::fromStdString(e.what()));
-        return 0;
+        return std::nullopt;
     }
 }
 

@@ -96,6 +96,8 @@ public:
     // Compiles a whole program text (lines ending in CR LF; no length limit)
     // and shows the verdict: the compiled line count, or 0 after a failure.
     int32_t CompileProgram(const std::string& text);
+    // The same, with nothing after a failure or an error (shown).
+    std::optional<int32_t> compileWhole(const std::string& text);
     // Compiles the session's LargeProgramPath; the caller judges the result.
     // False when the translator did not run (the file is missing or could
     // not be copied; the reason has been shown).

@@ -37,4 +37,20 @@ ProgramState ProgramRunControl::pollProgramState()
     return state;
 }
 
+const std::vector<std::string>& programPollCycle()
+{
+    static const std::vector<std::string> cycle = {"SASTAT", "SPC"};
+    return cycle;
+}
+
+ProgramState programPollReply(int step, const std::string& reply)
+{
+    ProgramState state;
+    if (step == 0)
+        state.status = programStatusCodeText(reply);
+    else if (step == 1)
+        state.index = reply;
+    return state;
+}
+
 }  // namespace kinovar

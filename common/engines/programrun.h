@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/engines/sendfn.h"
 
@@ -36,5 +37,15 @@ private:
     SendFn send_;
     std::function<bool()> linkUp_;
 };
+
+// The program-state poll of a window that holds a socket of the request
+// queue: two steps, program status ("SASTAT") then program line ("SPC"),
+// one command a step, each reply painted as it comes.
+const std::vector<std::string>& programPollCycle();
+// What the reply to poll step `step` paints: step 0 the status text
+// ("Idle", "Running", "Paused", "Errored"; empty for a number it does not
+// name; nothing for a reply that is no number), step 1 the line as
+// received. Nothing for any other step.
+ProgramState programPollReply(int step, const std::string& reply);
 
 }  // namespace kinovar

@@ -44,7 +44,7 @@ TEST_F(Kn7Start, DialogLauncherAndMainScreen)
     ASSERT_EQ(messages_.shown.size(), 1);
     EXPECT_TRUE(app_.shared().DeviceIP.isEmpty() || app_.shared().DeviceIP != "192.168.1.300");
 
-    // The launcher: the graphical programmer says it is not there; Program & Control
+    // The launcher: every button is there; Program & Control
     // shows the main screen, which connects to the address given.
     const QString address = QString::fromStdString(server_->address());
     ip->setText(address);
@@ -65,7 +65,7 @@ TEST_F(Kn7Start, DialogLauncherAndMainScreen)
         launcher->findChild<QPushButton*>("Close")->click();
     });
     dialog.cmdCon_Click();
-    EXPECT_EQ(seen, (QStringList{"KVR-KN7-SA", "MainGraphicalProgram", "Form1", "up"}));
+    EXPECT_EQ(seen, (QStringList{"KVR-KN7-SA", "Form1", "up"}));
     EXPECT_EQ(app_.shared().DeviceIP, address);
     EXPECT_EQ(app_.shared().SocketPort, "5001");
     EXPECT_EQ(sent().front(), "VER");
