@@ -11,8 +11,12 @@ export FUZZ_JOBS=${FUZZ_JOBS:-$jobs}
 # Tests on, whatever an earlier build of the program alone left in the cache.
 # A missing umockdev fails the configuration instead of quietly dropping the
 # production USB tests.
+# Built without debug information, and the test programs themselves without
+# optimisation: this is the bulk of the compile time, and neither changes
+# what the tests check.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINOVAR_BUILD_TESTS=ON \
-  -DKINOVAR_REQUIRE_UMOCKDEV=ON
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+  -DKINOVAR_TEST_COMPILE_OPTIONS="-O0" -DKINOVAR_REQUIRE_UMOCKDEV=ON
 cmake --build build -j"$jobs"
 # The fuzz targets run for a short fixed time each.
 bash scripts/fuzz.sh
@@ -30,7 +34,8 @@ fi
 start=$SECONDS
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-  -DKINOVAR_BUILD_TESTS=ON -DKINOVAR_BUILD_BENCH=OFF -DKINOVAR_SANITIZE=ON -DKINOVAR_REQUIRE_UMOCKDEV=ON
+  -DKINOVAR_BUILD_TESTS=ON -DKINOVAR_BUILD_BENCH=OFF -DKINOVAR_SANITIZE=ON -DKINOVAR_REQUIRE_UMOCKDEV=ON \
+  -DKINOVAR_TEST_COMPILE_OPTIONS="-O0"
 cmake --build build-asan -j"$jobs"
 built=$SECONDS
 # The first report ends the process, so its test fails. Leaks are not
