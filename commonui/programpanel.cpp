@@ -60,7 +60,6 @@ ProgramPanel::ProgramPanel(DeviceSession& session, const ModelFamily& family, Pr
     OpenText = button(this, "OpenText", ">");
     OpenText->setObjectName(rules_.editorButton);
     OpenText->setFixedWidth(32);
-    OpenText->setToolTip(QStringLiteral("Opens the program editor."));
 
     OpenProg = button(this, "OpenProg", "Open");
     SaveProg = button(this, "SaveProg", "Save");
