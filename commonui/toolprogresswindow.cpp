@@ -98,7 +98,13 @@ void ToolProgressWindow::showStage(const QString& text)
 
 void ToolProgressWindow::setRange(Bar& bar, int64_t maximum)
 {
-    bar.maximum = std::max<int64_t>(maximum, 0);
+    maximum = std::max<int64_t>(maximum, 0);
+    if (bar.ranged && maximum == bar.maximum)
+        return;  // called for every step by showTask(value, maximum)
+    bar.ranged = true;
+    bar.stepLow = 1;
+    bar.stepEnd = 0;
+    bar.maximum = maximum;
     bar.scale = 1;
     while (bar.maximum / bar.scale > kBarSteps)
         bar.scale *= 10;
@@ -113,7 +119,16 @@ void ToolProgressWindow::setRange(Bar& bar, int64_t maximum)
 
 void ToolProgressWindow::setValue(Bar& bar, int64_t value)
 {
+    if (value >= bar.stepLow && value < bar.stepEnd)
+        return;  // the same step as the last call: it was dealt with then
     const int v = static_cast<int>(std::clamp<int64_t>(value, 0, bar.maximum) / bar.scale);
+    if (value >= 0 && value <= bar.maximum) {
+        bar.stepLow = int64_t(v) * bar.scale;
+        bar.stepEnd = std::min(bar.stepLow + bar.scale, bar.maximum + 1);
+    } else {
+        bar.stepLow = 1;
+        bar.stepEnd = 0;
+    }
     if (v == bar.held && bar.holding)
         return;
     if (v == bar.bar->value()) {

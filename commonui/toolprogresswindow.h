@@ -93,6 +93,10 @@ private:
         QElapsedTimer shown;  // since the bar last moved
         int held = 0;         // a value not shown yet
         bool holding = false;
+        bool ranged = false;  // setRange has run
+        // The values that gave the last call's step: the same step again
+        // changes nothing, and costs one comparison.
+        int64_t stepLow = 1, stepEnd = 0;
     };
     void setRange(Bar& bar, int64_t maximum);
     void setValue(Bar& bar, int64_t value);
