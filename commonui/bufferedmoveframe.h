@@ -3,14 +3,14 @@
 // list, the "Buffer Enable" and "I Acceleration" switches, Open, Save and
 // New for ".buff" files, Load Move Array, START, ABORT, and Close, which
 // accepts. The frame keeps the list's files and clears it; the panels'
-// windows derive from it and wire the switches and the three move buttons
-// to their own engine.
+// windows derive from it and hand it their own engine.
+#include <QCheckBox>
 #include <QDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <string>
 
-class QCheckBox;
-class QPlainTextEdit;
-class QPushButton;
+#include "commonui/programtextbox.h"
 
 namespace kinovar {
 
@@ -33,6 +33,11 @@ protected:
     BufferedMoveFrame(const Layout& layout, QWidget* parent = nullptr);
     // Ticks the two switches as the engine has them.
     void paintSwitches(bool bufferEnabled, bool iAcceleration);
+    // Wires the two switches and the three move buttons to `engine`, which
+    // outlives the controls (BufferedMoveEngine and QueuedBufferedMoves take
+    // the same calls); the switches show the engine's state after each.
+    template <class Engine>
+    void wireEngine(Engine& engine);
 
     QPlainTextEdit* BufferedMoveList = nullptr;
     QCheckBox *EnableBufferedMove = nullptr, *iaccel = nullptr;
@@ -41,5 +46,26 @@ protected:
 private:
     int axes_;
 };
+
+template <class Engine>
+void BufferedMoveFrame::wireEngine(Engine& engine)
+{
+    const auto paint = [this, &engine] { paintSwitches(engine.bufferEnabled(), engine.iAcceleration()); };
+    connect(EnableBufferedMove, &QCheckBox::clicked, this, [&engine, paint](bool on) {
+        engine.setBufferEnabled(on);
+        paint();
+    });
+    connect(iaccel, &QCheckBox::clicked, this, [&engine, paint](bool on) {
+        engine.setIAcceleration(on);
+        paint();
+    });
+    connect(StartBufferedMove, &QPushButton::clicked, this,
+            [this, &engine] { engine.loadMoveArray(programBoxText(*BufferedMoveList)); });
+    connect(RunSAP, &QPushButton::clicked, this, [&engine] { engine.start(); });
+    connect(StopSAP, &QPushButton::clicked, this, [&engine, paint] {
+        engine.abort();
+        paint();
+    });
+}
 
 }  // namespace kinovar

@@ -1,11 +1,7 @@
 #include "kn7panel/imove.h"
 
-#include <QCheckBox>
-#include <QPushButton>
-
 #include "common/util/latin1.h"
 #include "commonui/messageservice.h"
-#include "commonui/programtextbox.h"
 #include "kn7panel/kn7app.h"
 
 namespace kinovar::kn7 {
@@ -36,21 +32,7 @@ Imove::Imove(Kn7App& app, QWidget* parent)
     engine_ = std::make_unique<QueuedBufferedMoves>(std::move(host), kAxes);
     engine_->suppressBufferClick = app_.SuppressBufferClick;
 
-    connect(EnableBufferedMove, &QCheckBox::clicked, this, [this](bool on) {
-        engine_->setBufferEnabled(on);
-        paintBoxes();
-    });
-    connect(iaccel, &QCheckBox::clicked, this, [this](bool on) {
-        engine_->setIAcceleration(on);
-        paintBoxes();
-    });
-    connect(StartBufferedMove, &QPushButton::clicked, this,
-            [this] { engine_->loadMoveArray(programBoxText(*BufferedMoveList)); });
-    connect(RunSAP, &QPushButton::clicked, this, [this] { engine_->start(); });
-    connect(StopSAP, &QPushButton::clicked, this, [this] {
-        engine_->abort();
-        paintBoxes();
-    });
+    wireEngine(*engine_);
 
     // Load: the replies to "IACC" and "MST" set the boxes.
     engine_->hook(app_.sinks());

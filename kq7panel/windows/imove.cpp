@@ -1,13 +1,9 @@
 #include "kq7panel/windows/imove.h"
 
-#include <QCheckBox>
-#include <QPushButton>
-
 #include "common/engines/toolrunner.h"
 #include "common/files/textfile.h"
 #include "common/util/latin1.h"
 #include "commonui/messageservice.h"
-#include "commonui/programtextbox.h"
 #include "kq7panel/kq7params.h"
 
 namespace kinovar {
@@ -29,21 +25,7 @@ Imove::Imove(DeviceSession& session, BufferQueue& queue, QWidget* parent)
     host.linkDown = [this] { session_.setLinkUp(false); };
     engine_ = std::make_unique<BufferedMoveEngine>(std::move(host), queue, kAxes);
 
-    connect(EnableBufferedMove, &QCheckBox::clicked, this, [this](bool on) {
-        engine_->setBufferEnabled(on);
-        paintBoxes();
-    });
-    connect(iaccel, &QCheckBox::clicked, this, [this](bool on) {
-        engine_->setIAcceleration(on);
-        paintBoxes();
-    });
-    connect(StartBufferedMove, &QPushButton::clicked, this,
-            [this] { engine_->loadMoveArray(programBoxText(*BufferedMoveList)); });
-    connect(RunSAP, &QPushButton::clicked, this, [this] { engine_->start(); });
-    connect(StopSAP, &QPushButton::clicked, this, [this] {
-        engine_->abort();
-        paintBoxes();
-    });
+    wireEngine(*engine_);
 
     // Load: the window's link, then the controller's two switches.
     if (link_.open())
