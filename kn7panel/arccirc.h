@@ -3,19 +3,16 @@
 // screen's boxes, then one arc (absolute and relative angle) or one full
 // circle about a centre, through the socket request queue. The values go
 // as typed; the controller's reply is the check (shown unless "OK").
-#include <QDialog>
 #include <array>
 #include <functional>
 #include <string>
 
 #include "common/engines/queuedwindows.h"
-
-class QComboBox;
-class QLineEdit;
+#include "commonui/arccircframe.h"
 
 namespace kinovar::kn7 {
 
-class ArcCirc : public QDialog {
+class ArcCirc : public ArcCircFrame {
     Q_OBJECT
 public:
     // `speeds` gives the main screen's "HS", "LS", "ACC", "DEC" box texts.
@@ -28,9 +25,6 @@ private:
     void queueSpeeds();
     SocketRequestQueue& queue_;
     SpeedTexts speeds_;
-    QLineEdit *CenterX = nullptr, *CenterY = nullptr, *arcd = nullptr, *arcr = nullptr, *CircX = nullptr,
-              *CircY = nullptr;
-    QComboBox *ArcDir = nullptr, *CirDir = nullptr;
 };
 
 }  // namespace kinovar::kn7

@@ -5,25 +5,21 @@
 // feeds it through the socket request queue (and keeps feeding after this
 // window has closed). The logic is QueuedBufferedMoves'; the replies reach
 // the boxes through the app's sinks while the window is open.
-#include <QDialog>
 #include <memory>
 
 #include "common/engines/queuedwindows.h"
-
-class QCheckBox;
-class QPlainTextEdit;
+#include "commonui/bufferedmoveframe.h"
 
 namespace kinovar::kn7 {
 
 class Kn7App;
 
-class Imove : public QDialog {
+class Imove : public BufferedMoveFrame {
     Q_OBJECT
 public:
     Imove(Kn7App& app, QWidget* parent = nullptr);
     ~Imove() override;
 
-    QPlainTextEdit* list() const { return BufferedMoveList; }
     QueuedBufferedMoves& engine() { return *engine_; }
     void done(int result) override;
 
@@ -36,9 +32,6 @@ private:
 
     Kn7App& app_;
     std::unique_ptr<QueuedBufferedMoves> engine_;
-    QPlainTextEdit* BufferedMoveList = nullptr;
-    QCheckBox* EnableBufferedMove = nullptr;
-    QCheckBox* iaccel = nullptr;
     bool hooked_ = false;
 };
 

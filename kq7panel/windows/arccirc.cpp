@@ -1,12 +1,8 @@
 #include "kq7panel/windows/arccirc.h"
 
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "common/engines/bufferedmoves.h"
 #include "common/util/latin1.h"
@@ -15,84 +11,15 @@
 
 namespace kinovar {
 
-namespace {
-
-QLineEdit* numberBox(QWidget* parent, const char* name, const char* text)
+ArcCirc::ArcCirc(DeviceSession& session, QWidget* parent)
+    : ArcCircFrame({QStringLiteral("Target Angle"), false, QStringLiteral("*90 Degree = 90,000")}, parent),
+      link_(session, kq7FormLinkPolicies())
 {
-    auto* b = new QLineEdit(QString::fromLatin1(text), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setFixedWidth(80);
-    return b;
-}
-
-QComboBox* directionList(QWidget* parent, const char* name)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    return c;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-}  // namespace
-
-ArcCirc::ArcCirc(DeviceSession& session, QWidget* parent) : QDialog(parent), link_(session, kq7FormLinkPolicies())
-{
-    setObjectName(QStringLiteral("ArcCirc"));
-    setWindowTitle(QStringLiteral("Arc / Circle"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* layout = new QVBoxLayout(this);
-
-    auto* arc = new QGroupBox(QStringLiteral("Arc Parameters"), this);
-    auto* ag = new QGridLayout(arc);
-    CenterX = numberBox(arc, "CenterX", "0");
-    CenterY = numberBox(arc, "CenterY", "0");
-    arcd = numberBox(arc, "arcd", "90000");
-    ArcDir = directionList(arc, "ArcDir");
-    ag->addWidget(new QLabel(QStringLiteral("Arc Center (X,Y)"), arc), 0, 0);
-    ag->addWidget(CenterX, 0, 1);
-    ag->addWidget(CenterY, 0, 2);
-    ag->addWidget(new QLabel(QStringLiteral("Target Angle"), arc), 1, 0);
-    ag->addWidget(arcd, 1, 1);
-    ag->addWidget(new QLabel(QStringLiteral("Move Direction"), arc), 2, 0);
-    ag->addWidget(ArcDir, 2, 1);
-    auto* arcButton = button(arc, "Command1", "Perform Arc Move");
-    ag->addWidget(arcButton, 3, 0, 1, 3);
-    layout->addWidget(arc);
-
-    auto* circle = new QGroupBox(QStringLiteral("Circle Parameters"), this);
-    auto* cg = new QGridLayout(circle);
-    CircX = numberBox(circle, "CircX", "0");
-    CircY = numberBox(circle, "CircY", "0");
-    CirDir = directionList(circle, "CirDir");
-    cg->addWidget(new QLabel(QStringLiteral("Circle Center (X,Y)"), circle), 0, 0);
-    cg->addWidget(CircX, 0, 1);
-    cg->addWidget(CircY, 0, 2);
-    cg->addWidget(new QLabel(QStringLiteral("Move Direction"), circle), 1, 0);
-    cg->addWidget(CirDir, 1, 1);
-    auto* circleButton = button(circle, "RunSAP", "Perform Circle Move");
-    cg->addWidget(circleButton, 2, 0, 1, 3);
-    layout->addWidget(circle);
-
-    layout->addWidget(new QLabel(QStringLiteral("*90 Degree = 90,000"), this));
-    auto* close = button(this, "Close", "Close");
-    layout->addWidget(close, 0, Qt::AlignRight);
-    connect(arcButton, &QPushButton::clicked, this, &ArcCirc::Command1_Click);
-    connect(circleButton, &QPushButton::clicked, this, &ArcCirc::RunSAP_Click);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Command1, &QPushButton::clicked, this, &ArcCirc::Command1_Click);
+    connect(RunSAP, &QPushButton::clicked, this, &ArcCirc::RunSAP_Click);
 
     // Load.
     link_.open();
-    for (QComboBox* list : {CirDir, ArcDir}) {
-        list->addItems({QStringLiteral("CW"), QStringLiteral("CCW")});
-        list->setCurrentIndex(0);
-    }
 }
 
 ArcCirc::~ArcCirc() { link_.close(); }

@@ -2,16 +2,12 @@
 // ArcCirc ("Arc / Circle"): one arc or one full circle of X and Y about a
 // centre, in the direction chosen; the speeds are those the main screen
 // sent before opening it. Typed values must be whole numbers.
-#include <QDialog>
-
 #include "common/engines/windowlink.h"
-
-class QComboBox;
-class QLineEdit;
+#include "commonui/arccircframe.h"
 
 namespace kinovar {
 
-class ArcCirc : public QDialog {
+class ArcCirc : public ArcCircFrame {
     Q_OBJECT
 public:
     ArcCirc(DeviceSession& session, QWidget* parent = nullptr);
@@ -25,8 +21,6 @@ private:
     void perform(const std::optional<std::string>& command);
 
     WindowLink link_;
-    QLineEdit *CenterX = nullptr, *CenterY = nullptr, *arcd = nullptr, *CircX = nullptr, *CircY = nullptr;
-    QComboBox *ArcDir = nullptr, *CirDir = nullptr;
 };
 
 }  // namespace kinovar
