@@ -96,4 +96,22 @@ ScrollPage scrollPage(QWidget* window)
     return p;
 }
 
+QLineEdit* narrowBox(QWidget* parent, const QString& name, int width, bool readOnly)
+{
+    auto* b = new QLineEdit(parent);
+    b->setObjectName(name);
+    b->setMaximumWidth(width);
+    b->setReadOnly(readOnly);
+    return b;
+}
+
+Lamp* steadyLamp(QWidget* parent, const QString& name, const QColor& color)
+{
+    Lamp* l = lamp(parent, name, color);
+    QSizePolicy keep = l->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    l->setSizePolicy(keep);
+    return l;
+}
+
 }  // namespace kinovar::form

@@ -57,5 +57,12 @@ struct ScrollPage {
 };
 ScrollPage scrollPage(QWidget* window);
 
+// A line box named `name` at most `width` pixels wide: narrower where its
+// layout has less room.
+QLineEdit* narrowBox(QWidget* parent, const QString& name, int width, bool readOnly = false);
+// A lamp of `color`, named `name`, that keeps its place in the layout while
+// hidden, so the lamps beside it do not move.
+Lamp* steadyLamp(QWidget* parent, const QString& name, const QColor& color);
+
 }  // namespace form
 }  // namespace kinovar

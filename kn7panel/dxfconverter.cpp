@@ -1,11 +1,7 @@
 #include "kn7panel/dxfconverter.h"
 
 #include <QCloseEvent>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -19,8 +15,9 @@
 #include "common/files/textfile.h"
 #include "common/protocol/statusdecode.h"
 #include "common/util/latin1.h"
+#include "commonui/dxfdevicepanel.h"
 #include "commonui/dxfdrawingside.h"
-#include "commonui/lamp.h"
+#include "commonui/formbuild.h"
 #include "commonui/messageservice.h"
 #include "commonui/programfile.h"
 #include "commonui/programpanel.h"
@@ -30,39 +27,6 @@
 #include "kn7panel/kn7models.h"
 
 namespace kinovar::kn7 {
-
-namespace {
-
-const QColor kBlue(0, 0, 255), kGreen(0, 255, 0), kRed(255, 0, 0), kWhite(255, 255, 255);
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit* box(QWidget* parent, const QString& name, int width = 80)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setMaximumWidth(width);
-    e->setReadOnly(true);
-    return e;
-}
-
-Lamp* lamp(QWidget* parent, const QString& name, const QColor& colour)
-{
-    auto* l = new Lamp(colour, parent);
-    l->setObjectName(name);
-    QSizePolicy keep = l->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    l->setSizePolicy(keep);
-    return l;
-}
-
-}  // namespace
 
 DXFConverter::DXFConverter(Kn7App& app, QWidget* parent)
     : QDialog(parent),
@@ -164,91 +128,34 @@ void DXFConverter::buildControls()
 
 QWidget* DXFConverter::buildPanel()
 {
-    auto* panel = new QWidget(this);
-    auto* pl = new QVBoxLayout(panel);
-    pl->setContentsMargins(0, 0, 0, 0);
+    DxfDevicePanelLook look;
+    look.boxWidth = 80;
+    look.statusWidth = 100;
+    look.programBoxesReadOnly = true;
+    look.headings = true;
+    look.hideUnlitLimits = true;
+    look.enableCaption = QStringLiteral("  ");
+    look.enableTextOverLamp = true;
+    look.inputNumbers = true;
+    look.runControls = program_->runControls();
+    look.indexCaption = QStringLiteral("Line");
+    look.homePerAxis = true;
+    panel_ = new DxfDevicePanel(look, this);
 
-    auto* status = new QGroupBox(QStringLiteral("Status"), panel);
-    auto* sl = new QGridLayout(status);
-    const char* heads[] = {"", "Position", "Speed", "Status", "+Lim", "Home", "-Lim", "Ena"};
-    for (int c = 0; c < 8; ++c)
-        sl->addWidget(new QLabel(QString::fromLatin1(heads[c]), status), 0, c);
-    const char* axes = "XY";
-    for (int a = 0; a < 2; ++a) {
-        const QString ax = QString(QLatin1Char(axes[a]));
-        P[a] = box(status, "P" + ax);
-        S[a] = box(status, "S" + ax);
-        Stat[a] = box(status, "Stat" + ax, 100);
-        PLim[a] = lamp(status, "PLim" + ax, kRed);
-        Home[a] = lamp(status, "Home" + ax, kGreen);
-        NLim[a] = lamp(status, "NLim" + ax, kRed);
-        for (auto* l : {PLim[a], Home[a], NLim[a]})
-            l->hide();
-        EO[a] = lamp(status, QStringLiteral("EO%1").arg(a + 1), kWhite);
-        EOText[a] = new ClickLabel(QStringLiteral("  "), status);
-        EOText[a]->setObjectName(a == 0 ? QStringLiteral("EOXText") : QStringLiteral("EOY"));
-        EOText[a]->setToolTip(QStringLiteral("Switches enable output %1").arg(a + 1));
-        const int row = a + 1;
-        sl->addWidget(new QLabel(ax, status), row, 0);
-        sl->addWidget(P[a], row, 1);
-        sl->addWidget(S[a], row, 2);
-        sl->addWidget(Stat[a], row, 3);
-        sl->addWidget(PLim[a], row, 4);
-        sl->addWidget(Home[a], row, 5);
-        sl->addWidget(NLim[a], row, 6);
-        sl->addWidget(EO[a], row, 7);
-        sl->addWidget(EOText[a], row, 7);  // laid over its lamp
-        connect(EOText[a], &ClickLabel::clicked, this, [this, a] { outputClicked(false, a + 1); });
-    }
-    pl->addWidget(status);
+    Close = form::button(panel_, QStringLiteral("Close"), QStringLiteral("Close"));
+    panel_->column()->addWidget(Close);
+    panel_->column()->addStretch();
 
-    auto* inputs = new QGroupBox(QStringLiteral("Digital Input"), panel);
-    auto* il = new QGridLayout(inputs);
-    auto* outputs = new QGroupBox(QStringLiteral("Digital Output"), panel);
-    auto* ol = new QGridLayout(outputs);
-    for (int i = 0; i < 8; ++i) {
-        DI[i] = lamp(inputs, QStringLiteral("DI%1").arg(i + 1), kWhite);
-        il->addWidget(DI[i], 0, i);
-        il->addWidget(new QLabel(QString::number(i + 1), inputs), 1, i);
-        DO[i] = lamp(outputs, QStringLiteral("DO%1").arg(i + 1), kWhite);
-        DOText[i] = new ClickLabel(QString::number(i + 1), outputs);
-        DOText[i]->setObjectName(QStringLiteral("DO%1Text").arg(i + 1));
-        ol->addWidget(DO[i], 0, i);
-        ol->addWidget(DOText[i], 1, i);
-        connect(DOText[i], &ClickLabel::clicked, this, [this, i] { outputClicked(true, i + 1); });
-    }
-    pl->addWidget(inputs);
-    pl->addWidget(outputs);
-
-    auto* program = new QGroupBox(QStringLiteral("Program Control"), panel);
-    auto* prl = new QGridLayout(program);
-    PCStatus = box(program, QStringLiteral("PCStatus"));
-    ProgIndex = box(program, QStringLiteral("ProgIndex"));
-    prl->addWidget(program_->runControls(), 0, 0, 1, 2);
-    prl->addWidget(new QLabel(QStringLiteral("Status"), program), 1, 0);
-    prl->addWidget(PCStatus, 1, 1);
-    prl->addWidget(new QLabel(QStringLiteral("Line"), program), 2, 0);
-    prl->addWidget(ProgIndex, 2, 1);
-    pl->addWidget(program);
-
-    auto* control = new QGroupBox(QStringLiteral("Control"), panel);
-    auto* cl = new QHBoxLayout(control);
-    DOHOMEX = button(control, "DOHOMEX", "HOME X");
-    DOHOMEY = button(control, "DOHOMEY", "HOME Y");
-    ABORT = button(control, "ABORT", "ABORT");
-    for (QWidget* w : std::initializer_list<QWidget*>{DOHOMEX, DOHOMEY, ABORT})
-        cl->addWidget(w);
-    pl->addWidget(control);
-
-    Close = button(panel, "Close", "Close");
-    pl->addWidget(Close);
-    pl->addStretch();
-
-    connect(DOHOMEX, &QPushButton::clicked, this, &DXFConverter::DOHOMEX_Click);
-    connect(DOHOMEY, &QPushButton::clicked, this, &DXFConverter::DOHOMEY_Click);
-    connect(ABORT, &QPushButton::clicked, this, &DXFConverter::ABORT_Click);
+    connect(panel_, &DxfDevicePanel::homeClicked, this, [this](bool x, bool) {
+        if (x)
+            DOHOMEX_Click();
+        else
+            DOHOMEY_Click();
+    });
+    connect(panel_, &DxfDevicePanel::abortClicked, this, &DXFConverter::ABORT_Click);
+    connect(panel_, &DxfDevicePanel::outputClicked, this, &DXFConverter::outputClicked);
     connect(Close, &QPushButton::clicked, this, &DXFConverter::Close_Click);
-    return panel;
+    return panel_;
 }
 
 // ---------------------------------------------------------------- the link
@@ -320,38 +227,11 @@ void DXFConverter::pollReply(int step, const std::string& reply) { paint(poll_.r
 
 void DXFConverter::paint(const DxfPanelStatus& st)
 {
-    if (st.programStatus)
-        PCStatus->setText(latin1Text(*st.programStatus));
-    if (st.programIndex)
-        ProgIndex->setText(latin1Text(*st.programIndex));
+    panel_->paint(st);
     if (st.markerLeft && st.markerTop)
         preview().setMarker(*st.markerLeft, *st.markerTop, true);
     if (st.penDown)
         preview().setMarkerVisible(*st.penDown);
-    if (st.px)
-        P[0]->setText(latin1Text(*st.px));
-    if (st.py)
-        P[1]->setText(latin1Text(*st.py));
-    if (st.sx)
-        S[0]->setText(latin1Text(*st.sx));
-    if (st.sy)
-        S[1]->setText(latin1Text(*st.sy));
-    for (int a = 0; a < 2; ++a) {
-        if (st.motor[a]) {
-            Stat[a]->setText(latin1Text(st.motor[a]->text));
-            PLim[a]->setVisible(st.motor[a]->plusLimit);
-            NLim[a]->setVisible(st.motor[a]->minusLimit);
-            Home[a]->setVisible(st.motor[a]->home);
-        }
-        if (st.enable[a])
-            EO[a]->setColor(*st.enable[a] ? kBlue : kWhite);
-    }
-    if (st.inputs)
-        for (int i = 0; i < 8; ++i)
-            DI[i]->setColor((*st.inputs)[i] ? kGreen : kWhite);
-    for (int i = 0; i < 8; ++i)
-        if (st.outputs[i])
-            DO[i]->setColor(*st.outputs[i] ? kRed : kWhite);
 }
 
 // ---------------------------------------------------------------- device commands
@@ -385,8 +265,7 @@ void DXFConverter::ABORT_Click()
 
 void DXFConverter::outputClicked(bool digital, int output)
 {
-    const Lamp* lit = digital ? DO[static_cast<size_t>(output - 1)] : EO[static_cast<size_t>(output - 1)];
-    const bool on = lit->color() == (digital ? kRed : kBlue);
+    const bool on = panel_->outputLit(digital, output);
     queue((digital ? "DO" : "EO") + std::to_string(output) + (on ? "=0" : "=1"), request_code::Plain);
 }
 

@@ -2,12 +2,12 @@
 // KN7Panel's "DXF Converter": the shared drawing side (commonui/
 // dxfdrawingside) with KN7Panel's set-up reader and radius limit, the
 // program area (compile, view, files; download and upload over Ethernet
-// through ProgTransfer), and the controller's panel, all over the screen's
-// own socket and KN7Panel's socket request queue (BuilderSocketLink): the
-// buttons queue, the link's sender polls in ten steps between them, and
-// the replies are painted here or acted on by the dispatcher.
+// through ProgTransfer), and the controller's panel (commonui/
+// dxfdevicepanel), all over the screen's own socket and KN7Panel's socket
+// request queue (BuilderSocketLink): the buttons queue, the link's sender
+// polls in ten steps between them, and the replies are painted here or
+// acted on by the dispatcher.
 #include <QDialog>
-#include <array>
 #include <memory>
 #include <string>
 
@@ -16,15 +16,13 @@
 #include "common/engines/dxfpanel.h"
 #include "common/engines/socketdispatch.h"
 
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 
 namespace kinovar {
-class ClickLabel;
+class DxfDevicePanel;
 class DxfDrawingSide;
-class Lamp;
 class ProgramPanel;
 class VectorPreview;
 }
@@ -99,13 +97,8 @@ private:
     ProgramPanel* program_ = nullptr;
     QTimer* DownloadTimer = nullptr;
     QTimer* UploadTimer = nullptr;
-    std::array<QLineEdit*, 2> P{}, S{}, Stat{};
-    std::array<Lamp*, 2> PLim{}, Home{}, NLim{}, EO{};
-    std::array<ClickLabel*, 2> EOText{};
-    std::array<Lamp*, 8> DI{}, DO{};
-    std::array<ClickLabel*, 8> DOText{};
-    QPushButton *DOHOMEX = nullptr, *DOHOMEY = nullptr, *ABORT = nullptr, *Close = nullptr;
-    QLineEdit *PCStatus = nullptr, *ProgIndex = nullptr;
+    DxfDevicePanel* panel_ = nullptr;
+    QPushButton* Close = nullptr;
 };
 
 }  // namespace kinovar::kn7

@@ -1,6 +1,5 @@
 #include "kq7panel/dxf/dxfconverter.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,7 +25,9 @@
 #include "common/files/textfile.h"
 #include "common/protocol/modelprofile.h"
 #include "common/util/latin1.h"
+#include "commonui/dxfdevicepanel.h"
 #include "commonui/dxfdrawingside.h"
+#include "commonui/formbuild.h"
 #include "commonui/lamp.h"
 #include "commonui/largeprogramframe.h"
 #include "commonui/messageservice.h"
@@ -41,30 +42,7 @@ namespace kinovar {
 
 namespace {
 
-const QColor kBlue(0, 0, 255), kGreen(0, 255, 0), kRed(255, 0, 0), kWhite(255, 255, 255), kGrey(224, 224, 224);
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit* box(QWidget* parent, const QString& name, int width = 70)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setMaximumWidth(width);
-    return e;
-}
-
-Lamp* lamp(QWidget* parent, const QString& name, const QColor& colour)
-{
-    auto* l = new Lamp(colour, parent);
-    l->setObjectName(name);
-    return l;
-}
+const QColor kGrey(224, 224, 224);
 
 // The Enter key of the terminal's command box.
 class EnterFilter : public QObject {
@@ -128,12 +106,12 @@ void DXFConverter::buildControls()
     OrgProgram->setObjectName(QStringLiteral("OrgProgram"));
     OrgProgram->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     OrgProgram->setLineWrapMode(QPlainTextEdit::NoWrap);
-    OpenProg = button(editorPage_, "OpenProg", "Open");
-    Command1 = button(editorPage_, "Command1", "Save");
-    NewProg = button(editorPage_, "NewProg", "New");
-    CompileAll = button(editorPage_, "CompileAll", "Compile");
-    DownloadSAP = button(editorPage_, "DownloadSAP", "Download");
-    UploadSAP = button(editorPage_, "UploadSAP", "Upload");
+    OpenProg = form::button(editorPage_, QStringLiteral("OpenProg"), QStringLiteral("Open"));
+    Command1 = form::button(editorPage_, QStringLiteral("Command1"), QStringLiteral("Save"));
+    NewProg = form::button(editorPage_, QStringLiteral("NewProg"), QStringLiteral("New"));
+    CompileAll = form::button(editorPage_, QStringLiteral("CompileAll"), QStringLiteral("Compile"));
+    DownloadSAP = form::button(editorPage_, QStringLiteral("DownloadSAP"), QStringLiteral("Download"));
+    UploadSAP = form::button(editorPage_, QStringLiteral("UploadSAP"), QStringLiteral("Upload"));
     Lines = new QLabel(QStringLiteral("0"), editorPage_);
     Lines->setObjectName(QStringLiteral("Lines"));
     el->addWidget(OrgProgram, 0, 0, 1, 4);
@@ -151,7 +129,7 @@ void DXFConverter::buildControls()
     LargeFileFrame->onButtonsChanged = [this] { applyConvertState(); };
     LargeFileFrame->hide();
     programColumn->addWidget(LargeFileFrame);
-    LargeFileButton = button(this, "LargeFileButton", "Large Program Mode");
+    LargeFileButton = form::button(this, QStringLiteral("LargeFileButton"), QStringLiteral("Large Program Mode"));
     programColumn->addWidget(LargeFileButton);
 
     auto* top = new QHBoxLayout;
@@ -174,90 +152,13 @@ void DXFConverter::buildControls()
 
 QWidget* DXFConverter::buildPanel()
 {
-    auto* panel = new QWidget(this);
-    auto* pl = new QVBoxLayout(panel);
-    pl->setContentsMargins(0, 0, 0, 0);
+    panel_ = new DxfDevicePanel(DxfDevicePanelLook{}, this);
+    QVBoxLayout* pl = panel_->column();
 
-    auto* status = new QGroupBox(QStringLiteral("Status"), panel);
-    auto* sl = new QGridLayout(status);
-    const char* axes = "XY";
-    for (int a = 0; a < 2; ++a) {
-        const QString ax = QString(QLatin1Char(axes[a]));
-        P[a] = box(status, "P" + ax);
-        S[a] = box(status, "S" + ax);
-        Stat[a] = box(status, "Stat" + ax, 90);
-        for (auto* b : {P[a], S[a], Stat[a]})
-            b->setReadOnly(true);
-        PLim[a] = lamp(status, "PLim" + ax, kWhite);
-        Home[a] = lamp(status, "Home" + ax, kWhite);
-        NLim[a] = lamp(status, "NLim" + ax, kWhite);
-        EO[a] = lamp(status, QStringLiteral("EO%1").arg(a + 1), kWhite);
-        EOText[a] = new ClickLabel(QStringLiteral("Ena"), status);
-        EOText[a]->setObjectName(a == 0 ? QStringLiteral("EOXText") : QStringLiteral("EOY"));
-        sl->addWidget(new QLabel(ax, status), a, 0);
-        sl->addWidget(P[a], a, 1);
-        sl->addWidget(S[a], a, 2);
-        sl->addWidget(Stat[a], a, 3);
-        sl->addWidget(PLim[a], a, 4);
-        sl->addWidget(Home[a], a, 5);
-        sl->addWidget(NLim[a], a, 6);
-        sl->addWidget(EO[a], a, 7);
-        sl->addWidget(EOText[a], a, 8);
-        connect(EOText[a], &ClickLabel::clicked, this, [this, a] { outputClicked(false, a + 1); });
-    }
-    pl->addWidget(status);
-
-    auto* inputs = new QGroupBox(QStringLiteral("Digital Input"), panel);
-    auto* il = new QHBoxLayout(inputs);
-    auto* outputs = new QGroupBox(QStringLiteral("Digital Output"), panel);
-    auto* ol = new QGridLayout(outputs);
-    for (int i = 0; i < 8; ++i) {
-        DI[i] = lamp(inputs, QStringLiteral("DI%1").arg(i + 1), kWhite);
-        il->addWidget(DI[i]);
-        DO[i] = lamp(outputs, QStringLiteral("DO%1").arg(i + 1), kWhite);
-        DOText[i] = new ClickLabel(QString::number(i + 1), outputs);
-        DOText[i]->setObjectName(QStringLiteral("DO%1Text").arg(i + 1));
-        ol->addWidget(DO[i], 0, i);
-        ol->addWidget(DOText[i], 1, i);
-        connect(DOText[i], &ClickLabel::clicked, this, [this, i] { outputClicked(true, i + 1); });
-    }
-    pl->addWidget(inputs);
-    pl->addWidget(outputs);
-
-    auto* program = new QGroupBox(QStringLiteral("Program Control"), panel);
-    auto* prl = new QGridLayout(program);
-    RunSAP = button(program, "RunSAP", "Run");
-    StopSAP = button(program, "StopSAP", "Stop");
-    PauseSAP = button(program, "PauseSAP", "Pause");
-    ContinueSAP = button(program, "ContinueSAP", "Cont");
-    PCStatus = box(program, QStringLiteral("PCStatus"));
-    ProgIndex = box(program, QStringLiteral("ProgIndex"));
-    prl->addWidget(RunSAP, 0, 0);
-    prl->addWidget(StopSAP, 0, 1);
-    prl->addWidget(PauseSAP, 1, 0);
-    prl->addWidget(ContinueSAP, 1, 1);
-    prl->addWidget(new QLabel(QStringLiteral("Status"), program), 2, 0);
-    prl->addWidget(PCStatus, 2, 1);
-    prl->addWidget(new QLabel(QStringLiteral("Index"), program), 3, 0);
-    prl->addWidget(ProgIndex, 3, 1);
-    pl->addWidget(program);
-
-    auto* control = new QGroupBox(QStringLiteral("Control"), panel);
-    auto* cl = new QHBoxLayout(control);
-    CheckX = new QCheckBox(QStringLiteral("X"), control);
-    CheckX->setObjectName(QStringLiteral("CheckX"));
-    CheckY = new QCheckBox(QStringLiteral("Y"), control);
-    CheckY->setObjectName(QStringLiteral("CheckY"));
-    DOHOME = button(control, "DOHOME", "HOME");
-    ABORT = button(control, "ABORT", "ABORT");
-    for (QWidget* w : std::initializer_list<QWidget*>{CheckX, CheckY, DOHOME, ABORT})
-        cl->addWidget(w);
-    pl->addWidget(control);
-
-    auto* terminal = new QGroupBox(QStringLiteral("Terminal"), panel);
+    auto* terminal = new QGroupBox(QStringLiteral("Terminal"), panel_);
     auto* tl = new QGridLayout(terminal);
-    Command = box(terminal, QStringLiteral("Command"), 200);
-    Reply = box(terminal, QStringLiteral("Reply"), 200);
+    Command = form::narrowBox(terminal, QStringLiteral("Command"), 200);
+    Reply = form::narrowBox(terminal, QStringLiteral("Reply"), 200);
     tl->addWidget(new QLabel(QStringLiteral("Command"), terminal), 0, 0);
     tl->addWidget(Command, 0, 1);
     tl->addWidget(new QLabel(QStringLiteral("Reply"), terminal), 1, 0);
@@ -265,7 +166,7 @@ QWidget* DXFConverter::buildPanel()
     Command->installEventFilter(new EnterFilter([this] { Command_Enter(); }));
     pl->addWidget(terminal);
 
-    ViewCompiled = button(panel, "ViewCompiled", "View");
+    ViewCompiled = form::button(panel_, QStringLiteral("ViewCompiled"), QStringLiteral("View"));
     pl->addWidget(ViewCompiled);
     pl->addStretch();
 
@@ -273,15 +174,16 @@ QWidget* DXFConverter::buildPanel()
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1);
 
-    connect(RunSAP, &QPushButton::clicked, this, &DXFConverter::RunSAP_Click);
-    connect(StopSAP, &QPushButton::clicked, this, &DXFConverter::StopSAP_Click);
-    connect(PauseSAP, &QPushButton::clicked, this, &DXFConverter::PauseSAP_Click);
-    connect(ContinueSAP, &QPushButton::clicked, this, &DXFConverter::ContinueSAP_Click);
-    connect(DOHOME, &QPushButton::clicked, this, &DXFConverter::DOHOME_Click);
-    connect(ABORT, &QPushButton::clicked, this, &DXFConverter::ABORT_Click);
+    connect(panel_, &DxfDevicePanel::runClicked, this, &DXFConverter::RunSAP_Click);
+    connect(panel_, &DxfDevicePanel::stopClicked, this, &DXFConverter::StopSAP_Click);
+    connect(panel_, &DxfDevicePanel::pauseClicked, this, &DXFConverter::PauseSAP_Click);
+    connect(panel_, &DxfDevicePanel::continueClicked, this, &DXFConverter::ContinueSAP_Click);
+    connect(panel_, &DxfDevicePanel::homeClicked, this, &DXFConverter::DOHOME_Click);
+    connect(panel_, &DxfDevicePanel::abortClicked, this, &DXFConverter::ABORT_Click);
+    connect(panel_, &DxfDevicePanel::outputClicked, this, &DXFConverter::outputClicked);
     connect(ViewCompiled, &QPushButton::clicked, this, &DXFConverter::ViewCompiled_Click);
     connect(Timer1, &QTimer::timeout, this, &DXFConverter::Timer1_Timer);
-    return panel;
+    return panel_;
 }
 
 // ---------------------------------------------------------------- load and unload
@@ -297,7 +199,7 @@ void DXFConverter::Form_Load()
         if (!link_.viewAllowed()) {
             ViewCompiled->setEnabled(false);
             for (int i = 4; i < 8; ++i)
-                DO[i]->setColor(kGrey);
+                panel_->outputLamp(true, i + 1)->setColor(kGrey);
         }
         LargeFileButton->setEnabled(model == kModelKQ7QZV);
     }
@@ -459,8 +361,8 @@ void DXFConverter::DOHOME_Click()
 {
     if (!link_.session().LinkUp())
         return;
-    if (!homeAxes([this](const std::string& c, std::string& r) { return send(c, r); }, CheckX->isChecked(),
-                  CheckY->isChecked(), [this](const std::string& t) { tell(latin1Text(t)); }))
+    if (!homeAxes([this](const std::string& c, std::string& r) { return send(c, r); }, panel_->homeChecked(0),
+                  panel_->homeChecked(1), [this](const std::string& t) { tell(latin1Text(t)); }))
         commFailure();
 }
 
@@ -503,36 +405,9 @@ void DXFConverter::Timer1_Timer()
 
 void DXFConverter::paint(const DxfPanelStatus& st)
 {
-    if (st.programStatus)
-        PCStatus->setText(latin1Text(*st.programStatus));
-    if (st.programIndex)
-        ProgIndex->setText(latin1Text(*st.programIndex));
+    panel_->paint(st);
     if (st.markerLeft && st.markerTop)
         side_->preview().setMarker(*st.markerLeft, *st.markerTop, st.penDown.value_or(false));
-    if (st.px)
-        P[0]->setText(latin1Text(*st.px));
-    if (st.py)
-        P[1]->setText(latin1Text(*st.py));
-    if (st.sx)
-        S[0]->setText(latin1Text(*st.sx));
-    if (st.sy)
-        S[1]->setText(latin1Text(*st.sy));
-    for (int a = 0; a < 2; ++a) {
-        if (st.motor[a]) {
-            Stat[a]->setText(latin1Text(st.motor[a]->text));
-            PLim[a]->setColor(st.motor[a]->plusLimit ? kRed : kWhite);
-            NLim[a]->setColor(st.motor[a]->minusLimit ? kRed : kWhite);
-            Home[a]->setColor(st.motor[a]->home ? kGreen : kWhite);
-        }
-        if (st.enable[a])
-            EO[a]->setColor(*st.enable[a] ? kBlue : kWhite);
-    }
-    if (st.inputs)
-        for (int i = 0; i < 8; ++i)
-            DI[i]->setColor((*st.inputs)[i] ? kGreen : kWhite);
-    for (int i = 0; i < 8; ++i)
-        if (st.outputs[i])
-            DO[i]->setColor(*st.outputs[i] ? kRed : kWhite);
 }
 
 }  // namespace kinovar

@@ -4,13 +4,12 @@
 // Large Program Mode, in a program file), and drives the controller from
 // its device panel while the program runs.
 //
-// A thin shell: the drawing side (commonui/dxfdrawingside, shared with
-// KN7Panel's DXF screen), the hand-off (drawinghandoff), the
-// program operations and Large Program Mode (programops, largeprogrammode)
-// and the panel's poll (dxfpanel) are units of their own; here controls are
-// read and painted.
+// A thin shell: the drawing side and the device panel's controls (commonui/
+// dxfdrawingside and dxfdevicepanel, shared with KN7Panel's DXF screen),
+// the hand-off (drawinghandoff), the program operations and Large Program
+// Mode (programops, largeprogrammode) and the panel's poll (dxfpanel) are
+// units of their own; here controls are read and painted.
 #include <QDialog>
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +18,6 @@
 #include "common/engines/programrun.h"
 #include "common/files/screensetup.h"
 
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -29,9 +27,8 @@ class QTimer;
 namespace kinovar {
 
 class BuilderLink;
-class ClickLabel;
+class DxfDevicePanel;
 class DxfDrawingSide;
-class Lamp;
 class LargeProgramFrame;
 class VectorPreview;
 struct DxfPanelStatus;
@@ -112,15 +109,9 @@ private:
     QLabel* Lines = nullptr;
     LargeProgramFrame* LargeFileFrame = nullptr;
 
-    std::array<QLineEdit*, 2> P{}, S{}, Stat{};
-    std::array<Lamp*, 2> PLim{}, Home{}, NLim{}, EO{};
-    std::array<ClickLabel*, 2> EOText{};
-    std::array<Lamp*, 8> DI{}, DO{};
-    std::array<ClickLabel*, 8> DOText{};
-    QPushButton *RunSAP = nullptr, *StopSAP = nullptr, *PauseSAP = nullptr, *ContinueSAP = nullptr,
-                *DOHOME = nullptr, *ABORT = nullptr, *ViewCompiled = nullptr;
-    QLineEdit *PCStatus = nullptr, *ProgIndex = nullptr, *Command = nullptr, *Reply = nullptr;
-    QCheckBox *CheckX = nullptr, *CheckY = nullptr;
+    DxfDevicePanel* panel_ = nullptr;
+    QPushButton* ViewCompiled = nullptr;
+    QLineEdit *Command = nullptr, *Reply = nullptr;
     QTimer* Timer1 = nullptr;
 };
 
