@@ -270,8 +270,9 @@ TEST_F(Kn7Queue, ThreadPanelShowsStatusSendsCommandsAndClosesAfterTheBatch)
         // Close waits for the batch in flight.
         const bool busy = !app_.queue().IsSocketIdle();
         child<QPushButton>(w, "Command1")->click();
-        if (busy)
+        if (busy) {
             EXPECT_TRUE(w->isVisible());
+        }
         EXPECT_TRUE(test::processUntil([&] { return !w->isVisible(); }, 5000));
         EXPECT_TRUE(app_.queue().IsSocketIdle());
     });

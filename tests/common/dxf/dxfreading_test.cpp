@@ -27,7 +27,7 @@ std::string joinLines(const std::vector<std::string>& lines, const char* end = "
     return s;
 }
 
-RadiusLimit noLimit() { return {2147483647, false, "too big"}; }
+RadiusLimit noLimit() { return {2147483647, false, "too big", {}}; }
 
 VectoriseResult vectorise(const std::vector<std::string>& lines, double c = 1, double d = 1,
                           const RadiusLimit& limit = noLimit())
