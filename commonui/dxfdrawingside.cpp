@@ -9,6 +9,7 @@
 
 #include "common/dxf/previewpointer.h"
 #include "common/util/latin1.h"
+#include "commonui/formbuild.h"
 #include "commonui/messageservice.h"
 #include "commonui/vectorpreview.h"
 
@@ -16,13 +17,7 @@ namespace kinovar {
 
 namespace {
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
+using form::button;
 
 QString vectoriseFailure(const VectoriseResult& r)
 {

@@ -22,6 +22,7 @@
 #include "common/graphprog/generator.h"
 #include "common/graphprog/gprfile.h"
 #include "common/util/latin1.h"
+#include "commonui/formbuild.h"
 #include "commonui/messageservice.h"
 #include "commonui/stepdialogs.h"
 #include "commonui/viewcompiledform.h"
@@ -78,13 +79,7 @@ QPixmap stepIcon(int tool, int size)
     return pixmap;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
+using form::button;
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include "common/engines/devicesession.h"
 #include "common/engines/programops.h"
+#include "commonui/formbuild.h"
 #include "commonui/largeprogram.h"
 #include "commonui/messageservice.h"
 
@@ -27,13 +28,7 @@ std::function<bool(const QString&)>& editorOpener()
     return opener;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
+using form::button;
 
 }  // namespace
 

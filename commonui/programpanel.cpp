@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "common/files/textfile.h"
+#include "commonui/formbuild.h"
 #include "commonui/messageservice.h"
 #include "common/engines/devicesession.h"
 #include "common/protocol/statusdecode.h"
@@ -24,13 +25,7 @@ namespace kinovar {
 
 namespace {
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
+using form::button;
 
 }  // namespace
 

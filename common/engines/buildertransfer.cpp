@@ -41,18 +41,10 @@ std::vector<std::pair<std::string, std::string>> BuilderTransfer::decompileLines
 
 bool BuilderTransfer::compiledProgramReady()
 {
-    const QString path = hooks_.exePath(kCompileOut);
-    const auto content = FileExists(path) ? std::optional<std::string>(readWholeFile(path)) : std::nullopt;
-    if (!content) {
-        tell(QStringLiteral("No compiled program to download! Compile the program first."));
-        return false;
-    }
-    const ResultVerdict verdict = judgeResultText(*content);
-    if (!verdict.success) {
-        tell(QStringLiteral("The last compile failed; nothing was downloaded.\r\n\r\n") + verdict.message);
-        return false;
-    }
-    return true;
+    const auto refusal = compiledProgramRefusal(hooks_.exePath(kCompileOut));
+    if (refusal)
+        tell(*refusal);
+    return !refusal;
 }
 
 bool BuilderTransfer::begin(Kind kind, SocketRequestQueue& queue, const std::string& deviceIp)

@@ -168,18 +168,10 @@ QString ProgramOperations::toolPath(const char* name) const { return session_.ex
 // that no failure text is ever written into the controller.
 bool ProgramOperations::compiledProgramReady()
 {
-    const QString path = toolPath(kCompileOut);
-    const auto content = FileExists(path) ? readFileBytes(path.toStdString()) : std::nullopt;
-    if (!content) {
-        tell(QStringLiteral("No compiled program to download! Compile the program first."));
-        return false;
-    }
-    const ResultVerdict verdict = judgeResultText(*content);
-    if (!verdict.success) {
-        tell(QStringLiteral("The last compile failed; nothing was downloaded.\r\n\r\n") + verdict.message);
-        return false;
-    }
-    return true;
+    const auto refusal = compiledProgramRefusal(toolPath(kCompileOut));
+    if (refusal)
+        tell(*refusal);
+    return !refusal;
 }
 
 // False when UploadOut.txt reports a failed upload; its text is shown.

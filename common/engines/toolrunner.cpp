@@ -63,6 +63,17 @@ void RunNoWait(const QString& commandLine, int16_t /*windowStyle*/, const QStrin
         throw ToolError(programName(commandLine) + QStringLiteral(" could not be started."));
 }
 
+std::optional<QString> compiledProgramRefusal(const QString& compileOutPath)
+{
+    const auto content = FileExists(compileOutPath) ? readFileBytes(compileOutPath.toStdString()) : std::nullopt;
+    if (!content)
+        return QStringLiteral("No compiled program to download! Compile the program first.");
+    const ResultVerdict verdict = judgeResultText(*content);
+    if (!verdict.success)
+        return QStringLiteral("The last compile failed; nothing was downloaded.\r\n\r\n") + verdict.message;
+    return std::nullopt;
+}
+
 ResultVerdict judgeResultText(std::string_view bytes)
 {
     const std::vector<std::string> lines = splitLines(bytes);

@@ -48,6 +48,10 @@ struct ResultVerdict {
     QString message;
 };
 ResultVerdict judgeResultText(std::string_view bytes);
+// Why the compiled program at `compileOutPath` may not be downloaded (no
+// file, or the result of a failed compile, told with its text); empty when
+// it may. No failure text is ever written into the controller.
+std::optional<QString> compiledProgramRefusal(const QString& compileOutPath);
 // The verdict on the file at `path`; throws ToolError when the file cannot
 // be read. (The operations show its message: CheckResultFile.)
 ResultVerdict judgeResultFile(const QString& path);
