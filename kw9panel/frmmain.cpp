@@ -1,7 +1,6 @@
 #include "kw9panel/frmmain.h"
 
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,7 +27,6 @@
 #include "commonui/programfile.h"
 #include "commonui/programtextbox.h"
 #include "commonui/viewcompiledform.h"
-#include "commonui/windowfit.h"
 #include "kw9panel/kw9startup.h"
 #include "kw9panel/kw9windows.h"
 #include "kw9panel/setupparam.h"
@@ -56,7 +54,7 @@ const char kAxes[] = "XYZU";
 
 }  // namespace
 
-Kw9Main::Kw9Main(DeviceSession& session, QWidget* parent) : QDialog(parent), session_(session)
+Kw9Main::Kw9Main(DeviceSession& session, QWidget* parent) : MainScreenDialog(parent), session_(session)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromLatin1(kKw9MainCaption));
@@ -583,27 +581,6 @@ void Kw9Main::Form_Unload()
     session_.closeLink();
     session_.setLinkUp(false);
     endProgram();
-}
-
-void Kw9Main::done(int result)
-{
-    Form_Unload();
-    QDialog::done(result);
-}
-
-void Kw9Main::closeEvent(QCloseEvent* event)
-{
-    Form_Unload();
-    QDialog::closeEvent(event);
-}
-
-void Kw9Main::showEvent(QShowEvent* event)
-{
-    if (!fitted_) {
-        fitted_ = true;
-        fitToScreen(this, scroll_);
-    }
-    QDialog::showEvent(event);
 }
 
 }  // namespace kinovar

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/engines/statuspoll.h"
+#include "commonui/mainscreendialog.h"
 #include "kw9panel/kw9models.h"
 #include "kw9panel/kw9motion.h"
 
@@ -28,7 +29,7 @@ class DeviceSession;
 class Lamp;
 class ProgramOperations;
 
-class Kw9Main : public QDialog {
+class Kw9Main : public MainScreenDialog {
     Q_OBJECT
 public:
     explicit Kw9Main(DeviceSession& session, QWidget* parent = nullptr);
@@ -51,18 +52,13 @@ public slots:
     void RunSAP_Click();
     void StopSAP_Click();
     void Setup_Click();
-    void done(int result) override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
     void connectHandlers();
     void Form_Load();
     bool HasUsbDevice() const;
-    void Form_Unload();
+    void Form_Unload() override;
 
     int send(const std::string& command, std::string& reply);
     Kw9Motion motion();
@@ -81,11 +77,9 @@ private:
     bool panelLinkUp_ = false;
     bool unloaded_ = false;
     bool pollBusy_ = false;
-    bool fitted_ = false;
     PollSchedule schedule_;
     StatusPoller poller_;
 
-    QScrollArea* scroll_ = nullptr;
     QTimer* Timer1 = nullptr;
     QLabel *ID = nullptr, *Version = nullptr, *Lines = nullptr;
     std::array<QLineEdit*, 4> Pos{}, Speed{}, Stat{}, Target{};

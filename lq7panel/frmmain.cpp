@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -29,7 +28,6 @@
 #include "commonui/programpanel.h"
 #include "lq7panel/setupparam.h"
 #include "lq7panel/twoaxiswindows.h"
-#include "commonui/windowfit.h"
 
 namespace kinovar {
 
@@ -66,7 +64,7 @@ void selectEntry(QComboBox* list, const std::optional<std::string>& entry)
 }  // namespace
 
 frmMain::frmMain(const TwoAxisEdition& edition, DeviceSession& session, QWidget* parent)
-    : QDialog(parent), edition_(edition), session_(session)
+    : MainScreenDialog(parent), edition_(edition), session_(session)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromStdString(edition_.mainCaption));
@@ -657,27 +655,6 @@ void frmMain::Form_Unload()
     session_.closeLink();
     session_.setLinkUp(false);
     endProgram();
-}
-
-void frmMain::done(int result)
-{
-    Form_Unload();
-    QDialog::done(result);
-}
-
-void frmMain::closeEvent(QCloseEvent* event)
-{
-    Form_Unload();
-    QDialog::closeEvent(event);
-}
-
-void frmMain::showEvent(QShowEvent* event)
-{
-    if (!fitted_) {
-        fitted_ = true;
-        fitToScreen(this, scroll_);
-    }
-    QDialog::showEvent(event);
 }
 
 }  // namespace kinovar

@@ -14,6 +14,7 @@
 #include "common/engines/auxwindows.h"
 #include "common/engines/statuspoll.h"
 #include "common/engines/twoaxismotion.h"
+#include "commonui/mainscreendialog.h"
 #include "lq7panel/startup.h"
 #include "lq7panel/twoaxisedition.h"
 #include "lq7panel/twoaxiswindows.h"
@@ -34,7 +35,7 @@ class DeviceSession;
 class Lamp;
 class ProgramPanel;
 
-class frmMain : public QDialog {
+class frmMain : public MainScreenDialog {
     Q_OBJECT
 public:
     frmMain(const TwoAxisEdition& edition, DeviceSession& session, QWidget* parent = nullptr);
@@ -50,11 +51,6 @@ public:
 public slots:
     void Timer1_Timer();
     void Command17_Click();  // About
-    void done(int result) override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
@@ -62,7 +58,7 @@ private:
     void Form_Load();
     bool HasUsbDevice() const;
     void applyControls(const TwoAxisControls& c);
-    void Form_Unload();
+    void Form_Unload() override;
 
     int send(const std::string& command, std::string& reply);
     TwoAxisPanel panel();
@@ -79,14 +75,12 @@ private:
     bool panelLinkUp_ = false;
     bool unloaded_ = false;
     bool pollBusy_ = false;
-    bool fitted_ = false;
     TwoAxisControls controls_;
     PollSchedule schedule_;
     // Where the variables window goes on when it opens again.
     VariablePoll variables_{twoAxisAuxWindowData().variableCount};
     StatusPoller poller_;
 
-    QScrollArea* scroll_ = nullptr;
     ProgramPanel* programPanel_ = nullptr;
     QTimer* Timer1 = nullptr;
     QLabel *ID = nullptr, *Version = nullptr, *DecelLabel = nullptr, *PositionLabel = nullptr;
