@@ -228,7 +228,7 @@ void ParamWindow::OpenParameters_Click()
         return;
     }
     pullSheet();
-    if (const int bad = applyParLines(sheet_, layout_, engine_.context(), lines, data_.extraParLinesIgnored);
+    if (const int bad = applyParLines(sheet_, layout_, engine_.context(), lines);
         bad != 0) {
         showMessage(this, QStringLiteral("Line %1 of the parameter file %2 is wrong; nothing was changed.")
                               .arg(bad)

@@ -50,8 +50,6 @@ struct ParamWindowData {
     // The opening reads also while the link is down, so that the read's
     // firmware gates apply (the failure is told).
     bool readsWhileDown = false;
-    // Lines past the layout's end in a parameter file are not read.
-    bool extraParLinesIgnored = false;
 };
 
 class ParamWindow : public QDialog, private ParamHost {

@@ -332,7 +332,7 @@ TEST(TwoAxisParFile, LinesRoundTripAndRefusals)
         ASSERT_TRUE(readParFile(path, back));
         ParamSheet fresh = twoAxisParamSheet(*e);
         fresh.setItems("DeviceName", s.field("DeviceName").items);
-        EXPECT_EQ(applyParLines(fresh, layout, p.engine_.context(), back, true), 0);
+        EXPECT_EQ(applyParLines(fresh, layout, p.engine_.context(), back), 0);
         for (const auto& [name, field] : s.fields()) {
             EXPECT_EQ(fresh.field(name).text, field.text) << name;
             EXPECT_EQ(fresh.field(name).state, field.state) << name;
@@ -344,7 +344,7 @@ TEST(TwoAxisParFile, LinesRoundTripAndRefusals)
         edited[0] = "768";
         edited[4] = "7";
         edited.push_back("extra");
-        const int bad = applyParLines(fresh, layout, p.engine_.context(), edited, true);
+        const int bad = applyParLines(fresh, layout, p.engine_.context(), edited);
         if (e->params.deviceNumberAsIndex) {
             EXPECT_EQ(bad, 0);
             EXPECT_EQ(fresh.text("DeviceName"), "07");
@@ -353,7 +353,7 @@ TEST(TwoAxisParFile, LinesRoundTripAndRefusals)
             EXPECT_EQ(bad, 5);
         }
         ParamSheet before = fresh;
-        EXPECT_EQ(applyParLines(fresh, layout, p.engine_.context(), Commands(back.begin(), back.begin() + 20), true), 21);
+        EXPECT_EQ(applyParLines(fresh, layout, p.engine_.context(), Commands(back.begin(), back.begin() + 20)), 21);
         EXPECT_EQ(fresh.text("JoyMaxSpdX"), before.text("JoyMaxSpdX"));
     }
 }
