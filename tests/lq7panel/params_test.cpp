@@ -215,8 +215,10 @@ TEST(TwoAxisParamDown, FirmwareStepsOfBothEditions)
         int firmware;
         Commands autoRun;
         Commands gated;
+        bool greyed = false;  // "Auto Run 0" and the X S-curve box greyed, as a file's 2 leaves them
     } cases[] = {
         {lq7Edition(), 117, {"SLOAD", "SLOAD=0"}, {}},
+        {lq7Edition(), 117, {"SLOAD", "SLOAD=1"}, {}, true},
         {lq7Edition(), 118, {"SLOAD", "SLOAD=0"}, {"DOBOOT=3", "EOBOOT=0", "IERR=1"}},
         {lq7Edition(), 120, {"SLOAD= 2"},
          {"DOBOOT=3", "EOBOOT=0", "IERR=1", "LCAX=100", "LCAY=100", "LCA=100", "HCAX=100", "HCAY=100", "HCA=7",
@@ -227,7 +229,7 @@ TEST(TwoAxisParamDown, FirmwareStepsOfBothEditions)
           "EDEC=1"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.edition.programName + " " + std::to_string(c.firmware));
+        SCOPED_TRACE(c.edition.programName + " " + std::to_string(c.firmware) + (c.greyed ? " greyed" : ""));
         TwoAxisParams p(c.edition, c.firmware);
         ParamSheet& s = p.sheet_;
         s.loaded = true;
@@ -247,6 +249,10 @@ TEST(TwoAxisParamDown, FirmwareStepsOfBothEditions)
             s.setChecked(box, true);
         s.select("Encoder", "4X");
         s.select("EncoderY", "2X");
+        if (c.greyed) {
+            s.setState("Sload", 2);
+            s.setState("scvx", 2);
+        }
         EXPECT_TRUE(p.engine_.DownloadSAP());
         EXPECT_EQ(p.host.told, Commands{"Downloaded!"});
         const std::string dn = "DN=" + c.edition.family.modelWord + "07";
