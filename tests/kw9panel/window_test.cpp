@@ -368,6 +368,19 @@ TEST_F(Kw9Screen, ProgramPanelThroughTheTools)
     EXPECT_EQ(messages_.shown.size(), 1);
     EXPECT_TRUE(sentByUs().empty());
     EXPECT_TRUE(sentByTools().empty());
+
+    // A compile of no lines shows its count after a blank as well.
+    const QString translator = dir_.path() + "/EXE/ProgTranslator";
+    QFile::remove(translator);
+    QFile script(translator);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\ncd \"$(dirname \"$0\")\" && printf 'XX\\r\\n' > CompileOut.txt\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    messages_.shown.clear();
+    click("CompileAll");
+    EXPECT_EQ(messages_.shown, QStringList{"Done!"});
+    EXPECT_EQ(child<QLabel>("Lines")->text(), " 0");
 }
 
 TEST_F(Kw9Screen, ParameterWindow)
