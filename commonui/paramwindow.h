@@ -1,15 +1,13 @@
 #pragma once
 // The frame of a parameter window, shared by the GUIs: one control per
 // value of its sheet (text box, check box or pair of option buttons, list
-// or label, named as the value), laid out in the groups a GUI gives, and the buttons "Open",
-// "Save", "Down", "Upload", "Close". The work is the parameter engine's
-// and the parameter file codec's; the window copies the sheet into its
-// controls and back. It talks over its own link (FormLink) while the main
-// screen's polling is paused.
+// or label, named as the value), laid out in the groups a GUI gives, and
+// the buttons "Open", "Save", "Down", "Upload", "Close". The work is the
+// parameter engine's and the parameter file codec's; the window copies the
+// sheet into its controls and back. It talks over its own link (FormLink)
+// while the main screen's polling is paused.
 #include <QDialog>
 #include <QString>
-
-class QRadioButton;
 
 #include <map>
 #include <memory>
@@ -19,6 +17,8 @@ class QRadioButton;
 #include "common/engines/formlink.h"
 #include "common/params/paramengine.h"
 #include "common/params/parfile.h"
+
+class QRadioButton;
 
 namespace kinovar {
 
