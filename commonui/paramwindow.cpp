@@ -1,5 +1,6 @@
 #include "commonui/paramwindow.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -9,7 +10,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "commonui/messageservice.h"
 #include "common/util/latin1.h"
@@ -66,12 +70,27 @@ void ParamWindow::buildControls()
                 ++cell;
                 if (name.empty())
                     continue;
-                const ParamField& f = sheet_.field(name);
                 const auto caption = data_.captions.count(name) ? data_.captions.at(name) : QString();
+                if (const auto pair = data_.clearChoices.find(name); pair != data_.clearChoices.end()) {
+                    auto* clear = new QRadioButton(caption, box);
+                    clear->setObjectName(QString::fromStdString(name));
+                    grid->addWidget(clear, r, c);
+                    auto* both = new QButtonGroup(box);
+                    both->addButton(qobject_cast<QRadioButton*>(controls_.at(pair->second)));
+                    both->addButton(clear);
+                    clearButtons_[pair->second] = clear;
+                    continue;
+                }
+                const ParamField& f = sheet_.field(name);
+                const bool optionPair =
+                    std::any_of(data_.clearChoices.begin(), data_.clearChoices.end(),
+                                [&](const auto& p) { return p.second == name; });
                 QWidget* w = nullptr;
                 switch (f.kind) {
                 case ParamField::Kind::Text: w = new QLineEdit(box); break;
-                case ParamField::Kind::Check: w = new QCheckBox(caption, box); break;
+                case ParamField::Kind::Check:
+                    w = optionPair ? static_cast<QWidget*>(new QRadioButton(caption, box)) : new QCheckBox(caption, box);
+                    break;
                 case ParamField::Kind::Choice: w = new QComboBox(box); break;
                 case ParamField::Kind::Label: w = new QLabel(caption, box); break;
                 }
@@ -136,6 +155,8 @@ void ParamWindow::pullSheet()
             f.text = latin1Bytes(e->text());
         else if (auto* c = qobject_cast<QCheckBox*>(w))
             f.state = c->checkState() == Qt::Checked ? 1 : c->checkState() == Qt::PartiallyChecked ? 2 : 0;
+        else if (auto* o = qobject_cast<QRadioButton*>(w))
+            f.state = o->isChecked() ? 1 : 0;
         else if (auto* l = qobject_cast<QComboBox*>(w))
             f.text = latin1Bytes(l->currentText());
     }
@@ -151,6 +172,10 @@ void ParamWindow::pushSheet()
         } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
             c->setTristate(f.state == 2);
             c->setCheckState(f.state == 1 ? Qt::Checked : f.state == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+        } else if (auto* o = qobject_cast<QRadioButton*>(w)) {
+            QRadioButton* clear = clearButtons_.at(name);
+            clear->setEnabled(f.enabled);
+            (f.state == 1 ? o : clear)->setChecked(true);
         } else if (auto* l = qobject_cast<QComboBox*>(w)) {
             QStringList items;
             for (const auto& i : f.items)
@@ -228,7 +253,7 @@ void ParamWindow::OpenParameters_Click()
         return;
     }
     pullSheet();
-    if (const int bad = applyParLines(sheet_, layout_, engine_.context(), lines, data_.extraParLinesIgnored);
+    if (const int bad = applyParLines(sheet_, layout_, engine_.context(), lines);
         bad != 0) {
         showMessage(this, QStringLiteral("Line %1 of the parameter file %2 is wrong; nothing was changed.")
                               .arg(bad)

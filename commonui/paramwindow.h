@@ -1,11 +1,11 @@
 #pragma once
 // The frame of a parameter window, shared by the GUIs: one control per
-// value of its sheet (text box, check box, list or label, named as the
-// value), laid out in the groups a GUI gives, and the buttons "Open",
-// "Save", "Down", "Upload", "Close". The work is the parameter engine's
-// and the parameter file codec's; the window copies the sheet into its
-// controls and back. It talks over its own link (FormLink) while the main
-// screen's polling is paused.
+// value of its sheet (text box, check box or pair of option buttons, list
+// or label, named as the value), laid out in the groups a GUI gives, and
+// the buttons "Open", "Save", "Down", "Upload", "Close". The work is the
+// parameter engine's and the parameter file codec's; the window copies the
+// sheet into its controls and back. It talks over its own link (FormLink)
+// while the main screen's polling is paused.
 #include <QDialog>
 #include <QString>
 
@@ -17,6 +17,8 @@
 #include "common/engines/formlink.h"
 #include "common/params/paramengine.h"
 #include "common/params/parfile.h"
+
+class QRadioButton;
 
 namespace kinovar {
 
@@ -33,6 +35,10 @@ struct ParamWindowData {
     QString note;                         // under the groups
     std::vector<std::vector<ParamGroup>> rows;
     std::map<std::string, QString> captions;  // check box captions and label texts
+    // Check values shown as a pair of option buttons rather than a box: the
+    // key names the clear choice (placed in a group like any control, after
+    // its pair), the value the check value whose own button is the set one.
+    std::map<std::string, std::string> clearChoices;
     QString saveTitle, saveFilter, openTitle, openFilter;
     // The window sends through this routine rather than a link of its own
     // (a program whose windows share the main screen's link).
@@ -50,8 +56,6 @@ struct ParamWindowData {
     // The opening reads also while the link is down, so that the read's
     // firmware gates apply (the failure is told).
     bool readsWhileDown = false;
-    // Lines past the layout's end in a parameter file are not read.
-    bool extraParLinesIgnored = false;
 };
 
 class ParamWindow : public QDialog, private ParamHost {
@@ -92,6 +96,8 @@ private:
     FormLink link_;
     ParamEngine engine_;
     std::map<std::string, QWidget*> controls_;
+    // The clear choice of each option pair, by its check value's name.
+    std::map<std::string, QRadioButton*> clearButtons_;
 };
 
 }  // namespace kinovar

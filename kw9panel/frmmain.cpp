@@ -507,9 +507,9 @@ void Kw9Main::withPollOff(Op op)
 void Kw9Main::CompileAll_Click()
 {
     PlainTextProgramBox box(*OrgProgram);
-    const int32_t count = operations().CompileProgramText(box);
-    if (alive() && count > 0)
-        Lines->setText(QStringLiteral(" ") + QString::number(count));
+    const auto count = operations().compileBox(box);
+    if (alive() && count)
+        Lines->setText(QString::fromStdString(numberAfterBlank(*count)));
 }
 
 void Kw9Main::DownloadSAP_Click()

@@ -18,18 +18,22 @@ ParamWindowData kw9WindowData()
     d.storeButton = true;
     d.storeQuestion = "Store Data to Flash?";
     ParamGroup name{"Device Name", 1, {}, {"DeviceName"}};
-    ParamGroup polarity{"Polarity", 2, {}, {"DOPol", "OutputPolHigh", "EOPol", "EnablePolHigh", "DIPol", "InputPolHigh",
-                                            "SAPolLabel", "SAPolHigh"}};
+    // Each row a label, then its High and Low choices.
+    ParamGroup polarity{"Polarity", 3, {}, {"DOPol", "OutputPolHigh", "OutputPolLow", "EOPol", "EnablePolHigh",
+                                            "EnablePolLow", "DIPol", "InputPolHigh", "InputPolLow", "SAPolLabel",
+                                            "SAPolHigh", "SAPolLow"}};
     ParamGroup boot{"Boot Up", 2, {}, {"DOBOOTLabel", "DOBOOT", "EOBOOTLabel", "EOBOOT", "Sload", "Sload1", "Sload2", "Sload3"}};
     ParamGroup homing{"Homing", 2, {}, {"LCALabel", "LCA", "HCALabel", "HCA"}};
     d.rows = {{name, polarity}, {boot, homing}};
+    d.clearChoices = {{"OutputPolLow", "OutputPolHigh"},
+                      {"EnablePolLow", "EnablePolHigh"},
+                      {"InputPolLow", "InputPolHigh"},
+                      {"SAPolLow", "SAPolHigh"}};
     d.captions = {{"DOPol", "DO"},          {"EOPol", "EO"},           {"DIPol", "DI"},
-                  {"SAPolLabel", "SA Err"}, {"OutputPolHigh", "High"}, {"EnablePolHigh", "High"},
-                  {"InputPolHigh", "High"}, {"SAPolHigh", "High"},     {"DOBOOTLabel", "DO Boot"},
-                  {"EOBOOTLabel", "EO Boot"}, {"LCALabel", "LCA"},     {"HCALabel", "HCA"},
-                  {"Sload", "Auto Run 0"},  {"Sload1", "Auto Run 1"},  {"Sload2", "Auto Run 2"},
-                  {"Sload3", "Auto Run 3"}};
-    d.note = "A polarity left clear is Low.";
+                  {"SAPolLabel", "SA Err"}, {"DOBOOTLabel", "DO Boot"}, {"EOBOOTLabel", "EO Boot"},
+                  {"LCALabel", "LCA"},      {"HCALabel", "HCA"},       {"Sload", "Auto Run 0"},
+                  {"Sload1", "Auto Run 1"}, {"Sload2", "Auto Run 2"},  {"Sload3", "Auto Run 3"}};
+    d.note = "Polarity: High on the left, Low on the right.";
     return d;
 }
 

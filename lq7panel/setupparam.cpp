@@ -18,7 +18,6 @@ ParamWindowData twoAxisWindowData(const TwoAxisEdition& edition)
     d.sessionLink = true;
     d.storeButton = true;
     d.storeQuestion = "Store Data to Flash?";
-    d.extraParLinesIgnored = true;
     d.readsWhileDown = true;
     for (const auto& [c, t] : std::vector<std::pair<std::string, QString>>{
              {"LabelPolX", "X"}, {"LabelPolY", "Y"}, {"LimitPolHigh", "Limit"}, {"LabelDO", "DO"},

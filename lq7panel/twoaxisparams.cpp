@@ -203,11 +203,11 @@ ParamTable twoAxisParamTable(const TwoAxisEdition& edition)
     // results are not examined.
     auto& d = t.down;
     d.push_back(write(WriteKind::Query, "SLOAD", "", 1, false, below(p.autoRunWordWriteFrom)));
-    d.push_back(write(WriteKind::Flag, "SLOAD=", "Sload", 1, true, below(p.autoRunWordWriteFrom)));
+    d.push_back(write(WriteKind::FlagNotClear, "SLOAD=", "Sload", 1, true, below(p.autoRunWordWriteFrom)));
     d.push_back(write(WriteKind::PaddedMask, "SLOAD=", "", 1, false, from(p.autoRunWordWriteFrom)));
     d.back().bits = {maskBit("Sload", 1), maskBit("Sload1", 2)};
     d.push_back(write(WriteKind::Query, "SCVX", "", 2, false));
-    d.push_back(write(WriteKind::Flag, "SCVX=", "scvx", 2, false));
+    d.push_back(write(WriteKind::FlagNotClear, "SCVX=", "scvx", 2, false));
     d.push_back(write(WriteKind::Query, "SCVX", "", 2, true));
     d.push_back(write(WriteKind::Query, "SCVY", "", 3, false));
     d.push_back(write(WriteKind::Flag, "SCVY=", "scvy", 3, true));

@@ -111,9 +111,10 @@ void DispatchSocketReply(const QueuedRequest& request, std::string reply, const 
         if (sinks.programIndex)
             sinks.programIndex(code - request_code::ProgramCounter, reply);
     } else if (code >= request_code::ThreadStatus && code < request_code::ThreadStatus + 4) {
-        // A number the decoder does not name leaves the box as it is.
+        // A number the decoder does not name empties the box; a reply that
+        // is no number leaves it as it is.
         const auto text = programStatusCodeText(reply);
-        if (sinks.programStatus && text && !text->empty())
+        if (sinks.programStatus && text)
             sinks.programStatus(code - request_code::ThreadStatus, *text);
     } else if (code == request_code::Version) {
         if (const auto v = firmwareFromVersionReply(reply); v && sinks.firmwareVersion)

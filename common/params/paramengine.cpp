@@ -485,8 +485,6 @@ bool ParamEngine::runWrite(const WriteStep& step)
         if (!exchange(step.readFirst, reply))
             return false;
         return exchange(step.command + (sheet_.checked(step.control) ? "1" : "0"), reply);
-    case WriteKind::Flag:
-        return exchange(step.command + (sheet_.checked(step.control) ? "1" : "0"), reply);
     case WriteKind::BoxText:
         return exchange(step.command + sheet_.text(step.control), reply);
     case WriteKind::PaddedMask: {
@@ -514,12 +512,12 @@ bool ParamEngine::runWrite(const WriteStep& step)
         return writeSync(step);
     case WriteKind::Store:
         return exchange(step.command, reply);
-    case WriteKind::FlagNotClear:
-        return exchange(step.command + (sheet_.state(step.control) != 0 ? "1" : "0"), reply);
     case WriteKind::PolarityWord:
         return writePolarityWord(step);
     case WriteKind::IpAddress:
         return writeIpAddress(step);
+    case WriteKind::Flag:
+    case WriteKind::FlagNotClear:
     case WriteKind::Query:
     case WriteKind::Mask:
     case WriteKind::Switch:
@@ -537,6 +535,9 @@ bool ParamEngine::commandOf(const WriteStep& step, std::string& command)
     switch (step.kind) {
     case WriteKind::Flag:
         command = step.command + (sheet_.checked(step.control) ? "1" : "0");
+        return true;
+    case WriteKind::FlagNotClear:
+        command = step.command + (sheet_.state(step.control) != 0 ? "1" : "0");
         return true;
     case WriteKind::BoxText:
         command = step.command + sheet_.text(step.control);

@@ -88,7 +88,7 @@ std::vector<std::string> parLines(const ParamSheet& sheet, const ParLayout& layo
 }
 
 int applyParLines(ParamSheet& sheet, const ParLayout& layout, const ParamContext& context,
-                  const std::vector<std::string>& lines, bool extraLinesIgnored)
+                  const std::vector<std::string>& lines)
 {
     std::vector<LineChange> changes;
     for (size_t i = 0; i < layout.size(); ++i) {
@@ -118,8 +118,6 @@ int applyParLines(ParamSheet& sheet, const ParLayout& layout, const ParamContext
         }
         changes.push_back(change);
     }
-    if (lines.size() > layout.size() && !extraLinesIgnored)
-        return int(layout.size()) + 1;
 
     for (const auto& c : changes) {
         const ParLine& line = *c.line;

@@ -5,9 +5,10 @@
 // mask and code lines a number with one blank before it (or the minus
 // sign) and one after. Lines end in CR LF, the last one too.
 //
-// Opening reads and checks the whole file before any control changes: a
-// file that is short, long or has a line that cannot be used changes
-// nothing, and the first such line is named. Saving writes a temporary file
+// Opening reads and checks the file's lines up to the layout's last before
+// any control changes: a file that is short or has a line that cannot be
+// used changes nothing, and the first such line is named. Lines past the
+// layout's last are not read. Saving writes a temporary file
 // beside the target and renames it, so a failed save leaves the old file.
 #include <QString>
 
@@ -44,12 +45,12 @@ using ParLayout = std::vector<ParLine>;
 
 // The lines of the file for the sheet as it stands.
 std::vector<std::string> parLines(const ParamSheet& sheet, const ParLayout& layout, const ParamContext& context);
-// The 1-based number of the first line that cannot be applied (a missing
-// line past the end, or the first extra one unless `extraLinesIgnored`), or
-// 0 when all can; applies them all only then. Mask bits of a list choose
-// its entry: the first of them whose bit is set, or whose bit is 0.
+// The 1-based number of the first line of the layout that cannot be
+// applied (a missing one included), or 0 when all can; applies them all
+// only then. Lines past the layout's last are ignored. Mask bits of a list
+// choose its entry: the first of them whose bit is set, or whose bit is 0.
 int applyParLines(ParamSheet& sheet, const ParLayout& layout, const ParamContext& context,
-                  const std::vector<std::string>& lines, bool extraLinesIgnored = false);
+                  const std::vector<std::string>& lines);
 
 // A number as the file writes it: " 5 ", "-3 ".
 std::string parNumber(int32_t value);

@@ -259,6 +259,10 @@ TEST_F(Kn7Params, SaveAndOpenRoundTripTheLayout)
     EXPECT_EQ(lines[31], "7");         // HDTA(3)
     EXPECT_EQ(lines[48], " 3 ");       // Z condition "<"
     EXPECT_EQ(lines[56], "192.168.1.100");
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("x\r\n");  // a 58th line, which is not read
+    f.close();
 
     // Changed controls come back from the file; DIP is not in it.
     window_.reset();

@@ -250,6 +250,7 @@ TEST_F(Kn7Queue, ThreadPanelShowsStatusSendsCommandsAndClosesAfterTheBatch)
     auto device = plug();
     device->withState([](SimState& s) {
         s.threads[2] = 1;
+        s.threads[3] = 3;  // a state the decoder has no name for
         s.values["spc.2"] = "17";
     });
     load();
@@ -261,6 +262,7 @@ TEST_F(Kn7Queue, ThreadPanelShowsStatusSendsCommandsAndClosesAfterTheBatch)
                    child<QLineEdit>(w, "ProgIndex(2)")->text() == QLatin1String("17");
         }, 5000));
         EXPECT_EQ(child<QLineEdit>(w, "ProgStatus(0)")->text(), QStringLiteral("Idle"));
+        EXPECT_TRUE(test::processUntil([&] { return child<QLineEdit>(w, "ProgStatus(3)")->text().isEmpty(); }, 5000));
         child<QRadioButton>(w, "ProgSel1")->setChecked(true);
         child<QPushButton>(w, "RunProg")->click();
         ASSERT_TRUE(test::processUntil([&] { return sentHas("SR1=1"); }, 5000));

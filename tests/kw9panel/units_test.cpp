@@ -344,7 +344,9 @@ TEST_F(Kw9Params, FileOfTenLinesRoundTrips)
     ParamSheet other = kw9ParamSheet();
     ParamEngine fresh(kw9ParamTable(), other, kw9ParamContext(107), send(), *this);
     fresh.applyOpening();
-    ASSERT_EQ(applyParLines(other, kw9ParLayout(), fresh.context(), lines), 0);
+    auto eleven = lines;
+    eleven.push_back("x");  // a line past the tenth is not read
+    ASSERT_EQ(applyParLines(other, kw9ParLayout(), fresh.context(), eleven), 0);
     for (const auto& [name, field] : sheet_.fields()) {
         EXPECT_EQ(other.field(name).text, field.text) << name;
         EXPECT_EQ(other.field(name).state, field.state) << name;

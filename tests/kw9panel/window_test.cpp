@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QFile>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -367,6 +368,19 @@ TEST_F(Kw9Screen, ProgramPanelThroughTheTools)
     EXPECT_EQ(messages_.shown.size(), 1);
     EXPECT_TRUE(sentByUs().empty());
     EXPECT_TRUE(sentByTools().empty());
+
+    // A compile of no lines shows its count after a blank as well.
+    const QString translator = dir_.path() + "/EXE/ProgTranslator";
+    QFile::remove(translator);
+    QFile script(translator);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\ncd \"$(dirname \"$0\")\" && printf 'XX\\r\\n' > CompileOut.txt\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    messages_.shown.clear();
+    click("CompileAll");
+    EXPECT_EQ(messages_.shown, QStringList{"Done!"});
+    EXPECT_EQ(child<QLabel>("Lines")->text(), " 0");
 }
 
 TEST_F(Kw9Screen, ParameterWindow)
@@ -383,14 +397,39 @@ TEST_F(Kw9Screen, ParameterWindow)
         EXPECT_EQ(window.windowTitle(), "Setup Parameters");
         EXPECT_EQ(sentByUs(), (Commands{"VER", "DN", "POL", "DOBOOT", "EOBOOT", "SLOAD", "LCA", "HCA"}));
         EXPECT_EQ(window.findChild<QComboBox*>("DeviceName")->currentText(), "05");
-        EXPECT_TRUE(window.findChild<QCheckBox*>("SAPolHigh")->isChecked());
+        // Each polarity row is a High/Low pair of uncaptioned choices, High
+        // on the left; "POL" 9 chose DO and SA Err High.
+        const struct {
+            const char* high;
+            const char* low;
+            bool isHigh;
+        } rows[] = {{"OutputPolHigh", "OutputPolLow", true},
+                    {"EnablePolHigh", "EnablePolLow", false},
+                    {"InputPolHigh", "InputPolLow", false},
+                    {"SAPolHigh", "SAPolLow", true}};
+        for (const auto& r : rows) {
+            auto* high = window.findChild<QRadioButton*>(r.high);
+            auto* low = window.findChild<QRadioButton*>(r.low);
+            ASSERT_TRUE(high && low) << r.high;
+            EXPECT_TRUE(high->text().isEmpty() && low->text().isEmpty()) << r.high;
+            EXPECT_EQ(high->isChecked(), r.isHigh) << r.high;
+            EXPECT_EQ(low->isChecked(), !r.isHigh) << r.low;
+            auto* grid = qobject_cast<QGridLayout*>(high->parentWidget()->layout());
+            ASSERT_TRUE(grid);
+            int row = 0, highColumn = 0, lowColumn = 0, span = 0;
+            grid->getItemPosition(grid->indexOf(high), &row, &highColumn, &span, &span);
+            grid->getItemPosition(grid->indexOf(low), &row, &lowColumn, &span, &span);
+            EXPECT_EQ(lowColumn, highColumn + 1) << r.high;
+        }
         EXPECT_TRUE(window.findChild<QCheckBox*>("Sload1")->isChecked());
         EXPECT_EQ(window.findChild<QLineEdit*>("LCA")->text(), "100");
 
         sim_.transcript().clear();
         window.findChild<QLineEdit*>("LCA")->setText("120");
+        window.findChild<QRadioButton*>("OutputPolLow")->click();
+        window.findChild<QRadioButton*>("EnablePolHigh")->click();
         window.findChild<QPushButton*>("DownloadSAP")->click();
-        EXPECT_EQ(sentByUs(), (Commands{"SLOAD= 3", "DN=KW905", "POL= 9", "DOBOOT=0", "EOBOOT=0", "LCA=120", "HCA=100"}));
+        EXPECT_EQ(sentByUs(), (Commands{"SLOAD= 3", "DN=KW905", "POL= 10", "DOBOOT=0", "EOBOOT=0", "LCA=120", "HCA=100"}));
         EXPECT_EQ(messages_.shown, (QStringList{"Downloaded!", "Perform store to flash and power cycle to all parameters saved."}));
 
         sim_.transcript().clear();

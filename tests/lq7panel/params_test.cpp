@@ -215,8 +215,10 @@ TEST(TwoAxisParamDown, FirmwareStepsOfBothEditions)
         int firmware;
         Commands autoRun;
         Commands gated;
+        bool greyed = false;  // "Auto Run 0" and the X S-curve box greyed, as a file's 2 leaves them
     } cases[] = {
         {lq7Edition(), 117, {"SLOAD", "SLOAD=0"}, {}},
+        {lq7Edition(), 117, {"SLOAD", "SLOAD=1"}, {}, true},
         {lq7Edition(), 118, {"SLOAD", "SLOAD=0"}, {"DOBOOT=3", "EOBOOT=0", "IERR=1"}},
         {lq7Edition(), 120, {"SLOAD= 2"},
          {"DOBOOT=3", "EOBOOT=0", "IERR=1", "LCAX=100", "LCAY=100", "LCA=100", "HCAX=100", "HCAY=100", "HCA=7",
@@ -227,7 +229,7 @@ TEST(TwoAxisParamDown, FirmwareStepsOfBothEditions)
           "EDEC=1"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.edition.programName + " " + std::to_string(c.firmware));
+        SCOPED_TRACE(c.edition.programName + " " + std::to_string(c.firmware) + (c.greyed ? " greyed" : ""));
         TwoAxisParams p(c.edition, c.firmware);
         ParamSheet& s = p.sheet_;
         s.loaded = true;
@@ -247,6 +249,10 @@ TEST(TwoAxisParamDown, FirmwareStepsOfBothEditions)
             s.setChecked(box, true);
         s.select("Encoder", "4X");
         s.select("EncoderY", "2X");
+        if (c.greyed) {
+            s.setState("Sload", 2);
+            s.setState("scvx", 2);
+        }
         EXPECT_TRUE(p.engine_.DownloadSAP());
         EXPECT_EQ(p.host.told, Commands{"Downloaded!"});
         const std::string dn = "DN=" + c.edition.family.modelWord + "07";
@@ -332,7 +338,7 @@ TEST(TwoAxisParFile, LinesRoundTripAndRefusals)
         ASSERT_TRUE(readParFile(path, back));
         ParamSheet fresh = twoAxisParamSheet(*e);
         fresh.setItems("DeviceName", s.field("DeviceName").items);
-        EXPECT_EQ(applyParLines(fresh, layout, p.engine_.context(), back, true), 0);
+        EXPECT_EQ(applyParLines(fresh, layout, p.engine_.context(), back), 0);
         for (const auto& [name, field] : s.fields()) {
             EXPECT_EQ(fresh.field(name).text, field.text) << name;
             EXPECT_EQ(fresh.field(name).state, field.state) << name;
@@ -344,7 +350,7 @@ TEST(TwoAxisParFile, LinesRoundTripAndRefusals)
         edited[0] = "768";
         edited[4] = "7";
         edited.push_back("extra");
-        const int bad = applyParLines(fresh, layout, p.engine_.context(), edited, true);
+        const int bad = applyParLines(fresh, layout, p.engine_.context(), edited);
         if (e->params.deviceNumberAsIndex) {
             EXPECT_EQ(bad, 0);
             EXPECT_EQ(fresh.text("DeviceName"), "07");
@@ -353,7 +359,7 @@ TEST(TwoAxisParFile, LinesRoundTripAndRefusals)
             EXPECT_EQ(bad, 5);
         }
         ParamSheet before = fresh;
-        EXPECT_EQ(applyParLines(fresh, layout, p.engine_.context(), Commands(back.begin(), back.begin() + 20), true), 21);
+        EXPECT_EQ(applyParLines(fresh, layout, p.engine_.context(), Commands(back.begin(), back.begin() + 20)), 21);
         EXPECT_EQ(fresh.text("JoyMaxSpdX"), before.text("JoyMaxSpdX"));
     }
 }

@@ -227,7 +227,8 @@ TEST(DispatchSocketReply, EachCodeActsOnItsReply)
         {"SPC2", 63, "17", {}, {"PI2=17"}},
         {"SASTAT1", 66, "1", {}, {"PS1=Running"}},
         {"SASTAT3", 68, "4", {}, {"PS3=Errored"}},
-        {"SASTAT0", 65, "9", {}, {}},  // a number it does not name: box kept
+        {"SASTAT0", 65, "3", {}, {"PS0="}},  // a number it does not name: box emptied
+        {"SASTAT0", 65, "x", {}, {}},        // no number: box kept
         {"SR0=0", 700, "?SR0=0", {}, {}},
         {"ARCP0:0:1:1", 904, "OK", {}, {}},
         {"ARCP0:0:1:1", 904, "?ARCP", {"?ARCP"}, {}},

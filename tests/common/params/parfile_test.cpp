@@ -1,5 +1,6 @@
 // The KQ7 parameter file: the 103 lines after a read, Save then Open,
-// the model gate of the limit bits, and files that are refused whole.
+// the model gate of the limit bits, files that are refused whole, and the
+// lines past the 103rd that are not read.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -147,7 +148,7 @@ TEST_F(ParFileTest, LimitBitsFollowTheModel)
     EXPECT_TRUE(base.checked("PolZLim"));
 }
 
-TEST_F(ParFileTest, AWrongFileChangesNothingAndNamesItsLine)
+TEST_F(ParFileTest, AWrongFileChangesNothingAndNamesItsLineAndExtraLinesAreNotRead)
 {
     connect("KVR-KQ7-SA", 161);
     const auto ctx = kq7ParamContext("KVR-KQ7-SA", 161);
@@ -161,10 +162,11 @@ TEST_F(ParFileTest, AWrongFileChangesNothingAndNamesItsLine)
         int line;       // 1-based line to change, 0 for none
         std::string text;
         int size;       // lines in the file
-        int wrongLine;
+        int wrongLine;  // 0: the file opens
     } cases[] = {
         {"short", 0, {}, 102, 103},
-        {"long", 0, {}, 110, 104},
+        {"long", 0, {}, 104, 0},
+        {"long, a wrong line past the last", 0, {}, 110, 0},
         {"empty", 0, {}, 0, 1},
         {"empty check line", 2, "", 103, 2},
         {"check line 3", 3, " 3 ", 103, 3},
@@ -175,14 +177,14 @@ TEST_F(ParFileTest, AWrongFileChangesNothingAndNamesItsLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Lines lines = good;
-        lines.resize(size_t(c.size), " 0 ");
+        lines.resize(size_t(c.size), "x");
         if (c.line)
             lines[size_t(c.line - 1)] = c.text;
         ParamSheet target = freshSheet("KVR-KQ7-SA", 161);
         const ParamSheet before = target;
         EXPECT_EQ(applyParLines(target, kq7ParLayout(), ctx, lines), c.wrongLine);
-        expectSameValues(before, target);
-        EXPECT_FALSE(target.loaded);
+        expectSameValues(c.wrongLine ? before : source, target);
+        EXPECT_EQ(target.loaded, c.wrongLine == 0);
     }
 
     // Blanks around a number do not matter; a bare digit reads the same.
