@@ -41,6 +41,9 @@ DXFConverter::DXFConverter(Kn7App& app, QWidget* parent)
 
     sinks_.firmwareVersion = &session.FirmwareVersion;
     sinks_.tell = [this](const std::string& text) { tell(latin1Text(text)); };
+    sinks_.stopBeforeTransfer = [this](const std::string& command, const std::string& reply) {
+        transfer_.stopReplied(command, reply);
+    };
 
     BuilderPoll poll;
     poll.steps = DxfSocketPoll::kSteps;

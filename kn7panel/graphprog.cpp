@@ -89,6 +89,9 @@ void GraphProgSocketLink::load(GraphProgDisplay display)
     if (display_.programIndex)
         display_.programIndex("???");
     app_.sinks().tell = [this](const std::string& text) { tell(text); };
+    app_.sinks().stopBeforeTransfer = [this](const std::string& command, const std::string& reply) {
+        transfer_.stopReplied(command, reply);
+    };
     resetLinkState();
     // The request waits until the watchdog has found the socket connected.
     if (session().LinkUp())
@@ -105,6 +108,7 @@ void GraphProgSocketLink::unload()
     link_->closeSocket();
     app_.queue().reset();
     app_.sinks().tell = nullptr;
+    app_.sinks().stopBeforeTransfer = nullptr;
     display_ = {};
 }
 

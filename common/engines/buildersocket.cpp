@@ -59,7 +59,16 @@ int BuilderSocketLink::socketState() const
 int16_t BuilderSocketLink::OpenEthernet(const std::string& deviceIp, const std::string& socketPort)
 {
     pending_.clear();
-    return kinovar::OpenEthernet(*socket_, deviceIp, socketPort);
+    if (socket_->state() != QAbstractSocket::UnconnectedState) {
+        socket_->abort();
+        return -1;
+    }
+    bool ok = false;
+    const int port = QString::fromStdString(socketPort).trimmed().toInt(&ok);
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket_->connectToHost(QString::fromStdString(deviceIp),
+                           static_cast<quint16>(ok && port > 0 && port < 65536 ? port : 5001));
+    return 1;
 }
 
 void BuilderSocketLink::closeSocket()
@@ -137,9 +146,11 @@ void BuilderSocketLink::senderTick()
     }
     if (queue_.timedOut(now)) {
         if (const auto lost = queue_.fail()) {
-            tell(SocketQueueService::lostReplyText(lost->command));
+            // Undone before it is told: a message box runs its own event
+            // loop, in which the window's timers tick on.
             if (hooks_.failed)
                 hooks_.failed(*lost);
+            tell(lostReplyText(lost->command));
         }
     }
     if (pollReplyAwaited_ && now - pollSentAt_ >= std::chrono::milliseconds(queue_.timeoutMs())) {

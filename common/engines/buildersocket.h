@@ -17,9 +17,9 @@
 //    byte follows for 20 ms) cuts the stream into replies; a reply goes to
 //    the poll step that awaits it, or to the dispatcher for the request in
 //    flight, or is dropped when nothing asked for it;
-//  - a time-out on every request: a reply that does not come frees the
-//    queue (the request is failed and told), and a poll reply that does not
-//    come moves the poll to its next step;
+//  - a time-out on every request: a reply that does not come fails the
+//    request (its batch ends, a batch of stops goes on) and is told, and a
+//    poll reply that does not come moves the poll to its next step;
 //  - StopPolling (all three timers off) and ResetLinkState (the poll from
 //    its first step, the queue emptied, the watchdog running again).
 //
@@ -56,7 +56,7 @@ public:
         // A reply to the request in flight, to be acted on by its code
         // (DispatchSocketReply). The queue is completed afterwards.
         std::function<void(const QueuedRequest& request, std::string reply)> dispatch;
-        // A request that got no reply, after it has been told.
+        // A request that got no reply, before it is told.
         std::function<void(const QueuedRequest& request)> failed;
         std::function<void(const std::string& text)> tell;
         // KN7Panel's one connected flag.

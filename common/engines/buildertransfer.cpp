@@ -1,6 +1,5 @@
 #include "common/engines/buildertransfer.h"
 
-#include "common/engines/socketdownload.h"
 #include "common/engines/toolrunner.h"
 #include "common/files/toolsetup.h"
 #include "common/protocol/toolcontract.h"
@@ -23,12 +22,13 @@ bool writeSetup(const QString& path, const std::vector<std::pair<std::string, st
 
 std::vector<std::pair<std::string, std::string>> BuilderTransfer::setupLines(const std::string& deviceIp, Kind kind)
 {
-    auto lines = SocketDownload::setupLines(deviceIp);
-    if (kind == Kind::Upload)
-        for (auto& [key, value] : lines)
-            if (key == kKeyOperation)
-                value = "UPLOAD";
-    return lines;
+    return {{kKeyLines, "7650"},
+            {kKeyIpAddress, deviceIp},
+            {kKeyLink, "ETHERNET"},
+            {kKeyPort, "5001"},
+            {kKeyOperation, kind == Kind::Download ? "DOWNLOAD" : "UPLOAD"},
+            {kKeyFile, kCompileOut},
+            {kKeyModel, "KVR-KN7-SA"}};
 }
 
 std::vector<std::pair<std::string, std::string>> BuilderTransfer::decompileLines(int32_t firmwareVersion)
@@ -72,7 +72,19 @@ bool BuilderTransfer::begin(Kind kind, SocketRequestQueue& queue, const std::str
     kind_ = kind;
     step_ = 1;
     running_ = true;
+    cancelled_ = false;
+    cancelReason_.clear();
     return true;
+}
+
+void BuilderTransfer::stopReplied(const std::string& command, const std::string& reply)
+{
+    if (!running_ || step_ != 1 || cancelled_ || reply == "OK")
+        return;
+    cancelled_ = true;
+    // A lost reply has been told already ("No reply to ...").
+    if (!reply.empty())
+        cancelReason_ = command + " was answered \"" + reply + "\"";
 }
 
 void BuilderTransfer::run(const char* name)
@@ -116,6 +128,17 @@ void BuilderTransfer::tick(const SocketRequestQueue& queue)
     // answered before the socket goes.
     if (!running_ || !queue.IsSocketIdle() || queue.InFlight())
         return;
+    if (step_ == 1 && cancelled_) {
+        // Every stop has gone out; the socket stays ours and polls again.
+        running_ = false;
+        if (hooks_.setPollingSuspended)
+            hooks_.setPollingSuspended(false);
+        QString text = QString::fromLatin1(kind_ == Kind::Download ? "Download cancelled" : "Upload cancelled");
+        if (!cancelReason_.empty())
+            text += QStringLiteral(": ") + QString::fromLatin1(cancelReason_.data(), static_cast<qsizetype>(cancelReason_.size()));
+        tell(text + QLatin1Char('.'));
+        return;
+    }
     if (step_ == 1) {
         hooks_.closeSocket();
         hooks_.stopPolling();

@@ -11,6 +11,11 @@
 // window's editor (a failure is shown and the editor keeps its text).
 // Whatever happened, the window then reconnects and restarts its link.
 //
+// A stop that is refused or gets no reply cancels the transfer: the rest of
+// the stops still go out, then the window's hold of the poll is released,
+// the cancel is told once, and the socket stays the window's (the tool does
+// not run).
+//
 // A download refuses a compiled program that is missing or failed, and a
 // click while a transfer runs is ignored.
 #include <QString>
@@ -59,10 +64,14 @@ public:
     // program (told), or the setup file cannot be written (told; the stop
     // batch has been queued).
     bool begin(Kind kind, SocketRequestQueue& queue, const std::string& deviceIp);
+    // The reply to one of the stops ahead of the transfer (empty: it was
+    // lost). Anything but "OK" cancels the transfer.
+    void stopReplied(const std::string& command, const std::string& reply);
     // One tick of the transfer timer.
     void tick(const SocketRequestQueue& queue);
 
     bool running() const { return running_; }
+    bool cancelled() const { return cancelled_; }
     Kind kind() const { return kind_; }
     int step() const { return step_; }  // stays 2 after a transfer
 
@@ -80,6 +89,8 @@ private:
     Hooks hooks_;
     Kind kind_ = Kind::Download;
     bool running_ = false;
+    bool cancelled_ = false;
+    std::string cancelReason_;  // the first stop refused (a lost one is told already)
     int step_ = 2;
 };
 

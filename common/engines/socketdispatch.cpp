@@ -121,7 +121,7 @@ void DispatchSocketReply(const QueuedRequest& request, std::string reply, const 
             *sinks.firmwareVersion = *v;
     } else if (code == request_code::StopBeforeTransfer) {
         if (sinks.stopBeforeTransfer)
-            sinks.stopBeforeTransfer(reply);
+            sinks.stopBeforeTransfer(request.command, reply);
     } else if (code == request_code::Shown) {
         if (reply != "OK")
             tell(reply);
@@ -143,7 +143,7 @@ void FailSocketRequest(const QueuedRequest& request, const SocketReplySinks& sin
     if (request.code == request_code::BufferedLine && sinks.buffer)
         sinks.buffer->lost();
     if (request.code == request_code::StopBeforeTransfer && sinks.stopBeforeTransfer)
-        sinks.stopBeforeTransfer(std::string());
+        sinks.stopBeforeTransfer(request.command, std::string());
 }
 
 }  // namespace kinovar

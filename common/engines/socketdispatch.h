@@ -46,7 +46,7 @@ struct SocketReplySinks {
     std::function<void(bool on)> iAcceleration;
     std::function<void(bool on)> bufferEnabled;
     // A reply to a stop ahead of a transfer (empty: it was lost).
-    std::function<void(const std::string& reply)> stopBeforeTransfer;
+    std::function<void(const std::string& command, const std::string& reply)> stopBeforeTransfer;
 };
 
 // Cuts a NUL still at the end of a reply from firmware above 223.
@@ -58,7 +58,8 @@ inline const char* bufferErrorText() { return "Error Enabling Buffer! Confirm Ho
 
 // Acts on `reply` to `request`. (The queue's completion is the caller's.)
 void DispatchSocketReply(const QueuedRequest& request, std::string reply, const SocketReplySinks& sinks);
-// What a lost reply undoes: a lost buffered line stops the feed.
+// What a lost reply undoes: a lost buffered line stops the feed; a lost
+// stop goes to the transfer it was sent ahead of.
 void FailSocketRequest(const QueuedRequest& request, const SocketReplySinks& sinks);
 
 // The buffer state of an "MST" reply: its fifth ":" field read as a whole

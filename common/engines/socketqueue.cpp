@@ -1,8 +1,5 @@
 #include "common/engines/socketqueue.h"
 
-#include <QHostAddress>
-#include <QTcpSocket>
-
 namespace kinovar {
 
 // ---------------------------------------------------------------- the queue
@@ -80,8 +77,13 @@ std::optional<QueuedRequest> SocketRequestQueue::fail()
     if (!inFlight_)
         return std::nullopt;
     inFlight_ = false;
-    if (inFlightIsBatch_ && !batches_.empty())
-        batches_.pop_front();
+    if (inFlightIsBatch_ && !batches_.empty()) {
+        const Batch& b = batches_.front();
+        const bool stopGoesOn =
+            pending_.code == request_code::StopBeforeTransfer && b.pos <= static_cast<int32_t>(b.items.size());
+        if (!stopGoesOn)
+            batches_.pop_front();
+    }
     return pending_;
 }
 
@@ -98,7 +100,7 @@ void SocketRequestQueue::reset()
     inFlightIsBatch_ = false;
 }
 
-// ---------------------------------------------------------------- services
+// ---------------------------------------------------------------- synchronous service
 
 bool exchangeNext(SocketRequestQueue& queue, const SendFn& send, const ReplyHandler& handle,
                   const FailureHandler& failed)
@@ -117,92 +119,6 @@ bool exchangeNext(SocketRequestQueue& queue, const SendFn& send, const ReplyHand
         handle(*request, std::move(reply));
     queue.complete();
     return true;
-}
-
-SocketQueueService::SocketQueueService(SocketRequestQueue& queue, RequestSocket& socket,
-                                       std::vector<std::string> pollCycle, Hooks hooks)
-    : queue_(queue), socket_(socket), cycle_(std::move(pollCycle)), hooks_(std::move(hooks))
-{
-}
-
-void SocketQueueService::reset()
-{
-    pollIndex_ = 0;
-    pollReplyAwaited_ = false;
-}
-
-void SocketQueueService::tick()
-{
-    const auto now = SocketRequestQueue::Clock::now();
-    if (queue_.timedOut(now)) {
-        const auto lost = queue_.fail();
-        if (lost) {
-            if (hooks_.tell)
-                hooks_.tell(lostReplyText(lost->command));
-            if (hooks_.failed)
-                hooks_.failed(*lost);
-        }
-    }
-    if (pollReplyAwaited_ && now - pollSentAt_ >= std::chrono::milliseconds(queue_.timeoutMs())) {
-        // A lost status reply: the cycle goes on with its next command.
-        pollReplyAwaited_ = false;
-        if (!cycle_.empty())
-            pollIndex_ = (pollIndex_ + 1) % static_cast<int>(cycle_.size());
-    }
-    if ((hooks_.linkUp && !hooks_.linkUp()) || pollReplyAwaited_)
-        return;
-    if (!socket_.connected())
-        return;
-    if (const auto next = queue_.takeNext()) {
-        socket_.write(next->command);
-        return;
-    }
-    if (queue_.InFlight() || !queue_.IsSocketIdle() || queue_.PollingSuspended() || cycle_.empty())
-        return;
-    if (hooks_.pollingSuspended && hooks_.pollingSuspended())
-        return;
-    pollReplyAwaited_ = true;
-    pollSentAt_ = now;
-    socket_.write(cycle_[static_cast<size_t>(pollIndex_)]);
-}
-
-void SocketQueueService::dataArrived(const std::string& data)
-{
-    if (pollReplyAwaited_) {
-        pollReplyAwaited_ = false;
-        const int index = pollIndex_;
-        pollIndex_ = (pollIndex_ + 1) % static_cast<int>(cycle_.size());
-        if (hooks_.pollReply)
-            hooks_.pollReply(index, data);
-        return;
-    }
-    if (!queue_.InFlight())
-        return;  // nothing asked for it: dropped
-    const QueuedRequest request{queue_.PendingCommand(), queue_.PendingCode()};
-    if (hooks_.handle)
-        hooks_.handle(request, data);
-    queue_.complete();
-}
-
-bool TcpRequestSocket::connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
-
-void TcpRequestSocket::write(const std::string& bytes)
-{
-    socket_.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    socket_.flush();
-}
-
-int16_t OpenEthernet(QTcpSocket& socket, const std::string& deviceIp, const std::string& socketPort)
-{
-    if (socket.state() != QAbstractSocket::UnconnectedState) {
-        socket.abort();
-        return -1;
-    }
-    bool ok = false;
-    const int port = QString::fromStdString(socketPort).trimmed().toInt(&ok);
-    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    socket.connectToHost(QString::fromStdString(deviceIp), static_cast<quint16>(ok && port > 0 && port < 65536 ? port : 5001));
-    return 1;
 }
 
 }  // namespace kinovar

@@ -5,9 +5,10 @@
 // its items in position order and holds the status poll meanwhile; a
 // request posted while a batch runs joins that batch's end; a batch begun
 // while another runs waits for it. Every request in flight has a time-out:
-// a lost reply fails it, ends its batch and lets polling run again.
+// a lost reply fails it and ends its batch (a batch of stops goes on with
+// its next stop), and polling runs again.
 //
-// Free of widgets. Two services drive it: SocketQueueService over a socket
+// Free of widgets. Two services drive it: BuilderSocketLink over a socket
 // of the window's own (its sender tick and its data-arrival event), and
 // exchangeNext over a synchronous link (one request per call).
 #include <chrono>
@@ -19,8 +20,6 @@
 #include <vector>
 
 #include "common/engines/sendfn.h"
-
-class QTcpSocket;
 
 namespace kinovar {
 
@@ -89,8 +88,10 @@ public:
     // The reply to the request in flight has been acted on: frees the slot
     // or advances the batch (a batch ends after its last reply).
     void complete();
-    // The request in flight got no reply: it is dropped, its batch ends.
-    // The failed request is returned.
+    // The request in flight got no reply: it is dropped and its batch ends,
+    // except a stop ahead of a transfer, whose batch goes on with the next
+    // stop (every stop is sent whatever came before). The failed request
+    // is returned.
     std::optional<QueuedRequest> fail();
     // The request in flight has waited past its time-out.
     bool timedOut(Clock::time_point now = Clock::now()) const;
@@ -125,63 +126,7 @@ using FailureHandler = std::function<void(const QueuedRequest& request)>;
 bool exchangeNext(SocketRequestQueue& queue, const SendFn& send, const ReplyHandler& handle,
                   const FailureHandler& failed = {});
 
-// The socket a window holds for the queue.
-class RequestSocket {
-public:
-    virtual ~RequestSocket() = default;
-    virtual bool connected() const = 0;
-    virtual void write(const std::string& bytes) = 0;
-};
-
-// The sender and the receiver of a window that holds a socket. The window
-// calls tick() from its 1 ms timer and dataArrived() from the socket's
-// data-arrival event; the status poll runs only while the queue is empty.
-class SocketQueueService {
-public:
-    struct Hooks {
-        ReplyHandler handle;                          // a queued reply
-        std::function<void(int index, const std::string& reply)> pollReply;
-        FailureHandler failed;                        // after the message
-        std::function<void(const std::string&)> tell;
-        std::function<bool()> linkUp;                 // LinkUp
-        std::function<bool()> pollingSuspended;       // the window's own hold
-    };
-    SocketQueueService(SocketRequestQueue& queue, RequestSocket& socket, std::vector<std::string> pollCycle,
-                       Hooks hooks);
-
-    void tick();
-    void dataArrived(const std::string& data);
-    bool pollReplyAwaited() const { return pollReplyAwaited_; }
-    int pollIndex() const { return pollIndex_; }
-    // ResetLinkState's share: the poll cycle from its first command.
-    void reset();
-
-    // "No reply to <command>." for a lost reply.
-    static std::string lostReplyText(const std::string& command) { return "No reply to " + command + "."; }
-
-private:
-    SocketRequestQueue& queue_;
-    RequestSocket& socket_;
-    std::vector<std::string> cycle_;
-    Hooks hooks_;
-    bool pollReplyAwaited_ = false;
-    int pollIndex_ = 0;
-    SocketRequestQueue::Clock::time_point pollSentAt_{};
-};
-
-// A QTcpSocket as the queue's socket.
-class TcpRequestSocket : public RequestSocket {
-public:
-    explicit TcpRequestSocket(QTcpSocket& socket) : socket_(socket) {}
-    bool connected() const override;
-    void write(const std::string& bytes) override;
-
-private:
-    QTcpSocket& socket_;
-};
-
-// Connects `socket` to the controller: 1 when the connection was started,
-// -1 when the socket was not closed (it is closed and nothing is started).
-int16_t OpenEthernet(QTcpSocket& socket, const std::string& deviceIp, const std::string& socketPort);
+// "No reply to <command>." for a request whose reply was lost.
+inline std::string lostReplyText(const std::string& command) { return "No reply to " + command + "."; }
 
 }  // namespace kinovar

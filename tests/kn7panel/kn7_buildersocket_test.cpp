@@ -1,7 +1,8 @@
 // The socket link of a program-builder window against the simulated KN7:
-// the watchdog's connection, the sender's poll with queued requests
-// between its steps, the framing of replies on both paths, a lost reply
-// that frees the queue, the link check and the watchdog's time-out.
+// the watchdog's connection, the queue's discipline on the window's socket
+// (one request in flight, batches first, joiners, the status poll only
+// while the queue is empty), the framing of replies on both paths, a lost
+// reply that frees the queue, the link check and the watchdog's time-out.
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -49,6 +50,15 @@ protected:
         EXPECT_TRUE(link->linkCheckOn());
     }
     bool waitPolled(size_t n) { return test::processUntil([&] { return polled.size() >= n; }, 5000); }
+    bool waitDispatched(size_t n) { return test::processUntil([&] { return dispatched.size() >= n; }, 5000); }
+    // The commands of the replies dispatched, in order.
+    Strings dispatchedCommands() const
+    {
+        Strings out;
+        for (const auto& d : dispatched)
+            out.push_back(d.substr(0, d.find('>')));
+        return out;
+    }
     Strings sentPoll()
     {
         Strings out;
@@ -97,6 +107,133 @@ TEST_F(BuilderSocket, PollsStepByStepWithQueuedRequestsBetweenAndFramedReplies)
     EXPECT_TRUE(told.empty());
 }
 
+TEST_F(BuilderSocket, SinglesWaitInOrderOneInFlight)
+{
+    plug(224);
+    make({});  // no status poll
+    open();
+    device_->addFault(SimFault::delay("HS=", 300));  // the replies come late
+    device_->addFault(SimFault::delay("ABORT", 300));
+    EXPECT_EQ(queue.QueueRequest("HS=10", request_code::Plain), 1);
+    EXPECT_EQ(queue.QueueRequest("ABORT", request_code::Plain), 1);  // waits, never dropped
+    EXPECT_TRUE(queue.IsRequestBusy());
+    ASSERT_TRUE(test::processUntil([&] { return queue.InFlight(); }, 5000));
+    // The first reply is not in: nothing more goes out.
+    EXPECT_EQ(queue.PendingCommand(), "HS=10");
+    EXPECT_TRUE(queue.RequestPending());
+    EXPECT_FALSE(queue.IsSocketIdle());  // "ABORT" still waits
+    ASSERT_TRUE(test::processUntil([&] { return queue.PendingCommand() == "ABORT"; }, 5000));
+    // Only the sent one in flight: idle already.
+    EXPECT_TRUE(queue.IsSocketIdle());
+    EXPECT_TRUE(queue.ReplyAwaited());
+    ASSERT_TRUE(waitDispatched(2));
+    EXPECT_EQ(dispatched, Strings({"HS=10>OK", "ABORT>OK"}));
+    EXPECT_FALSE(queue.IsRequestBusy());
+}
+
+TEST_F(BuilderSocket, BatchGoesFirstTakesJoinersAndHoldsThePoll)
+{
+    plug(224);
+    make({"SASTAT", "SPC"});
+    open();
+    ASSERT_TRUE(waitPolled(1));
+    queue.QueueRequest("BF", request_code::Plain);  // waits for the batch
+    for (int i = 1; i <= 4; ++i)
+        queue.SetBatchItem("DO" + std::to_string(i) + "=1", request_code::Plain, i);
+    queue.BeginBatch(5);
+    EXPECT_TRUE(queue.PollingSuspended());
+    EXPECT_EQ(queue.QueueRequest("EO1=1", request_code::Plain), 2);  // joins the batch's end
+    // A second batch waits for the first; its items were taken at begin.
+    queue.SetBatchItem("SPC0", request_code::ProgramCounter, 1);
+    queue.BeginBatch(2);
+    queue.SetBatchItem("overwritten later", request_code::Plain, 1);
+    ASSERT_TRUE(waitDispatched(7));
+    EXPECT_EQ(dispatchedCommands(), Strings({"DO1=1", "DO2=1", "DO3=1", "DO4=1", "EO1=1", "SPC0", "BF"}));
+    EXPECT_FALSE(queue.PollingSuspended());
+    // No poll step from the first item to the last request.
+    const Strings s = sent();
+    const auto from = std::find(s.begin(), s.end(), "DO1=1");
+    const auto to = std::find(s.begin(), s.end(), "BF");
+    ASSERT_LT(from, to);
+    EXPECT_EQ(std::count_if(from, to, [&](const std::string& c) { return c == "SASTAT" || c == "SPC"; }), 0);
+    // Then the status poll again, its cycle in turn.
+    const size_t before = polled.size();
+    EXPECT_TRUE(waitPolled(before + 2));
+}
+
+TEST_F(BuilderSocket, PollRunsOnlyWhenQueueEmptyAndNotHeld)
+{
+    plug(224);
+    device_->withState([](SimState& s) { s.values["spc"] = "7"; });
+    make({"SASTAT", "SPC"});
+    device_->addFault(SimFault::delay("SASTAT", 300));
+    open();
+    ASSERT_TRUE(test::processUntil([&] { return link->pollReplyAwaited(); }, 5000));
+    clearSent();
+    queue.QueueRequest("BO", request_code::Plain);
+    // The poll reply is awaited: nothing else goes out.
+    test::processUntil([] { return false; }, 100);
+    EXPECT_TRUE(queue.RequestPending());
+    ASSERT_TRUE(waitDispatched(1));
+    ASSERT_TRUE(waitPolled(2));
+    EXPECT_EQ(Strings(polled.begin(), polled.begin() + 2), Strings({"SASTAT>0", "SPC>7"}));
+    const Strings s = sent();
+    ASSERT_GE(s.size(), 3u);
+    EXPECT_EQ(Strings(s.begin(), s.begin() + 3), Strings({"SASTAT", "BO", "SPC"}));
+    // The window's hold stops the poll.
+    link->setPollingSuspended(true);
+    test::processUntil([&] { return !link->pollReplyAwaited(); }, 5000);
+    clearSent();
+    test::processUntil([] { return false; }, 100);
+    EXPECT_TRUE(sent().empty());
+    // A socket that is not connected gets nothing; the request stays.
+    link->StopPolling();
+    link->closeSocket();
+    queue.QueueRequest("BO", request_code::Plain);
+    link->senderTick();
+    EXPECT_TRUE(queue.RequestPending());
+    EXPECT_FALSE(queue.InFlight());
+}
+
+TEST_F(BuilderSocket, LostReplyFailsOnceEndsTheBatchAndFreesThePoll)
+{
+    // A lost item ends its batch (with what had joined it); a lost stop
+    // ahead of a transfer does not: every stop goes out.
+    struct Case {
+        RequestCode code;
+        Strings answered;
+    } cases[] = {{request_code::Plain, {"SR0=0", "BO"}},
+                 {request_code::StopBeforeTransfer, {"SR0=0", "SR2=0", "ABORT", "BO"}}};
+    plug(224);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        polled.clear();
+        dispatched.clear();
+        failed.clear();
+        told.clear();
+        make({"SASTAT"});
+        queue.setTimeoutMs(300);
+        open();
+        device_->addFault(SimFault::silence("SR1=0"));
+        queue.QueueRequest("BO", request_code::Plain);  // waits for the batch
+        const char* items[] = {"SR0=0", "SR1=0", "SR2=0"};
+        for (int i = 0; i < 3; ++i)
+            queue.SetBatchItem(items[i], c.code, i + 1);
+        queue.BeginBatch(4);
+        queue.QueueRequest("ABORT", c.code);  // joins the batch
+        ASSERT_TRUE(test::processUntil([&] {
+            return queue.IsSocketIdle() && !queue.InFlight() && !queue.BatchMode() && !failed.empty() &&
+                   dispatched.size() >= c.answered.size();
+        }, 5000));
+        EXPECT_EQ(failed, Strings({"SR1=0"}));
+        EXPECT_EQ(told, Strings({"No reply to SR1=0."}));
+        EXPECT_EQ(dispatchedCommands(), c.answered);
+        EXPECT_FALSE(queue.PollingSuspended());
+        const size_t before = polled.size();
+        EXPECT_TRUE(waitPolled(before + 2));
+    }
+}
+
 TEST_F(BuilderSocket, RepliesWithoutTerminatorEndWhenTheBytesStop)
 {
     plug(218);
@@ -122,7 +259,7 @@ TEST_F(BuilderSocket, LostReplyIsToldAndFreesTheQueueForAbort)
     queue.BeginBatch(3);
     ASSERT_TRUE(test::processUntil([&] { return queue.IsSocketIdle() && !queue.InFlight(); }, 5000));
     EXPECT_EQ(failed, Strings({"HX-"}));
-    EXPECT_EQ(told, Strings({SocketQueueService::lostReplyText("HX-")}));
+    EXPECT_EQ(told, Strings({lostReplyText("HX-")}));
     EXPECT_NE(std::find(dispatched.begin(), dispatched.end(), "ABORT>OK"), dispatched.end());
     // The poll runs again afterwards.
     const size_t before = polled.size();

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -241,6 +242,7 @@ TEST_F(Kn7Dxf, LauncherOpensTheScreenOnItsOwnSocketAndCloseEndsIt)
     plug(224);
     MainControl launcher(app_);
     QStringList seen;
+    QPointer<QWidget> window;
     test::whenModal([&](QWidget* screen) {
         seen << screen->objectName();
         // Connected, and the "VER" of its activation answered.
@@ -248,10 +250,16 @@ TEST_F(Kn7Dxf, LauncherOpensTheScreenOnItsOwnSocketAndCloseEndsIt)
                                     5000)
                      ? "up"
                      : "down");
+        window = screen;
         screen->findChild<QPushButton*>("Close")->click();
     });
     launcher.findChild<QPushButton*>("Command1")->click();
     EXPECT_EQ(seen, (QStringList{"DXFConverter", "up"}));
+    // Close unloads the screen and closes its socket.
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(test::processUntil([&] { const Commands t = transcript();
+        return !t.empty() && t.back() == "us:close";
+    }, 5000));
     EXPECT_TRUE(app_.session().LinkUp());  // Close leaves it as it is
     ASSERT_FALSE(sent().empty());
     EXPECT_EQ(sent().front(), "VER");
@@ -349,6 +357,45 @@ TEST_F(Kn7Dxf, DownloadHandsTheSocketToTheToolAndTakesItBack)
     EXPECT_EQ(tail, Commands({"us:SR0=0", "us:SR1=0", "us:SR2=0", "us:SR3=0", "us:ABORT", "us:close", "tool:open",
                               "tool:...", "tool:close", "us:open", "us:SASTAT"}));
     EXPECT_FALSE(device_->withState([](SimState& s) { return s.program.empty(); }));
+}
+
+TEST_F(Kn7Dxf, ALostOrRefusedStopCancelsTheDownload)
+{
+    struct Case {
+        SimFault fault;
+        std::string told;
+    } cases[] = {
+        {SimFault::silence("SR0=0"), "No reply to SR0=0.|Download cancelled."},
+        {SimFault::refusal("SR0=0", "?SR0=0"), "Download cancelled: SR0=0 was answered \"?SR0=0\"."},
+    };
+    DXFConverter& w = open(224);
+    app_.queue().setTimeoutMs(300);
+    setEditor("V1 = 5\r\nDO1 = 1\r\nEND\r\n");
+    compile();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        device_->addFault(c.fault);
+        sim_.transcript().clear();
+        messages_.shown.clear();
+        click("DownloadSAP");
+        ASSERT_TRUE(test::processUntil([&] { return !w.transfer().running(); }, 10000));
+        EXPECT_TRUE(w.transfer().cancelled());
+        EXPECT_EQ(shown(), c.told);
+        // Every stop went out, and the poll goes on on the same socket.
+        ASSERT_TRUE(test::processUntil([&] { return pollSent().size() >= 2; }, 5000));
+        Commands t = transcript();
+        const auto first = std::find(t.begin(), t.end(), "us:SR0=0");
+        ASSERT_LE(first + 6, t.end());
+        EXPECT_EQ(Commands(first, first + 5), Commands({"us:SR0=0", "us:SR1=0", "us:SR2=0", "us:SR3=0", "us:ABORT"}));
+        const std::string next = first[5].substr(3);
+        EXPECT_TRUE(next == "PE" || std::find(kCycle.begin(), kCycle.end(), next) != kCycle.end()) << next;
+        // No ProgTransfer: no connection but ours, no result file.
+        EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const std::string& e) { return e.rfind("tool:", 0) == 0; }), 0);
+        EXPECT_EQ(std::count(t.begin(), t.end(), "us:close"), 0);
+        EXPECT_EQ(file("DownloadOut.txt"), "<missing>");
+        EXPECT_TRUE(w.link().senderOn());
+        EXPECT_FALSE(w.link().pollingSuspended());
+    }
 }
 
 TEST_F(Kn7Dxf, UploadIsDecompiledIntoTheEditor)

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -332,6 +333,17 @@ TEST_F(Kn7GraphProg, DownloadStopsThroughTheSocketRunsTheToolAndPollsAgain)
     EXPECT_TRUE(test::processUntil([&] { return link_->socketLink().senderOn() && app_.session().LinkUp(); }, 5000));
     EXPECT_TRUE(waitFor("PCStatus", "Idle"));
 
+    // A refused stop cancels the download: the tool does not run.
+    device_->addFault(SimFault::refusal("SR0=0", "?SR0=0"));
+    const size_t toolCommands = commandsOf(false).size();
+    restart();
+    click("Download");
+    ASSERT_TRUE(test::processUntil([&] { return !link_->transfer().running(); }, 10000));
+    EXPECT_EQ(shown(), "Download cancelled: SR0=0 was answered \"?SR0=0\".");
+    EXPECT_EQ(withoutPoll(sent()), Commands({"SR0=0", "SR1=0", "SR2=0", "SR3=0", "ABORT"}));
+    EXPECT_EQ(commandsOf(false).size(), toolCommands);
+    EXPECT_TRUE(link_->socketLink().senderOn());
+
     // A failed compile is not downloaded.
     openSteps({"CUSTOM CODE:bad\rNOSUCHSTATEMENT 12"});
     click("Compile");
@@ -352,7 +364,9 @@ TEST_F(Kn7GraphProg, LauncherOpensTheWindowOnItsOwnSocket)
     ASSERT_TRUE(button);
     EXPECT_TRUE(button->isEnabled());
     QString caption, status;
+    QPointer<QWidget> window;
     test::whenModal([&](QWidget* w) {
+        window = w;
         caption = w->windowTitle();
         test::processUntil([&] { return w->findChild<QLineEdit*>("PCStatus")->text() == "Idle"; }, 5000);
         status = w->findChild<QLineEdit*>("PCStatus")->text();
@@ -361,6 +375,12 @@ TEST_F(Kn7GraphProg, LauncherOpensTheWindowOnItsOwnSocket)
     button->click();
     EXPECT_EQ(caption, "Graphical Programmer v122");
     EXPECT_EQ(status, "Idle");
+    // Close unloads the window and closes its socket.
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(test::processUntil([&] {
+        const auto events = sim_.transcript().events();
+        return !events.empty() && events.back().kind == EventKind::Close && events.back().pid == getpid();
+    }, 5000));
     EXPECT_TRUE(app_.session().LinkUp());
 }
 

@@ -12,13 +12,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include "common/engines/devicesession.h"
 #include "common/engines/programops.h"
-#include "common/engines/socketdownload.h"
-#include "common/engines/socketqueue.h"
+#include "common/engines/buildersocket.h"
+#include "common/engines/buildertransfer.h"
+#include "common/engines/socketdispatch.h"
 #include "common/engines/toolrunner.h"
 #include "common/files/textfile.h"
 #include "commonui/programtextbox.h"
@@ -338,62 +338,51 @@ TEST_F(Kn7Program, SocketDownloadStopsThroughTheQueueThenRunsTheTool)
     screen_.reset();  // the screen's own link is not in the way
     server_->setNoTerminator(true);  // firmware 219 ends no reply with a NUL
     const std::string ip = app_.shared().DeviceIP.toStdString();
-    QTcpSocket socket;
-    TcpRequestSocket requestSocket(socket);
-    ASSERT_EQ(OpenEthernet(socket, ip, "5001"), 1);
-    ASSERT_TRUE(test::processUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000));
-
     SocketRequestQueue queue;
-    std::unique_ptr<SocketDownload> download;
-    SocketQueueService::Hooks hooks;
-    hooks.handle = [&](const QueuedRequest& r, std::string reply) {
-        if (r.code == request_code::StopBeforeTransfer)
-            download->stopReplied(reply);
-    };
-    hooks.linkUp = [] { return true; };
-    bool held = true;  // the window's own hold of its status poll (the Download button sets it)
-    hooks.pollingSuspended = [&] { return held; };
-    SocketQueueService service(queue, requestSocket, {"SASTAT"}, hooks);
-    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { service.dataArrived(socket.readAll().toStdString()); });
-    QTimer timer1, downloadTimer;
-    QObject::connect(&timer1, &QTimer::timeout, [&] { service.tick(); });
-    QObject::connect(&downloadTimer, &QTimer::timeout, [&] { download->tick(queue); });
+    bool linkUp = false;
+    std::unique_ptr<BuilderTransfer> transfer;
+    SocketReplySinks sinks;
+    sinks.stopBeforeTransfer = [&](const std::string& c, const std::string& r) { transfer->stopReplied(c, r); };
+    BuilderSocketLink::Hooks hooks;
+    hooks.dispatch = [&](const QueuedRequest& r, std::string reply) { DispatchSocketReply(r, reply, sinks); };
+    hooks.failed = [&](const QueuedRequest& r) { FailSocketRequest(r, sinks); };
+    hooks.linkUp = [&] { return linkUp; };
+    hooks.setLinkUp = [&](bool up) { linkUp = up; };
+    BuilderSocketLink link(queue, BuilderPoll{}, hooks);  // no status poll
+    QTimer downloadTimer;
     int resets = 0;
-    SocketDownload::Hooks h;
-    h.closeSocket = [&] { socket.disconnectFromHost(); };
-    h.socketClosed = [&] { return socket.state() == QAbstractSocket::UnconnectedState; };
-    h.stopPolling = [&] { timer1.stop(); };
-    h.runTool = [&] { RunAndWait(exe_.filePath(QStringLiteral("ProgTransfer")), kNormalWindow); };
-    h.judgeResult = [&] {
-        showMessage(nullptr, judgeResultFile(exe_.filePath(QStringLiteral("DownloadOut.txt"))).message);
-    };
-    h.reconnect = [&] { OpenEthernet(socket, ip, "5001"); };
+    BuilderTransfer::Hooks h;
+    h.exePath = [&](const char* name) { return exe_.filePath(QString::fromLatin1(name)); };
+    h.linkUp = [&] { return linkUp; };
+    h.setPollingSuspended = [&](bool on) { link.setPollingSuspended(on); };
+    h.closeSocket = [&] { link.closeSocket(); };
+    h.socketClosed = [&] { return link.socketState() == BuilderSocketLink::kStateClosed; };
+    h.stopPolling = [&] { link.StopPolling(); };
+    h.reconnect = [&] { link.OpenEthernet(ip, "5001"); };
     h.resetLinkState = [&] {
         ++resets;
-        held = false;
         downloadTimer.stop();
-        service.reset();
-        queue.reset();
+        link.ResetLinkState();
     };
-    h.tell = [&](const std::string& t) { showMessage(nullptr, QString::fromStdString(t)); };
-    download = std::make_unique<SocketDownload>(h);
-    timer1.start(1);
+    h.tell = [&](const QString& t) { showMessage(nullptr, t); };
+    transfer = std::make_unique<BuilderTransfer>(h);
+    QObject::connect(&downloadTimer, &QTimer::timeout, [&] { transfer->tick(queue); });
+    ASSERT_EQ(link.OpenEthernet(ip, "5001"), 1);
+    link.ResetLinkState();
+    ASSERT_TRUE(test::processUntil([&] { return linkUp && link.senderOn(); }, 5000));
 
-    // The Download button's share: the setup written, the stops posted.
-    ASSERT_TRUE(SocketDownload::writeSetup(exe_.filePath(QStringLiteral("progtransfer_setup.txt")).toStdString(), ip));
+    // The Download button's share: the stops posted, the setup written.
+    ASSERT_TRUE(transfer->begin(BuilderTransfer::Kind::Download, queue, ip));
     EXPECT_EQ(file("progtransfer_setup.txt"), setupFor("DOWNLOAD"));
-    download->begin(queue);
     downloadTimer.start(1);
     ASSERT_TRUE(test::processUntil([&] { return resets == 1; }, 30000)) << shown();
     EXPECT_EQ(shown(), "Done!");
-    EXPECT_EQ(download->step(), 2);
-    EXPECT_FALSE(download->running());
-    EXPECT_TRUE(test::processUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000));
+    EXPECT_EQ(transfer->step(), 2);
+    EXPECT_FALSE(transfer->running());
+    EXPECT_TRUE(test::processUntil([&] { return linkUp && link.senderOn(); }, 5000));
 
     const Commands ours = commandsOf(true);
-    EXPECT_EQ(Commands(ours.begin(), ours.begin() + 5), Commands({"SR0=0", "SR1=0", "SR2=0", "SR3=0", "ABORT"}));
-    // Nothing of ours between the last stop and the tool's commands.
-    EXPECT_EQ(ours.size(), 5u) << "nothing of ours after the stops";
+    EXPECT_EQ(ours, kStops) << "nothing of ours after the stops";
     EXPECT_FALSE(commandsOf(false).empty());
     EXPECT_FALSE(memory().empty());
 }

@@ -1,5 +1,5 @@
 // The socket request queue against the simulated KN7: over a socket of its
-// own (the service of the windows that hold one), and serviced by the main
+// own (the link of the windows that hold one), and serviced by the main
 // screen over its link for the arc and circle, buffered-move and
 // multi-thread windows.
 #include <QCheckBox>
@@ -8,11 +8,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
 
+#include "common/engines/buildersocket.h"
 #include "common/engines/socketdispatch.h"
 #include "common/engines/socketqueue.h"
 #include "kn7_fixture.h"
@@ -74,29 +74,25 @@ protected:
 
 TEST_F(Kn7Queue, OwnSocketSendsBatchThenSingleAndRoutesEachReply)
 {
-    plug(224);  // replies end in a NUL the dispatcher cuts
-    QTcpSocket socket;
-    TcpRequestSocket requestSocket(socket);
-    const std::string ip = app_.shared().DeviceIP.toStdString();
-    ASSERT_EQ(OpenEthernet(socket, ip, "5001"), 1);
-    ASSERT_TRUE(test::processUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000));
-
+    plug(224);  // replies end in a NUL
     SocketRequestQueue queue;
     int32_t firmware = 224;
+    bool linkUp = false;
     std::vector<std::string> told, index;
     SocketReplySinks sinks;
     sinks.firmwareVersion = &firmware;
     sinks.tell = [&](const std::string& t) { told.push_back(t); };
     sinks.programIndex = [&](int n, const std::string& t) { index.push_back(std::to_string(n) + "=" + t); };
-    SocketQueueService::Hooks hooks;
-    hooks.handle = [&](const QueuedRequest& r, std::string reply) { DispatchSocketReply(r, reply, sinks); };
-    hooks.linkUp = [] { return true; };
-    hooks.pollingSuspended = [] { return true; };
-    SocketQueueService service(queue, requestSocket, {"SASTAT", "SPC"}, hooks);
-    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { service.dataArrived(socket.readAll().toStdString()); });
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { service.tick(); });
-    timer.start(1);
+    BuilderSocketLink::Hooks hooks;
+    hooks.dispatch = [&](const QueuedRequest& r, std::string reply) { DispatchSocketReply(r, reply, sinks); };
+    hooks.tell = [&](const std::string& t) { told.push_back(t); };
+    hooks.linkUp = [&] { return linkUp; };
+    hooks.setLinkUp = [&](bool up) { linkUp = up; };
+    BuilderSocketLink link(queue, BuilderPoll{}, hooks);  // no status poll
+    const std::string ip = app_.shared().DeviceIP.toStdString();
+    ASSERT_EQ(link.OpenEthernet(ip, "5001"), 1);
+    link.ResetLinkState();
+    ASSERT_TRUE(test::processUntil([&] { return linkUp && link.senderOn(); }, 5000));
 
     clearSent();
     queue.QueueRequest("VER", request_code::Version);
@@ -113,10 +109,11 @@ TEST_F(Kn7Queue, OwnSocketSendsBatchThenSingleAndRoutesEachReply)
     EXPECT_FALSE(queue.PollingSuspended());
 
     // Connected: OpenEthernet closes it and starts nothing; then connects.
-    EXPECT_EQ(OpenEthernet(socket, ip, "5001"), -1);
-    EXPECT_EQ(socket.state(), QAbstractSocket::UnconnectedState);
-    EXPECT_EQ(OpenEthernet(socket, ip, "5001"), 1);
-    EXPECT_TRUE(test::processUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000));
+    link.StopPolling();
+    EXPECT_EQ(link.OpenEthernet(ip, "5001"), -1);
+    EXPECT_EQ(link.socketState(), BuilderSocketLink::kStateClosed);
+    EXPECT_EQ(link.OpenEthernet(ip, "5001"), 1);
+    EXPECT_TRUE(test::processUntil([&] { return link.socketState() == BuilderSocketLink::kStateConnected; }, 5000));
 }
 
 // ---------------------------------------------------------------- windows

@@ -1,15 +1,15 @@
-// The socket request queue over a fake socket: order and one request in
-// flight, batches and the requests that join or wait for them, the status
-// poll between them, a lost reply; each request code's action on its reply;
-// the buffered-line feed; the socket download's steps.
+// The socket request queue's store and its synchronous service; each
+// request code's action on its reply; the buffered-line feed; the steps of
+// a builder window's transfer. (The queue over a window's socket is tested
+// against the simulated KN7 with the KN7Panel tests.)
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <QFile>
+#include <QTemporaryDir>
 
+#include "common/engines/buildertransfer.h"
 #include "common/engines/queuedwindows.h"
 #include "common/engines/socketdispatch.h"
-#include "common/engines/socketdownload.h"
 #include "common/engines/socketqueue.h"
 #include "common/engines/toolrunner.h"
 
@@ -17,141 +17,6 @@ using namespace kinovar;
 using Strings = std::vector<std::string>;
 
 namespace {
-
-class FakeSocket : public RequestSocket {
-public:
-    bool up = true;
-    Strings written;
-    bool connected() const override { return up; }
-    void write(const std::string& bytes) override { written.push_back(bytes); }
-};
-
-// A queue serviced over a fake socket whose replies the test gives.
-class QueueOverSocket : public ::testing::Test {
-protected:
-    QueueOverSocket()
-    {
-        SocketQueueService::Hooks h;
-        h.handle = [this](const QueuedRequest& r, std::string reply) { handled.push_back(r.command + ">" + reply); };
-        h.pollReply = [this](int index, const std::string& reply) { polled.push_back(std::to_string(index) + ">" + reply); };
-        h.failed = [this](const QueuedRequest& r) { failed.push_back(r.command); };
-        h.tell = [this](const std::string& t) { told.push_back(t); };
-        h.linkUp = [] { return true; };
-        h.pollingSuspended = [this] { return windowHold; };
-        service = std::make_unique<SocketQueueService>(queue, socket, Strings{"SASTAT", "SPC"}, std::move(h));
-    }
-    // Ticks and answers every request "OK" until nothing more goes out.
-    void drain(const std::string& reply = "OK")
-    {
-        for (int i = 0; i < 100; ++i) {
-            const size_t before = socket.written.size();
-            service->tick();
-            if (socket.written.size() == before)
-                return;
-            service->dataArrived(reply);
-        }
-    }
-    SocketRequestQueue queue;
-    FakeSocket socket;
-    std::unique_ptr<SocketQueueService> service;
-    Strings handled, polled, failed, told;
-    bool windowHold = true;  // no status poll unless a test lets it run
-};
-
-TEST_F(QueueOverSocket, SinglesWaitInOrderOneInFlight)
-{
-    EXPECT_EQ(queue.QueueRequest("HS=10", 1), 1);
-    EXPECT_EQ(queue.QueueRequest("ABORT", 1), 1);  // waits, never dropped
-    EXPECT_TRUE(queue.IsRequestBusy());
-    service->tick();
-    service->tick();  // the first reply is not in: nothing more goes out
-    EXPECT_EQ(socket.written, Strings({"HS=10"}));
-    EXPECT_FALSE(queue.IsSocketIdle());  // "ABORT" still waits
-    service->dataArrived("OK");
-    service->tick();
-    EXPECT_EQ(socket.written, Strings({"HS=10", "ABORT"}));
-    // Only the sent one in flight: idle already.
-    EXPECT_TRUE(queue.IsSocketIdle());
-    EXPECT_TRUE(queue.ReplyAwaited());
-    service->dataArrived("OK");
-    EXPECT_EQ(handled, Strings({"HS=10>OK", "ABORT>OK"}));
-    EXPECT_FALSE(queue.IsRequestBusy());
-}
-
-TEST_F(QueueOverSocket, BatchGoesFirstTakesJoinersAndHoldsThePoll)
-{
-    windowHold = false;
-    queue.QueueRequest("BF", 1);  // waits for the batch
-    for (int i = 1; i <= 4; ++i)
-        queue.SetBatchItem("I" + std::to_string(i), 1000, i);
-    queue.BeginBatch(5);
-    EXPECT_TRUE(queue.PollingSuspended());
-    EXPECT_EQ(queue.QueueRequest("ARCP0:0:1:1", 904), 2);  // joins the batch's end
-    // A second batch waits for the first; its items were taken at begin.
-    queue.SetBatchItem("SPC0", 61, 1);
-    queue.BeginBatch(2);
-    queue.SetBatchItem("overwritten later", 1, 1);
-    drain();
-    EXPECT_EQ(handled, Strings({"I1>OK", "I2>OK", "I3>OK", "I4>OK", "ARCP0:0:1:1>OK", "SPC0>OK", "BF>OK"}));
-    EXPECT_FALSE(queue.PollingSuspended());
-    EXPECT_TRUE(queue.IsSocketIdle());
-    // Only then the status poll, one command at a time, its cycle in turn.
-    ASSERT_GE(polled.size(), 3u);
-    EXPECT_EQ(Strings(polled.begin(), polled.begin() + 3), Strings({"0>OK", "1>OK", "0>OK"}));
-}
-
-TEST_F(QueueOverSocket, PollRunsOnlyWhenQueueEmptyAndNotHeld)
-{
-    windowHold = false;
-    service->tick();
-    EXPECT_TRUE(service->pollReplyAwaited());
-    queue.QueueRequest("BO", 1);
-    service->tick();  // the poll reply is awaited: nothing else goes out
-    EXPECT_EQ(socket.written, Strings({"SASTAT"}));
-    service->dataArrived("1");
-    service->tick();
-    service->dataArrived("OK");
-    service->tick();
-    EXPECT_EQ(socket.written, Strings({"SASTAT", "BO", "SPC"}));
-    service->dataArrived("7");
-    EXPECT_EQ(polled, Strings({"0>1", "1>7"}));
-    windowHold = true;
-    service->tick();
-    EXPECT_EQ(socket.written.size(), 3u);
-    // A socket that is not connected gets nothing.
-    socket.up = false;
-    queue.QueueRequest("BO", 1);
-    service->tick();
-    EXPECT_EQ(socket.written.size(), 3u);
-}
-
-TEST_F(QueueOverSocket, LostReplyFailsOnceEndsTheBatchAndFreesThePoll)
-{
-    queue.setTimeoutMs(20);
-    queue.QueueRequest("BO", 1);  // waits for the batch
-    for (int i = 1; i <= 3; ++i)
-        queue.SetBatchItem("SR" + std::to_string(i) + "=0", 700, i);
-    queue.BeginBatch(4);
-    service->tick();
-    EXPECT_EQ(socket.written, Strings({"SR1=0"}));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (failed.empty() && std::chrono::steady_clock::now() < until) {
-        service->tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_EQ(failed, Strings({"SR1=0"}));
-    EXPECT_EQ(told, Strings({"No reply to SR1=0."}));
-    EXPECT_FALSE(queue.BatchMode());
-    EXPECT_FALSE(queue.PollingSuspended());
-    // The rest of the batch is dropped (with what had joined it); the
-    // single request goes on.
-    EXPECT_EQ(socket.written, Strings({"SR1=0", "BO"}));
-    // A late reply to the lost one finds "BO" in flight and is taken for it;
-    // data nobody asked for is dropped.
-    service->dataArrived("OK");
-    service->dataArrived("stray");
-    EXPECT_EQ(handled, Strings({"BO>OK"}));
-}
 
 TEST(SocketRequestQueue, StoreLimitsAndOddEndMarksAreRefused)
 {
@@ -204,6 +69,7 @@ struct Sinks {
         sinks.programStatus = [this](int n, const std::string& t) { boxes.push_back("PS" + std::to_string(n) + "=" + t); };
         sinks.iAcceleration = [this](bool on) { boxes.push_back(std::string("iaccel=") + (on ? "1" : "0")); };
         sinks.bufferEnabled = [this](bool on) { boxes.push_back(std::string("buffer=") + (on ? "1" : "0")); };
+        sinks.stopBeforeTransfer = [this](const std::string& c, const std::string& r) { boxes.push_back(c + ">" + r); };
     }
     void dispatch(const std::string& command, RequestCode code, const std::string& reply)
     {
@@ -229,7 +95,7 @@ TEST(DispatchSocketReply, EachCodeActsOnItsReply)
         {"SASTAT3", 68, "4", {}, {"PS3=Errored"}},
         {"SASTAT0", 65, "3", {}, {"PS0="}},  // a number it does not name: box emptied
         {"SASTAT0", 65, "x", {}, {}},        // no number: box kept
-        {"SR0=0", 700, "?SR0=0", {}, {}},
+        {"SR0=0", 700, "?SR0=0", {}, {"SR0=0>?SR0=0"}},  // to the transfer, not told
         {"ARCP0:0:1:1", 904, "OK", {}, {}},
         {"ARCP0:0:1:1", 904, "?ARCP", {"?ARCP"}, {}},
         {"HX-", 904, "", {""}, {}},  // shown even empty
@@ -348,83 +214,122 @@ TEST(QueuedWindows, SpeedBatchTakesTheMoveAndThreadsBatchTakesTheCommand)
     EXPECT_EQ(QueuedThreads::actionCommand(1, ThreadAction::Stop), "SR1=0");
 }
 
-// ---------------------------------------------------------------- download
+// ---------------------------------------------------------------- transfer
 
-struct DownloadRig {
+// A builder window's transfer with the tool's run and the window's link as
+// a log; CompileOut.txt holds a good compile.
+struct TransferRig {
+    QTemporaryDir exe;
     Strings log;
     bool closed = false;
     bool toolFails = false;
-    std::unique_ptr<SocketDownload> download;
-    DownloadRig()
+    std::unique_ptr<BuilderTransfer> transfer;
+    TransferRig()
     {
-        SocketDownload::Hooks h;
+        QFile compiled(exe.filePath(QStringLiteral("CompileOut.txt")));
+        EXPECT_TRUE(compiled.open(QIODevice::WriteOnly));
+        compiled.write("V1=5\r\n");
+        compiled.close();
+        BuilderTransfer::Hooks h;
+        h.exePath = [this](const char* name) { return exe.filePath(QString::fromLatin1(name)); };
+        h.linkUp = [] { return true; };
+        h.setPollingSuspended = [this](bool on) { log.push_back(on ? "hold" : "release"); };
         h.closeSocket = [this] { log.push_back("close"); };
         h.socketClosed = [this] { return closed; };
         h.stopPolling = [this] { log.push_back("stopPolling"); };
-        h.runTool = [this] {
-            log.push_back("tool");
+        h.runTool = [this](const char* name) {
+            log.push_back(std::string("tool:") + name);
             if (toolFails)
                 throw ToolError(QStringLiteral("ProgTransfer could not be started."));
+            QFile out(exe.filePath(QStringLiteral("DownloadOut.txt")));
+            out.open(QIODevice::WriteOnly);
+            out.write("DOWNLOAD SUCCESS!\r\n");
         };
-        h.judgeResult = [this] { log.push_back("judge"); };
         h.reconnect = [this] { log.push_back("reconnect"); };
         h.resetLinkState = [this] { log.push_back("reset"); };
-        h.tell = [this](const std::string& t) { log.push_back("tell:" + t); };
-        download = std::make_unique<SocketDownload>(std::move(h));
+        h.tell = [this](const QString& t) { log.push_back("tell:" + t.toStdString()); };
+        transfer = std::make_unique<BuilderTransfer>(std::move(h));
+    }
+    bool begin(SocketRequestQueue& q)
+    {
+        const bool begun = transfer->begin(BuilderTransfer::Kind::Download, q, "10.0.0.5");
+        log.clear();
+        return begun;
     }
 };
 
-TEST(SocketDownload, WaitsForTheStopsThenClosesThenRunsTheToolInALaterTick)
+TEST(BuilderTransfer, WaitsForTheStopsThenClosesThenRunsTheToolInALaterTick)
 {
     for (bool toolFails : {false, true}) {
+        SCOPED_TRACE(toolFails);
         SocketRequestQueue q;
-        DownloadRig rig;
+        TransferRig rig;
         rig.toolFails = toolFails;
-        rig.download->begin(q);
+        ASSERT_TRUE(rig.begin(q));
         Strings stops;
         while (const auto r = q.takeNext()) {
             EXPECT_EQ(r->code, 700);
             stops.push_back(r->command);
-            rig.download->tick(q);  // a stop in flight or waiting: nothing
+            rig.transfer->tick(q);  // a stop in flight or waiting: nothing
             EXPECT_TRUE(rig.log.empty());
-            rig.download->stopReplied("OK");
+            rig.transfer->stopReplied(r->command, "OK");
             q.complete();
         }
         EXPECT_EQ(stops, Strings({"SR0=0", "SR1=0", "SR2=0", "SR3=0", "ABORT"}));
-        rig.download->tick(q);
+        rig.transfer->tick(q);
         EXPECT_EQ(rig.log, Strings({"close", "stopPolling"}));
-        rig.download->tick(q);  // the socket is not closed yet
+        rig.transfer->tick(q);  // the socket is not closed yet
         EXPECT_EQ(rig.log.size(), 2u);
         rig.closed = true;
-        rig.download->tick(q);
-        const Strings tail = toolFails ? Strings{"tool", "tell:ProgTransfer could not be started.", "reconnect", "reset"}
-                                       : Strings{"tool", "judge", "reconnect", "reset"};
+        rig.transfer->tick(q);
+        const Strings tail = toolFails
+                                 ? Strings{"tool:ProgTransfer", "tell:ProgTransfer could not be started.", "reconnect", "reset"}
+                                 : Strings{"tool:ProgTransfer", "tell:Done!", "reconnect", "reset"};
         EXPECT_EQ(Strings(rig.log.begin() + 2, rig.log.end()), tail);
-        EXPECT_FALSE(rig.download->running());
-        EXPECT_EQ(rig.download->step(), 2);
-        rig.download->tick(q);
+        EXPECT_FALSE(rig.transfer->running());
+        EXPECT_EQ(rig.transfer->step(), 2);
+        rig.transfer->tick(q);
         EXPECT_EQ(rig.log.size(), 2 + tail.size());
     }
-    EXPECT_EQ(SocketDownload::setupLines("10.0.0.5").at(1), (std::pair<std::string, std::string>{"IPA", "10.0.0.5"}));
+    EXPECT_EQ(BuilderTransfer::setupLines("10.0.0.5", BuilderTransfer::Kind::Download).at(1),
+              (std::pair<std::string, std::string>{"IPA", "10.0.0.5"}));
 }
 
-TEST(SocketDownload, ARefusedOrLostStopCancelsBeforeTheSocketIsFreed)
+TEST(BuilderTransfer, ARefusedOrLostStopCancelsBeforeTheSocketIsFreed)
 {
-    for (const std::string reply : {"?SR1=0", ""}) {
+    struct Case {
+        std::string reply;  // to "SR1=0"; empty: lost
+        std::string told;
+    } cases[] = {{"?SR1=0", "tell:Download cancelled: SR1=0 was answered \"?SR1=0\"."},
+                 {"", "tell:Download cancelled."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
         SocketRequestQueue q;
-        DownloadRig rig;
-        rig.download->begin(q);
-        q.takeNext();
-        q.complete();
-        rig.download->stopReplied(reply);
-        while (q.takeNext())
-            q.complete();
-        rig.download->tick(q);
-        rig.download->tick(q);
-        EXPECT_FALSE(rig.download->running());
-        EXPECT_TRUE(rig.download->cancelled());
-        ASSERT_EQ(rig.log.size(), 1u);
-        EXPECT_EQ(rig.log[0].rfind("tell:Download cancelled", 0), 0u) << rig.log[0];
+        TransferRig rig;
+        ASSERT_TRUE(rig.begin(q));
+        Strings sent;
+        while (const auto r = q.takeNext()) {
+            sent.push_back(r->command);
+            const std::string reply = r->command == "SR1=0" ? c.reply : "OK";
+            if (reply.empty())
+                q.fail();
+            else
+                q.complete();
+            rig.transfer->stopReplied(r->command, reply);
+            rig.transfer->tick(q);
+        }
+        // Every stop still goes out; then the cancel is told once and the
+        // poll released, and the socket is never freed.
+        EXPECT_EQ(sent, Strings({"SR0=0", "SR1=0", "SR2=0", "SR3=0", "ABORT"}));
+        rig.transfer->tick(q);
+        rig.closed = true;
+        rig.transfer->tick(q);
+        EXPECT_FALSE(rig.transfer->running());
+        EXPECT_TRUE(rig.transfer->cancelled());
+        EXPECT_EQ(rig.log, Strings({"release", c.told}));
+        // The next click begins afresh.
+        ASSERT_TRUE(rig.begin(q));
+        EXPECT_FALSE(rig.transfer->cancelled());
     }
 }
 
