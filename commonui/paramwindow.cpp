@@ -1,5 +1,7 @@
 #include "commonui/paramwindow.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -280,6 +282,55 @@ void ParamWindow::linkLost()
 {
     if (!data_.sharedLink)
         session_.setLinkUp(false);
+}
+
+}  // namespace kinovar
+
+namespace kinovar {
+
+bool ParamWindow::carries(const std::string& command) const
+{
+    if (data_.send || data_.sessionLink)
+        return session_.carries(command);
+    return link_.carries(command);
+}
+
+// A box as the operator finds it: its group, the heading over its column
+// (a heading row or a label in the group's first row), the label to its
+// left, its own caption; the row's number where nothing labels the row.
+std::string ParamWindow::caption(const std::string& control) const
+{
+    const auto labelText = [&](const std::string& name) -> std::string {
+        if (name.empty() || !data_.captions.count(name))
+            return {};
+        const ParamField& f = sheet_.field(name);
+        return f.kind == ParamField::Kind::Label ? latin1Bytes(data_.captions.at(name)) : std::string();
+    };
+    for (const auto& row : data_.rows) {
+        for (const auto& group : row) {
+            const auto at = std::find(group.controls.begin(), group.controls.end(), control);
+            if (at == group.controls.end())
+                continue;
+            const int cols = group.columns;
+            const int index = int(at - group.controls.begin());
+            const int r = index / cols, c = index % cols;
+            std::string column = c < int(group.headings.size()) ? latin1Bytes(group.headings[c]) : std::string();
+            if (column.empty() && r > 0 && group.headings.empty())
+                column = labelText(group.controls[c]);
+            std::string rowLabel;
+            for (int k = c - 1; k >= 0 && rowLabel.empty(); --k)
+                rowLabel = labelText(group.controls[r * cols + k]);
+            std::string name = column;
+            for (const std::string& part :
+                 {rowLabel, data_.captions.count(control) ? latin1Bytes(data_.captions.at(control)) : std::string()})
+                if (!part.empty())
+                    name += (name.empty() ? "" : " ") + part;
+            if (rowLabel.empty() && int(group.controls.size()) > cols)
+                name += (name.empty() ? "row " : ", row ") + std::to_string(r + 1);
+            return latin1Bytes(group.title) + ": " + name;
+        }
+    }
+    return control;
 }
 
 }  // namespace kinovar

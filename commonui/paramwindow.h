@@ -84,6 +84,8 @@ private:
     void tell(const std::string& text) override;
     bool ask(const std::string& text, const std::string& title) override;
     void linkLost() override;
+    bool carries(const std::string& command) const override;
+    std::string caption(const std::string& control) const override;
     void buildControls();
     void Form_Load();
     bool refusedWhileLinkDown();

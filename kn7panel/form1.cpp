@@ -692,6 +692,7 @@ MotionPanel Form1::motion()
     io.linkDown = [] {};
     io.show = [this](const std::string& text) { tell(latin1Text(text)); };
     io.alive = [this] { return !unloaded_ && !programEnding(); };
+    io.holdFailures = [this](bool hold) { hold ? session_.holdFailures() : session_.releaseFailures(); };
     return MotionPanel(std::move(io), kn7MotionRules(session_.FirmwareVersion));
 }
 

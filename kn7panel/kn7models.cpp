@@ -127,7 +127,7 @@ ProgramPanelRules kn7ProgramRules()
 const std::vector<AxisButton>& kn7AxisButtons()
 {
     // control, caption, speeds first, prefix, suffix, with target, go on,
-    // reply tested, immediate
+    // reply tested, immediate, stop
     static const std::vector<AxisButton> buttons = {
         {"JOGPLUS", "JOG+", true, "J", "+", false, true, true, false},
         {"JOGMINUS", "JOG-", true, "J", "-", false, true, true, false},
@@ -141,8 +141,8 @@ const std::vector<AxisButton>& kn7AxisButtons()
         {"Command3", "Z-", true, "H", "-3", false, true, true, false},
         {"Command23", "HL+", true, "H", "+4", false, true, true, false},
         {"Command17", "HL-", true, "H", "-4", false, true, true, false},
-        {"STOP", "RSTOP", true, "STOP", "", false, true, true, false},
-        {"ABORT", "ISTOP", true, "ABORT", "", false, true, true, true},
+        {"STOP", "RSTOP", true, "STOP", "", false, true, true, false, true},
+        {"ABORT", "ISTOP", true, "ABORT", "", false, true, true, true, true},
         {"ClearError", "CLR ", false, "CLR", "", false, true, false, false},
         {"Command10", "RP", false, "P", "=0", false, true, false, false},
         {"Command11", "RE", false, "E", "=0", false, true, false, false},

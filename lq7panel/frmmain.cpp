@@ -464,6 +464,7 @@ TwoAxisPanel frmMain::panel()
             showMessage(this, latin1Text(text));
     };
     io.alive = [this] { return !unloaded_ && !programEnding(); };
+    io.holdFailures = [this](bool hold) { hold ? session_.holdFailures() : session_.releaseFailures(); };
     return TwoAxisPanel(std::move(io));
 }
 

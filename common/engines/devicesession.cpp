@@ -152,13 +152,13 @@ int16_t DeviceSession::sendUsb(DeviceLink& link, const std::string& command, std
         // The transfer decides, and an empty reply is a reply.
         if (x.status != ExchangeStatus::UsbFailed)
             return 1;
-        linkUp_ = false;
-        link.release();
+        dropLink();
+        releaseDevice(link);
         if (policy.onFailure == LinkPolicy::OnFailure::EndProgram) {
-            reporter_.tell(QStringLiteral("Error Communication. Closing Application..."));
-            reporter_.endProgram();
+            tell(QStringLiteral("Error Communication. Closing Application..."));
+            endProgram();
         } else {
-            reporter_.tell(QStringLiteral("Error Communication. The USB link is closed."));
+            tell(QStringLiteral("Error Communication. The USB link is closed."));
         }
         return -1;
     }
@@ -168,21 +168,21 @@ int16_t DeviceSession::sendUsb(DeviceLink& link, const std::string& command, std
     const bool layerFailed = policy.layerFailureFails && x.status == ExchangeStatus::UsbFailed;
     if (!layerFailed && (!reply.empty() || emptyReplyAllowed(command)))
         return 1;
-    linkUp_ = false;
+    dropLink();
     if (policy.onFailure == LinkPolicy::OnFailure::EndProgram) {
-        link.release();
-        reporter_.tell(QStringLiteral("Error communication.  Closing application..."));
-        reporter_.endProgram();
+        releaseDevice(link);
+        tell(QStringLiteral("Error communication.  Closing application..."));
+        endProgram();
     } else {
-        reporter_.tell(QStringLiteral("No Response!"));
+        tell(QStringLiteral("No Response!"));
     }
     return -1;
 }
 
 void DeviceSession::portFailure(const QString& why)
 {
-    linkUp_ = false;
-    reporter_.tell(QStringLiteral("Communication Error! ") + why);
+    dropLink();
+    tell(QStringLiteral("Communication Error! ") + why);
 }
 
 int16_t DeviceSession::sendStream(DeviceLink* link, const std::string& command, std::string& reply)
@@ -207,16 +207,16 @@ int16_t DeviceSession::sendStream(DeviceLink* link, const std::string& command, 
         portFailure(link->errorText());
         return -1;
     case ExchangeStatus::EmptyReply:
-        linkUp_ = false;
-        reporter_.tell(QStringLiteral("No Response!"));
+        dropLink();
+        tell(QStringLiteral("No Response!"));
         return -1;
     case ExchangeStatus::NoReply:
     case ExchangeStatus::TooLong:
     case ExchangeStatus::UsbFailed:
         break;
     }
-    linkUp_ = false;
-    reporter_.tell(QStringLiteral("No Reply to Command: ") + latin1Text(command));
+    dropLink();
+    tell(QStringLiteral("No Reply to Command: ") + latin1Text(command));
     return -1;
 }
 
@@ -234,10 +234,64 @@ int16_t DeviceSession::sendKeepingLink(DeviceLink& link, const std::string& comm
     }
     if (!inOutage_) {
         inOutage_ = true;
-        reporter_.tell(QString::fromLatin1(link.policy().noReplyNotice) + latin1Text(command) +
+        tell(QString::fromLatin1(link.policy().noReplyNotice) + latin1Text(command) +
                        QLatin1Char('.'));
     }
     return -1;
+}
+
+// ---------------------------------------------------------------- failures
+
+void DeviceSession::tell(const QString& text)
+{
+    if (!held_.active)
+        reporter_.tell(text);
+    else if (held_.notice.isEmpty())
+        held_.notice = text;
+}
+
+void DeviceSession::dropLink()
+{
+    if (held_.active)
+        held_.linkDown = true;
+    else
+        linkUp_ = false;
+}
+
+void DeviceSession::releaseDevice(DeviceLink& link)
+{
+    if (held_.active)
+        held_.released.push_back(&link);
+    else
+        link.release();
+}
+
+void DeviceSession::endProgram()
+{
+    if (held_.active)
+        held_.endProgram = true;
+    else
+        reporter_.endProgram();
+}
+
+void DeviceSession::holdFailures()
+{
+    held_ = HeldFailures{};
+    held_.active = true;
+}
+
+void DeviceSession::releaseFailures()
+{
+    HeldFailures held = std::move(held_);
+    held_ = HeldFailures{};
+    if (held.linkDown)
+        linkUp_ = false;
+    for (DeviceLink* link : held.released)
+        link->release();
+    if (!held.notice.isEmpty())
+        reporter_.tell(held.notice);
+    if (held.endProgram)
+        reporter_.endProgram();
 }
 
 // ---------------------------------------------------------------- hand-over

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/link/devicelink.h"
 #include "common/link/linkpolicy.h"
@@ -88,6 +89,8 @@ public:
     // True from a missing reply that was told until the next reply with text.
     bool inOutage() const { return inOutage_; }
     DeviceLink* link() const { return link_.get(); }
+    // False for a command SendCommand would refuse without sending it.
+    bool carries(const std::string& command) const { return !link_ || link_->carries(command); }
     // The port of an RS-485 link (null on other links and without a link).
     QSerialPort* serialPort() const;
 
@@ -131,18 +134,40 @@ public:
     // Back to the state at program start.
     void resetLinkState();
 
+    // Brackets commands that must each be tried whatever became of the one
+    // before (the stops of every chosen axis). Inside, a failed exchange
+    // leaves the link as it is and what the link would tell waits;
+    // releaseFailures() then does what the failures meant (link down,
+    // device released, program ended) and tells the first message held.
+    void holdFailures();
+    void releaseFailures();
+
 private:
     int16_t sendUsb(DeviceLink& link, const std::string& command, std::string& reply);
     int16_t sendStream(DeviceLink* link, const std::string& command, std::string& reply);
     int16_t sendKeepingLink(DeviceLink& link, const std::string& command, std::string& reply);
     bool retakeStream();
     void portFailure(const QString& why);
+    // What a failed exchange does, or notes for releaseFailures().
+    void tell(const QString& text);
+    void dropLink();
+    void releaseDevice(DeviceLink& link);
+    void endProgram();
+
+    struct HeldFailures {
+        bool active = false;
+        bool linkDown = false;
+        bool endProgram = false;
+        QString notice;
+        std::vector<DeviceLink*> released;
+    };
 
     LinkReporter& reporter_;
     SessionPolicies policies_;
     std::unique_ptr<DeviceLink> link_;
     bool linkUp_ = false;
     bool inOutage_ = false;  // a missing reply has been told; the next reply ends it
+    HeldFailures held_;
     QString exeFolder_;
 };
 

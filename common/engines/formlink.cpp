@@ -58,6 +58,13 @@ int16_t FormLink::FormSendCommand(const std::string& command, std::string& reply
     return session_.SendCommandOn(*port_, command, reply);
 }
 
+bool FormLink::carries(const std::string& command) const
+{
+    if (session_.LinkType == DeviceSession::LinkUsb)
+        return !usb_ || usb_->carries(command);
+    return !port_ || port_->carries(command);
+}
+
 void FormLink::terminalExchange(const std::string& command, std::string& reply)
 {
     if (session_.LinkType == DeviceSession::LinkUsb) {

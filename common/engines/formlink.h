@@ -38,6 +38,8 @@ public:
     // One exchange: negative on failure (USB: 1 on success; RS-485: 0).
     int16_t FormSendCommand(const std::string& command, std::string& reply);
     SendFn sendFn();
+    // False for a command FormSendCommand would refuse without sending it.
+    bool carries(const std::string& command) const;
     // A terminal's exchange on RS-485: the window's own port, and whatever
     // came back: a reply cut off by the time-out is the reply, and a port
     // failure gives what arrived before it, both without a message and

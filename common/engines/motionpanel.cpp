@@ -15,8 +15,8 @@ std::vector<std::string> speedCommands(SpeedBoxes& boxes)
 const std::vector<AxisButton>& axisButtons()
 {
     static const std::vector<AxisButton> buttons = {
-        {"ABORT", "ISTOP", false, "ABORT", "", false, false},
-        {"STOP", "RSTOP", false, "STOP", "", false, false},
+        {"ABORT", "ISTOP", false, "ABORT", "", false, false, true, false, true},
+        {"STOP", "RSTOP", false, "STOP", "", false, false, true, false, true},
         {"JOGPLUS", "JOG+", true, "J", "+", false, false},
         {"JOGMINUS", "JOG-", true, "J", "-", false, false},
         {"HOMEP", "H+", true, "H", "+0", false, false},
@@ -113,17 +113,22 @@ MotionPanel::Outcome MotionPanel::exchange(const std::string& command, bool repl
     return Outcome::Ok;
 }
 
+std::string MotionPanel::notWholeNumber(const std::vector<std::pair<std::string, std::string>>& named) const
+{
+    if (rules_.checkWholeNumbers)
+        for (const auto& [name, value] : named)
+            if (!isWholeNumberText(value))
+                return name + " must be a whole number.";
+    return {};
+}
+
 bool MotionPanel::wholeNumbers(const std::vector<std::pair<std::string, std::string>>& named)
 {
-    if (!rules_.checkWholeNumbers)
+    const std::string bad = notWholeNumber(named);
+    if (bad.empty())
         return true;
-    for (const auto& [name, value] : named) {
-        if (!isWholeNumberText(value)) {
-            io_.show(name + " must be a whole number.");
-            return false;
-        }
-    }
-    return true;
+    io_.show(bad);
+    return false;
 }
 
 bool MotionPanel::targetsValid(const AxisTicks& ticked, const AxisTexts& targets)
@@ -135,37 +140,93 @@ bool MotionPanel::targetsValid(const AxisTicks& ticked, const AxisTexts& targets
     return wholeNumbers(named);
 }
 
-bool MotionPanel::speedsValid(const SpeedBoxes& boxes)
+std::vector<std::pair<std::string, std::string>> MotionPanel::speedFields(const SpeedBoxes& boxes) const
 {
     std::vector<std::pair<std::string, std::string>> named = {
         {"High Speed", boxes.high}, {"Low Speed", boxes.low}, {"Accel", boxes.accel}};
     if (rules_.sendDecel)
         named.emplace_back("Decel", boxes.decel);
-    return wholeNumbers(named);
+    return named;
 }
 
-bool MotionPanel::SendSpeedParams(SpeedBoxes& boxes)
+bool MotionPanel::speedsGoOn(SpeedBoxes& boxes)
 {
-    if (!usable())
-        return false;
+    const Speeds sent = speeds(boxes);
+    return sent == Speeds::Sent || (sent == Speeds::Failed && !failureEnds());
+}
+
+MotionPanel::Speeds MotionPanel::speeds(SpeedBoxes& boxes, bool quiet)
+{
     std::vector<std::string> commands;
     if (rules_.checkWholeNumbers) {
-        if (!speedsValid(boxes))
-            return false;
+        if (!wholeNumbers(speedFields(boxes)))
+            return Speeds::Invalid;
         commands = {"HS=" + boxes.high, "LS=" + boxes.low, "ACC=" + boxes.accel, "DEC=" + boxes.decel};
     } else {
         commands = speedCommands(boxes);
     }
     if (!rules_.sendDecel)
         commands.pop_back();
+    Speeds result = Speeds::Sent;
     for (const auto& cmd : commands) {
+        if (!usable())
+            return Speeds::Failed;
         std::string reply;
-        if (io_.send(cmd, reply) < 0) {
-            failure();
-            return false;
+        if (io_.send(cmd, reply) >= 0)
+            continue;  // the replies are not examined
+        result = Speeds::Failed;
+        if (failureEnds()) {
+            if (!quiet)
+                failure();
+            return result;
         }
     }
-    return true;
+    return result;
+}
+
+bool MotionPanel::SendSpeedParams(SpeedBoxes& boxes)
+{
+    return usable() && speeds(boxes) == Speeds::Sent;
+}
+
+// Every ticked axis gets its stop, and the speeds their turn, before
+// anything is told: a message box would hold the next stop back.
+void MotionPanel::stopButton(const AxisButton& button, const AxisTicks& ticked, const AxisTexts& targets,
+                             SpeedBoxes& boxes)
+{
+    if (io_.holdFailures)
+        io_.holdFailures(true);
+    bool failed = false;
+    std::vector<std::string> told;
+    const auto sendSpeeds = [&] {
+        if (!button.speedsFirst)
+            return;
+        if (const std::string bad = notWholeNumber(speedFields(boxes)); !bad.empty()) {
+            told.push_back(bad);
+            return;
+        }
+        failed |= speeds(boxes, true) == Speeds::Failed;
+    };
+    if (!button.immediate)
+        sendSpeeds();
+    for (int axis = 0; axis < 4 && io_.alive(); ++axis) {
+        if (!ticked[axis])
+            continue;
+        std::string reply;
+        if (io_.send(axisCommand(button, axis, targets[axis]), reply) < 0)
+            failed = true;
+        else if (reply != "OK" && button.replyTested)
+            told.push_back(reply);
+    }
+    if (button.immediate)
+        sendSpeeds();
+    if (io_.holdFailures)
+        io_.holdFailures(false);
+    for (const auto& text : told)
+        if (io_.alive())
+            io_.show(text);
+    if (failed && io_.alive())
+        failure();
 }
 
 void MotionPanel::axisButton(const AxisButton& button, const AxisTicks& ticked,
@@ -173,30 +234,13 @@ void MotionPanel::axisButton(const AxisButton& button, const AxisTicks& ticked,
 {
     if (!usable())
         return;
-    if (button.immediate) {
-        // The stops go out first; what they were answered is shown after.
-        std::vector<std::string> refusals;
-        for (int axis = 0; axis < 4 && usable(); ++axis) {
-            if (!ticked[axis])
-                continue;
-            std::string reply;
-            if (io_.send(axisCommand(button, axis, targets[axis]), reply) < 0) {
-                failure();
-                return;
-            }
-            if (reply != "OK" && button.replyTested)
-                refusals.push_back(reply);
-        }
-        for (const auto& reply : refusals)
-            if (io_.alive())
-                io_.show(reply);
-        if (button.speedsFirst)
-            SendSpeedParams(speeds);
+    if (button.stop) {
+        stopButton(button, ticked, targets, speeds);
         return;
     }
     if (button.withTarget && !targetsValid(ticked, targets))
         return;
-    if (button.speedsFirst && !SendSpeedParams(speeds))
+    if (button.speedsFirst && !speedsGoOn(speeds))
         return;
     for (int axis = 0; axis < 4; ++axis) {
         if (!ticked[axis])
@@ -205,14 +249,14 @@ void MotionPanel::axisButton(const AxisButton& button, const AxisTicks& ticked,
         if (!usable())
             return;
         const Outcome out = exchange(axisCommand(button, axis, targets[axis]), button.replyTested);
-        if (out == Outcome::Failed || (out == Outcome::Refused && !button.goOn))
+        if ((out == Outcome::Failed && failureEnds()) || (out == Outcome::Refused && !button.goOn))
             return;
     }
 }
 
 void MotionPanel::absMove(const AxisTicks& ticked, const AxisTexts& targets, SpeedBoxes& speeds)
 {
-    if (!usable() || !targetsValid(ticked, targets) || !SendSpeedParams(speeds))
+    if (!usable() || !targetsValid(ticked, targets) || !speedsGoOn(speeds))
         return;
     const std::string cmd = absMoveCommand(ticked, targets);
     if (!cmd.empty())
@@ -222,7 +266,7 @@ void MotionPanel::absMove(const AxisTicks& ticked, const AxisTexts& targets, Spe
 void MotionPanel::datum(const AxisTicks& ticked, const std::string& moveModeShown,
                         SpeedBoxes& speeds)
 {
-    if (!usable() || !SendSpeedParams(speeds))
+    if (!usable() || !speedsGoOn(speeds))
         return;
     const std::string cmd = datumCommand(ticked);
     if (cmd.empty())
@@ -230,7 +274,7 @@ void MotionPanel::datum(const AxisTicks& ticked, const std::string& moveModeShow
     const bool switchBack = moveModeShown == "INC";
     if (switchBack)
         unchecked("ABS");
-    if (exchange(cmd) == Outcome::Failed)
+    if (exchange(cmd) == Outcome::Failed && failureEnds())
         return;
     if (switchBack && usable())
         unchecked("INC");

@@ -30,9 +30,12 @@ struct AxisButton {
     bool withTarget;       // the axis's Target box follows the suffix
     bool goOn;             // a refusal moves on to the next axis
     bool replyTested = true;  // a reply other than "OK" is shown
-    // An immediate stop: its commands go out before anything that could
-    // fail or show a message (the speeds follow them).
+    // An immediate stop: its commands go out before the speeds.
     bool immediate = false;
+    // A stop: every ticked axis gets its command whatever became of the one
+    // before (a refusal, a failed exchange, speeds that failed or are not
+    // whole numbers); what went wrong is told once, after the last one.
+    bool stop = false;
 };
 const std::vector<AxisButton>& axisButtons();
 std::string axisCommand(const AxisButton& button, int axis, const std::string& target);
@@ -71,13 +74,17 @@ struct MotionIo {
     std::function<void()> linkDown;
     std::function<void(const std::string&)> show;
     std::function<bool()> alive;
+    // Optional: holds the link's failures over a stop's commands (true)
+    // and then lets them take effect (false).
+    std::function<void(bool)> holdFailures;
 };
 
 class MotionPanel {
 public:
     explicit MotionPanel(MotionIo io, MotionRules rules = {}) : io_(std::move(io)), rules_(rules) {}
 
-    // True when all four speed commands were exchanged.
+    // True when all four speed commands were exchanged. Where a failure
+    // keeps the link up, every speed command is tried.
     bool SendSpeedParams(SpeedBoxes& boxes);
     void axisButton(const AxisButton& button, const AxisTicks& ticked, const AxisTexts& targets,
                     SpeedBoxes& speeds);
@@ -96,13 +103,23 @@ public:
 
 private:
     enum class Outcome { Ok, Refused, Failed };
+    enum class Speeds { Sent, Failed, Invalid };
+    // The speed commands; told nothing of a failure when `quiet`.
+    Speeds speeds(SpeedBoxes& boxes, bool quiet = false);
+    // What a failure ends: the click, where it takes the link down.
+    bool failureEnds() const { return rules_.failureTakesLinkDown; }
+    void stopButton(const AxisButton& button, const AxisTicks& ticked, const AxisTexts& targets,
+                    SpeedBoxes& speeds);
     Outcome exchange(const std::string& command, bool replyTested = true);
     void failure();
     // False (and the operator told which box) when a value is not a whole
     // number where the rules ask for one.
     bool wholeNumbers(const std::vector<std::pair<std::string, std::string>>& named);
+    std::string notWholeNumber(const std::vector<std::pair<std::string, std::string>>& named) const;
     bool targetsValid(const AxisTicks& ticked, const AxisTexts& targets);
-    bool speedsValid(const SpeedBoxes& boxes);
+    std::vector<std::pair<std::string, std::string>> speedFields(const SpeedBoxes& boxes) const;
+    // The speeds before a move: false when they end the click.
+    bool speedsGoOn(SpeedBoxes& boxes);
     bool usable() const { return io_.alive() && io_.linkUp(); }
     MotionIo io_;
     MotionRules rules_;

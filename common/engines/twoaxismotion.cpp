@@ -268,10 +268,27 @@ void TwoAxisPanel::datum(AxisChoice choice, const DatumView& view, const std::st
 
 void TwoAxisPanel::stop(bool abort, AxisChoice choice, TwoAxisSpeeds& speeds)
 {
-    // A stop goes out whatever the speed boxes hold.
+    // A stop goes out whatever the speed boxes hold, and whatever became of
+    // the speeds: nothing is told before it has gone.
+    if (io_.holdFailures)
+        io_.holdFailures(true);
+    bool failed = false;
+    std::string reply;
     TwoAxisSpeeds probe = speeds;
-    const bool speedsValid = speedParamCommands(probe).has_value();
-    SendMoveCommand(stopCommand(abort, choice), speeds, speedsValid);
+    if (io_.panelLinkUp() && speedParamCommands(probe)) {
+        const auto commands = speedParamCommands(speeds);
+        for (const std::string& c : *commands) {
+            if (exchange(c, reply) == Outcome::Failed) {
+                failed = true;
+                break;
+            }
+        }
+    }
+    failed |= exchange(stopCommand(abort, choice), reply) == Outcome::Failed;
+    if (io_.holdFailures)
+        io_.holdFailures(false);
+    if (failed)
+        failure();
 }
 
 void TwoAxisPanel::direct(const std::vector<std::string>& commands)

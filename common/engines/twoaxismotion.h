@@ -82,6 +82,9 @@ struct TwoAxisIo {
     std::function<void()> panelLinkDown;
     std::function<void(const std::string&)> show;
     std::function<bool()> alive;
+    // Optional: holds the link's failures over a stop's commands (true)
+    // and then lets them take effect (false).
+    std::function<void(bool)> holdFailures;
 };
 
 class TwoAxisPanel {
@@ -97,7 +100,8 @@ public:
               const std::string& slsY, TwoAxisSpeeds& speeds);
     void datum(AxisChoice choice, const DatumView& view, const std::string& slsY, TwoAxisSpeeds& speeds);
     // "ISTOP" (abort) and "RSTOP": never refused; the speeds go first only
-    // while the link is up and they are whole numbers.
+    // while the link is up and they are whole numbers. The stop goes out
+    // whatever became of the speeds; a failure is told once, at the end.
     void stop(bool abort, AxisChoice choice, TwoAxisSpeeds& speeds);
 
     // "ABS", "INC", "RP", "RE": each command checked, stopping at a failure.

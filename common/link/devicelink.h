@@ -57,6 +57,14 @@ public:
     virtual LinkKind kind() const = 0;
     // The longest command the link carries.
     virtual size_t maxCommandLength() const { return static_cast<size_t>(-1); }
+    // False for a command the link refuses without sending it: too long,
+    // or holding CR, LF or NUL where the policy refuses line breaks.
+    bool carries(std::string_view command) const
+    {
+        return command.size() <= maxCommandLength() &&
+               !(policy_.refuseLineBreaks &&
+                 command.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos);
+    }
     // One command and its reply. The link does not keep a "down" state of
     // its own: the caller decides what a failure means for the session.
     virtual ExchangeResult exchange(std::string_view command) = 0;

@@ -17,8 +17,7 @@ ExchangeResult TcpDeviceLink::exchange(std::string_view command)
 {
     ExchangeResult x;
     const LinkPolicy& p = policy();
-    if ((p.commandLimit > 0 && command.size() > p.commandLimit) ||
-        (p.refuseLineBreaks && command.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)) {
+    if (!carries(command)) {
         x.status = ExchangeStatus::TooLong;
         return x;
     }

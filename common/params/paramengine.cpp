@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "common/util/bits.h"
 #include "common/util/numtext.h"
@@ -145,9 +146,20 @@ void ParamEngine::applyOpening()
     }
 }
 
-bool ParamEngine::exchange(const std::string& command, std::string& reply)
+std::string ParamEngine::refusalText(const std::string& control, const std::string& command) const
+{
+    const bool lineBreak = command.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
+    const std::string what = control.empty() ? "The command " + command : "The value in \"" + host_.caption(control) + "\"";
+    return what + (lineBreak ? " holds a line break" : " is too long for one command to the controller");
+}
+
+bool ParamEngine::exchange(const std::string& command, std::string& reply, const std::string& control)
 {
     reply.clear();
+    if (!host_.carries(command)) {
+        host_.tell(refusalText(control, command) + ", so it was not sent.");
+        return false;
+    }
     if (send_(command, reply) < 0) {
         host_.linkLost();
         host_.tell("Communication Error!");
@@ -368,10 +380,33 @@ std::string ParamEngine::firstInvalidBox() const
     return {};
 }
 
+std::pair<std::string, std::string> ParamEngine::firstUncarriedBox() const
+{
+    for (const auto& step : table_.down) {
+        if (!step.gate.open(context_))
+            continue;
+        std::vector<std::pair<std::string, std::string>> commands;
+        if (step.kind == WriteKind::BoxText)
+            commands.emplace_back(step.control, step.command + sheet_.text(step.control));
+        if (step.kind == WriteKind::SyncOutput && step.syncAsTyped)
+            for (auto [i, letter] : {std::pair{1, "P="}, {2, "T="}})
+                commands.emplace_back(step.controls[i], step.command + letter + sheet_.text(step.controls[i]));
+        for (auto& [control, command] : commands)
+            if (!host_.carries(command))
+                return {control, command};
+    }
+    return {};
+}
+
 bool ParamEngine::DownloadSAP()
 {
     if (const std::string bad = firstInvalidBox(); !bad.empty()) {
-        host_.tell("The value \"" + sheet_.text(bad) + "\" in " + bad + " is not valid. Nothing was sent.");
+        host_.tell("The value \"" + sheet_.text(bad) + "\" in \"" + host_.caption(bad) +
+                   "\" is not valid. Nothing was sent.");
+        return false;
+    }
+    if (const auto [control, command] = firstUncarriedBox(); !control.empty()) {
+        host_.tell(refusalText(control, command) + ". Nothing was sent.");
         return false;
     }
     if (refusedUnloaded())
@@ -486,7 +521,7 @@ bool ParamEngine::runWrite(const WriteStep& step)
             return false;
         return exchange(step.command + (sheet_.checked(step.control) ? "1" : "0"), reply);
     case WriteKind::BoxText:
-        return exchange(step.command + sheet_.text(step.control), reply);
+        return exchange(step.command + sheet_.text(step.control), reply, step.control);
     case WriteKind::PaddedMask: {
         int32_t mask = maskOf(step.bits, true);
         if (!step.readFirst.empty() &&
@@ -578,6 +613,10 @@ bool ParamEngine::downByProcedures()
         if (!commandOf(step, command)) {
             unwritten.push_back(step.kind == WriteKind::DeviceName ? "DN= (no device number is selected)"
                                                                    : step.command);
+            continue;
+        }
+        if (!host_.carries(command)) {
+            unwritten.push_back(refusalText(step.kind == WriteKind::BoxText ? step.control : std::string(), command));
             continue;
         }
         if (send_(command, reply) < 0) {
@@ -696,8 +735,8 @@ bool ParamEngine::writeSync(const WriteStep& step)
     };
     std::string reply;
     return exchange(step.command + "C=" + std::to_string(code), reply) &&
-           exchange(step.command + "P=" + rounded(c[1]), reply) &&
-           exchange(step.command + "T=" + rounded(c[2]), reply) &&
+           exchange(step.command + "P=" + rounded(c[1]), reply, c[1]) &&
+           exchange(step.command + "T=" + rounded(c[2]), reply, c[2]) &&
            exchange(step.command + (sheet_.checked(c[3]) ? "O" : "F"), reply);
 }
 

@@ -7,8 +7,13 @@
 // ("Communication Error!", after whatever the link itself told), as does a
 // reply that refuses ("?...") or that cannot be what was asked; Down then
 // never reaches "STORE", so a half-written set is never stored. Before
-// Down sends anything it checks every box whose text goes into a command.
+// Down sends anything it checks every box whose text goes into a command:
+// a value that is not a number of its form, or whose command the link
+// would refuse unsent, is named by its caption and nothing is sent. A
+// command the link refuses unsent never counts as a failed exchange: the
+// link stays as it is.
 #include <optional>
+#include <utility>
 #include <string>
 
 #include "common/engines/sendfn.h"
@@ -26,6 +31,15 @@ public:
     // True for Yes.
     virtual bool ask(const std::string& text, const std::string& title) = 0;
     virtual void linkLost() = 0;
+    // False for a command the link refuses without sending it (too long,
+    // or holding a line break).
+    virtual bool carries(const std::string& command) const
+    {
+        (void)command;
+        return true;
+    }
+    // The name the operator sees for a control.
+    virtual std::string caption(const std::string& control) const { return control; }
 };
 
 class ParamEngine {
@@ -52,11 +66,16 @@ public:
     // The first box Down would send that is not a number of its form, or
     // an empty text when all are.
     std::string firstInvalidBox() const;
+    // The first box whose command the link would refuse unsent, and that
+    // command; empty texts when there is none.
+    std::pair<std::string, std::string> firstUncarriedBox() const;
 
     const ParamContext& context() const { return context_; }
 
 private:
-    bool exchange(const std::string& command, std::string& reply);
+    bool exchange(const std::string& command, std::string& reply, const std::string& control = {});
+    // What the operator is told of a command refused unsent.
+    std::string refusalText(const std::string& control, const std::string& command) const;
     bool unexpected(const std::string& command, const std::string& reply);
     bool apply(const ReadStep& step, const std::string& reply);
     bool runWrite(const WriteStep& step);

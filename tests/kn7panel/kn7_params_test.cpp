@@ -169,6 +169,31 @@ TEST_F(Kn7Params, DownWritesEveryParameterAndKeepsHiddenPolarityBits)
     EXPECT_EQ(shown().find("Downloaded!"), std::string::npos) << shown();
 }
 
+// A box Down cannot send is named by its caption and nothing is sent: a
+// value that is not a number, or one whose command is longer than the link
+// carries. The link stays up and the main screen polls on.
+TEST_F(Kn7Params, UnsendableBoxIsNamedAndNothingIsSent)
+{
+    open();
+    const std::pair<QString, std::string> cases[] = {
+        {QString(69, '0') + "1", "The value in \"Holdtrue Parameters: Factor, row 1\" is too long for one command to "
+                                 "the controller. Nothing was sent."},
+        {"1x", "The value \"1x\" in \"Holdtrue Parameters: Factor, row 1\" is not valid. Nothing was sent."},
+    };
+    for (const auto& [value, message] : cases) {
+        SCOPED_TRACE(message);
+        messages_.shown.clear();
+        child<QLineEdit>("HDTR(0)")->setText(value);
+        clearSent();
+        click("DownloadSAP");
+        EXPECT_TRUE(sent().empty());
+        EXPECT_EQ(shown(), message);
+    }
+    EXPECT_TRUE(app_.session().LinkUp());
+    screen_->Timer1_Timer();
+    EXPECT_EQ(sent(), (Commands{"PP", "PE", "PS", "MST", "SLSX", "SLSY", "SLSZ", "SLSU"}));
+}
+
 TEST_F(Kn7Params, IpAddressGoesOnlyValidChangedAndConfirmed)
 {
     open(230, [](SimState& s) { s.values["ip"] = "10.0.0.7"; });

@@ -260,6 +260,50 @@ TEST_F(Kn7Screen, MotionButtonsSendTheSpeedsFirst)
     EXPECT_EQ(messages_.shown.size(), 1);
 }
 
+// A command that brings no reply holds nothing back: every ticked axis
+// still gets its command, the speeds never cancel the move, and the missing
+// reply is told once; a stop's, only after all of its commands have gone.
+TEST_F(Kn7Screen, MissingReplyHoldsNoAxisBack)
+{
+    plug(218);
+    load();
+    tick({"X", "Y"});
+    struct Case {
+        const char* button;
+        const char* silent;
+        Commands sent;
+        bool toldAtTheEnd;
+    };
+    const Case cases[] = {
+        {"ABORT", "ABORTX", Commands{"ABORTX", "ABORTY"} + kSpeeds218, true},
+        {"ABORT", "HS=", Commands{"ABORTX", "ABORTY"} + kSpeeds218, true},
+        {"STOP", "STOPX", kSpeeds218 + Commands{"STOPX", "STOPY"}, true},
+        {"STOP", "LS=", kSpeeds218 + Commands{"STOPX", "STOPY"}, true},
+        {"HOMEP", "HX+", kSpeeds218 + Commands{"HX+", "HY+"}, false},
+        {"HOMEP", "HS=", kSpeeds218 + Commands{"HX+", "HY+"}, false},
+        {"ABS", "ACC=", kSpeeds218 + Commands{"X1000Y1000"}, false},
+    };
+    size_t sentWhenTold = 0;
+    messages_.onShow = [&](const QString&) {
+        if (sentWhenTold == 0)
+            sentWhenTold = sent().size();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + ", no reply to " + c.silent);
+        messages_.shown.clear();
+        sentWhenTold = 0;
+        device_->addFault(SimFault::silence(c.silent));
+        EXPECT_EQ(clicked(c.button), c.sent);
+        ASSERT_EQ(messages_.shown.size(), 1) << messages_.shown.join('|').toStdString();
+        EXPECT_TRUE(messages_.shown.front().startsWith(test::noReply(c.silent).chopped(1)));
+        if (c.toldAtTheEnd) {
+            EXPECT_EQ(sentWhenTold, c.sent.size());
+        }
+        EXPECT_TRUE(app_.session().LinkUp());
+    }
+    messages_.onShow = nullptr;
+}
+
 TEST_F(Kn7Screen, ValuesAreCheckedAndTheLinkIsNeeded)
 {
     plug(217);

@@ -636,6 +636,47 @@ TEST_F(MainScreenRs485, SilentControllerGivesOneMessageAndStopsSending)
     EXPECT_EQ(whileOpen, 0u);
 }
 
+// A stop reaches every ticked axis whatever became of the one before: a
+// refusal or a missing reply is told once the last stop has gone. (On USB
+// an unanswered exchange ends the program inside the link.)
+TEST_P(MainScreen, StopsReachEveryTickedAxis)
+{
+    plug(withFirmware(kq7Model(), 160));
+    open();
+    tick("XY");
+    struct Case {
+        const char* button;
+        SimFault fault;
+        QStringList told;
+        bool linkUp;
+    };
+    std::vector<Case> cases = {
+        {"ABORT", refuse("ABORTX", "?BUSY"), {"?BUSY"}, true},
+        {"STOP", refuse("STOPX", "?BUSY"), {"?BUSY"}, true},
+    };
+    if (serial())
+        cases.push_back({"ABORT", silence("ABORTX"), {"No Reply to Command: ABORTX", "Communication Error!"}, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault.onCommand);
+        session_.setLinkUp(true);
+        messages_.shown.clear();
+        size_t sentWhenTold = 0;
+        messages_.onShow = [&](const QString&) {
+            if (sentWhenTold == 0)
+                sentWhenTold = sent().size();
+        };
+        device_->addFault(c.fault);
+        clearSent();
+        click(c.button);
+        messages_.onShow = nullptr;
+        const std::string stem = c.button == std::string("ABORT") ? "ABORT" : "STOP";
+        EXPECT_EQ(sent(), (Commands{stem + "X", stem + "Y"}));
+        EXPECT_EQ(sentWhenTold, 2u);
+        EXPECT_EQ(messages_.shown, c.told);
+        EXPECT_EQ(session_.LinkUp(), c.linkUp);
+    }
+}
+
 TEST_P(MainScreen, OutputLampsToggleByReadModifyWrite)
 {
     plug(withFirmware(kq7Model(), 160));

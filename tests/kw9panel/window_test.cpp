@@ -442,6 +442,35 @@ TEST_F(Kw9Screen, ParameterWindow)
     }
 }
 
+// A box whose command would be longer than a USB command may be is named
+// by its caption and nothing is sent; the link stays up, so the poll and
+// the command box go on.
+TEST_F(Kw9Screen, TooLongParameterValueLeavesTheLinkUp)
+{
+    plug(114);
+    Kw9Main& w = open();
+    {
+        SetupParam window(session(), screen_.get());
+        messages_.shown.clear();
+        sim_.transcript().clear();
+        window.findChild<QLineEdit*>("LCA")->setText(QString(69, '0') + "1");  // a number, 70 characters
+        window.findChild<QPushButton*>("DownloadSAP")->click();
+        EXPECT_TRUE(sentByUs().empty());
+        EXPECT_EQ(messages_.shown, QStringList{"The value in \"Homing: LCA\" is too long for one command to the "
+                                               "controller. Nothing was sent."});
+    }
+    EXPECT_TRUE(session().LinkUp());
+    EXPECT_TRUE(w.PanelLinkUp());
+    sim_.transcript().clear();
+    w.Timer1_Timer();
+    child<QLineEdit>("CommandText")->setText("VER");
+    QMetaObject::invokeMethod(child<QLineEdit>("CommandText"), "returnPressed");
+    const Commands polled = sentByUs();
+    ASSERT_FALSE(polled.empty());
+    EXPECT_EQ(polled.back(), "VER");
+    EXPECT_GT(polled.size(), 1u);
+}
+
 // "Setup" shows the parameter window modally; the poll is not stopped.
 TEST_F(Kw9Screen, SetupButtonShowsTheParameterWindow)
 {

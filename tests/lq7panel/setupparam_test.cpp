@@ -180,3 +180,45 @@ TEST_P(Lf3NoController, GatesApplyAndTheFailureIsToldOnce)
     click("Setup");
     EXPECT_TRUE(ran);
 }
+
+// Over USB a command holds at most 64 characters: a box whose command would
+// be longer is named by its caption and nothing is sent; the link stays up,
+// so the main screen polls on and the window's other buttons still work.
+class SetupWindowUsb : public TwoAxisScreenTest {};
+INSTANTIATE_TEST_SUITE_P(Editions, SetupWindowUsb, ::testing::Values(kTwoAxisCases[1], kTwoAxisCases[3]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(SetupWindowUsb, TooLongValueIsRefusedAndTheLinkStaysUp)
+{
+    plug(120);
+    open();
+    const QString tooLong = QString(69, '0') + "1";  // a number, 70 characters
+    const std::pair<const char*, const char*> boxes[] = {
+        {"LCA", "Homing Parameters: LCA Global"},
+        {"JoyMaxSpdX", "Joystick Parameters: Max Spd X"},
+    };
+    for (const auto& [box, caption] : boxes) {
+        SCOPED_TRACE(box);
+        bool ran = false;
+        whenModal([&](QWidget* w) {
+            ran = true;
+            restart();
+            in<QLineEdit>(w, box)->setText(tooLong);
+            in<QPushButton>(w, "DownloadSAP")->click();
+            EXPECT_TRUE(sentByUs().empty());
+            EXPECT_EQ(shown(), std::string("The value in \"") + caption +
+                                   "\" is too long for one command to the controller. Nothing was sent.");
+            restart();
+            in<QPushButton>(w, "UploadSAP")->click();
+            EXPECT_EQ(shown(), "Uploaded!");
+            in<QPushButton>(w, "Close")->click();
+        });
+        click("Setup");
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(session().LinkUp());
+        restart();
+        screen_->Timer1_Timer();
+        EXPECT_EQ(sentByUs().size(), 21u);
+        EXPECT_TRUE(screen_->PanelLinkUp());
+    }
+}

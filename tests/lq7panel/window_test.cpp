@@ -184,6 +184,31 @@ TEST_P(MainScreen, StartsPollsMovesAndSwitches)
     EXPECT_EQ(messages_.shown.back().toStdString(), twoAxisAboutText(c.edition, "V120"));
 }
 
+// A stop goes out whatever became of the speeds before it: a speed command
+// that brings no reply holds neither stop back, and the failure is told
+// once the stop has gone.
+TEST_P(MainScreen, MissingSpeedReplyHoldsNoStopBack)
+{
+    plug();
+    frmMain& w = open();
+    child<QCheckBox>("SelectX")->setChecked(true);
+    child<QCheckBox>("SelectY")->setChecked(true);
+    size_t sentWhenTold = 0;
+    messages_.onShow = [&](const QString&) {
+        if (sentWhenTold == 0)
+            sentWhenTold = sent().size();
+    };
+    device_->addFault(SimFault::silence("LSPD="));
+    sim_.transcript().clear();
+    child<QPushButton>("ISTOP")->click();
+    messages_.onShow = nullptr;
+    EXPECT_EQ(sent(), (Commands{"HSPD=1000", "LSPD=100", "ABORT"}));
+    EXPECT_EQ(sentWhenTold, 3u);
+    ASSERT_EQ(messages_.shown.size(), 2) << messages_.shown.join('|').toStdString();
+    EXPECT_EQ(messages_.shown.back(), "Communication Error!");
+    EXPECT_FALSE(w.PanelLinkUp());
+}
+
 INSTANTIATE_TEST_SUITE_P(Editions, MainScreen, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
