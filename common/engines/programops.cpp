@@ -357,8 +357,6 @@ std::optional<int32_t> ProgramOperations::compileBox(ProgramTextBox& box)
     }
 }
 
-int32_t ProgramOperations::CompileProgram(const std::string& text) { return compileWhole(text).value_or(0); }
-
 std::optional<int32_t> ProgramOperations::compileWhole(const std::string& text)
 {
     lastCompileSucceeded_ = false;

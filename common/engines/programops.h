@@ -94,9 +94,8 @@ public:
     // The same, with nothing for a compile that failed or did not run.
     std::optional<int32_t> compileBox(ProgramTextBox& box);
     // Compiles a whole program text (lines ending in CR LF; no length limit)
-    // and shows the verdict: the compiled line count, or 0 after a failure.
-    int32_t CompileProgram(const std::string& text);
-    // The same, with nothing after a failure or an error (shown).
+    // and shows the verdict: the compiled line count, or nothing after a
+    // failure or an error (shown).
     std::optional<int32_t> compileWhole(const std::string& text);
     // Writes a whole program text and the setup file and runs ProgTranslator
     // without judging what it wrote: nothing is shown but a file that cannot
