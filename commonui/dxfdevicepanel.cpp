@@ -48,6 +48,12 @@ void DxfDevicePanel::buildStatus()
         for (int c = 0; c < 8; ++c)
             sl->addWidget(new QLabel(QString::fromLatin1(heads[c]), status), row, c);
         ++row;
+    } else {
+        // Without headings the limit and home lamps carry their own captions.
+        const char* captions[] = {"+L", "H", "-L"};
+        for (int c = 0; c < 3; ++c)
+            sl->addWidget(new QLabel(QString::fromLatin1(captions[c]), status), row, 4 + c, Qt::AlignHCenter);
+        ++row;
     }
     const bool hidden = look_.hideUnlitLimits;
     for (int a = 0; a < kAxes; ++a, ++row) {

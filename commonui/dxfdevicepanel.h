@@ -26,7 +26,9 @@ struct DxfDevicePanelLook {
     int boxWidth = 70;     // position, speed, program status and line
     int statusWidth = 90;  // the motor status
     bool programBoxesReadOnly = false;
-    bool headings = false;  // a row of column captions over the axes
+    // A row of column captions over the axes; without it, only the limit and
+    // home lamps have captions ("+L", "H", "-L") over them.
+    bool headings = false;
     // Limit and home lamps lit in their own colour and hidden while off
     // (every lamp then keeps its place when hidden); otherwise white lamps
     // that turn red (limits) or green (home).

@@ -445,7 +445,7 @@ void GraphicalProgrammer::ListPicture_MouseUp()
     if (!runDialog(*kind, values))
         return;
     const int page = pages_.CurrentPage;
-    pages_.insertAtGap(gap, buildStepText(values));
+    pages_.insertAtGap(gap, buildStepText(values, StepBuild::Insert));
     syncSelector();
     if (pages_.CurrentPage != page)
         clearHover();
@@ -464,7 +464,7 @@ void GraphicalProgrammer::PText_DblClick(int index)
     StepValues values = readStepText(text, *kind, last == lastValues_.end() ? nullptr : &last->second);
     if (!runDialog(*kind, values))
         return;
-    pages_.replaceRow(index, buildStepText(values));
+    pages_.replaceRow(index, buildStepText(values, StepBuild::Edit));
     RedrawPage();
 }
 
@@ -472,10 +472,13 @@ void GraphicalProgrammer::PText_Click(int index)
 {
     if (pages_.CurrentPage < 1 || !pages_.rowHoldsStep(index) || CurrentIndex_ != kDeleteTool || CurrentMajor_ < 0)
         return;
+    // The question takes the pointer: the list area's leave clears the
+    // hover while it is open, so the row is the one under the pointer now.
+    const int row = CurrentMajor_;
     if (askQuestion(this, QStringLiteral("Delete?"), QString(), Buttons::YesNo) != Answer::Yes)
         return;
     const int page = pages_.CurrentPage;
-    pages_.removeRow(CurrentMajor_);
+    pages_.removeRow(row);
     syncSelector();
     if (pages_.CurrentPage != page)
         clearHover();

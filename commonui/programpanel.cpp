@@ -68,9 +68,16 @@ ProgramPanel::ProgramPanel(DeviceSession& session, const ModelFamily& family, Pr
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    int row = 0;
+    // The caption over the box has a row of its own, so that a narrow panel
+    // never cuts it.
+    if (!rules_.programHeading.isEmpty()) {
+        auto* heading = new QLabel(rules_.programHeading, this);
+        heading->setObjectName(QStringLiteral("ProgramHeading"));
+        heading->setBuddy(OrgProgram);
+        layout->addWidget(heading, row++, 0);
+    }
     auto* top = new QHBoxLayout;
-    if (!rules_.programHeading.isEmpty())
-        top->addWidget(new QLabel(rules_.programHeading, this));
     if (!rules_.linesHeading.isEmpty()) {
         top->addStretch();
         auto* heading = new QLabel(rules_.linesHeading, this);
@@ -80,22 +87,22 @@ ProgramPanel::ProgramPanel(DeviceSession& session, const ModelFamily& family, Pr
     top->addWidget(Lines);
     top->addStretch();
     top->addWidget(OpenText);
-    layout->addLayout(top, 0, 0);
-    layout->addWidget(OrgProgram, 1, 0);
+    layout->addLayout(top, row++, 0);
+    layout->addWidget(OrgProgram, row, 0);
     auto* column = new QVBoxLayout;
     column->addWidget(CompileAll);
     column->addWidget(DownloadSAP);
     column->addWidget(UploadSAP);
     column->addStretch();
-    layout->addLayout(column, 1, 1);
+    layout->addLayout(column, row++, 1);
     auto* under = new QGridLayout;
     int at = 0;
     for (QPushButton* b : {OpenProg, SaveProg, NewProg, ViewCompiled}) {
         under->addWidget(b, at / rules_.fileButtonColumns, at % rules_.fileButtonColumns);
         ++at;
     }
-    layout->addLayout(under, 2, 0);
-    layout->addWidget(clearSpace, 3, 0);
+    layout->addLayout(under, row++, 0);
+    layout->addWidget(clearSpace, row, 0);
     clearSpace->setVisible(rules_.clearShown);
 
     runControls_ = new QWidget(this);

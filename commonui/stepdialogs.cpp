@@ -454,22 +454,32 @@ private:
     QLineEdit* DelayVal;
 };
 
-// The input bit and state frames of the wait and check dialogs.
+// The input bit and state frames of the wait and check dialogs. The wait
+// dialog shows the state in a frame "Input State" of its own; the check
+// dialog in a frame "State" inside the "Input Bit" frame.
 struct InputChoice {
+    enum class StateFrame { Beside, Inside };
     std::vector<QRadioButton*> Option1, state;
     QButtonGroup *bits = nullptr, *states = nullptr;
-    void build(QDialog* d, QVBoxLayout* body)
+    void build(QDialog* d, QVBoxLayout* body, StateFrame where)
     {
         auto* frame = new QGroupBox(QStringLiteral("Input Bit"), d);
         bits = new QButtonGroup(d);
         Option1 = options(frame, "Option1", inputCaptions(), bits);
-        auto* stateFrame = new QGroupBox(QStringLiteral("Input State"), d);
+        const bool inside = where == StateFrame::Inside;
+        auto* stateFrame = new QGroupBox(inside ? QStringLiteral("State") : QStringLiteral("Input State"),
+                                         inside ? static_cast<QWidget*>(frame) : d);
         states = new QButtonGroup(d);
         state = options(stateFrame, "State", {"On", "Off"}, states);
         state[0]->setObjectName(QStringLiteral("WaitOn"));
         state[1]->setObjectName(QStringLiteral("WaitDIOff"));
         body->addWidget(frame);
-        body->addWidget(stateFrame);
+        if (inside) {
+            auto* grid = static_cast<QGridLayout*>(frame->layout());
+            grid->addWidget(stateFrame, grid->rowCount(), 0, 1, grid->columnCount());
+        } else {
+            body->addWidget(stateFrame);
+        }
     }
     void load(int16_t bit, int16_t on)
     {
@@ -488,7 +498,7 @@ class WaitInputForm : public StepDialog {
 public:
     explicit WaitInputForm(QWidget* owner) : StepDialog("WaitInputForm", "Wait For Input", owner)
     {
-        input_.build(this, body());
+        input_.build(this, body(), InputChoice::StateFrame::Beside);
     }
     void load(const StepValues& in) override
     {
@@ -620,7 +630,7 @@ class CheckInputMoveForm : public StepDialog {
 public:
     explicit CheckInputMoveForm(QWidget* owner) : StepDialog("CheckInputMoveForm", "Check Input and Move", owner)
     {
-        input_.build(this, body());
+        input_.build(this, body(), InputChoice::StateFrame::Inside);
         auto* moveFrame = new QGroupBox(QStringLiteral("Move Type"), this);
         moves_ = new QButtonGroup(this);
         Option2 = options(moveFrame, "Option2", {"Home +", "Home -", "Jog +", "Jog -", "Move", "Stop", "Abort"}, moves_);

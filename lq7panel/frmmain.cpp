@@ -278,6 +278,7 @@ void frmMain::buildControls()
     // The program area: the text box and the tool buttons in their own
     // column, the run controls in "Program Control".
     ProgramPanelRules style;
+    style.programHeading = QStringLiteral("Text Program");
     style.clearButton = QStringLiteral("Command12");
     style.editorButton = QStringLiteral("Command7");
     style.countAfterBlank = true;

@@ -110,7 +110,7 @@ int main(int argc, char** argv)
         const graphprog::Generation g = graphprog::BuildProgramText(steps);
         const double genMs = double(t.nsecsElapsed()) / 1e6;
         t.restart();
-        const int32_t lines = ProgramOperations(session, family).CompileProgram(g.text);
+        const int32_t lines = ProgramOperations(session, family).compileWhole(g.text).value_or(0);
         const double compileMs = double(t.nsecsElapsed()) / 1e6;
         std::printf("%8zu %12zu %14.2f %12.3f %14.1f %12d\n", n, g.text.size(), genMs, genMs * 1000 / double(n),
                     compileMs, lines);

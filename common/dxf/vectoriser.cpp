@@ -250,13 +250,16 @@ void Walk<Lines>::walk()
         } else if (polyOn) {
             if (vertices == 0) {
                 if (t == "70") {
-                    double flags = 0;
-                    if (!read(flags))
-                        return;
-                    const auto bits = roundHalfEven32(flags);
-                    if (!bits)
-                        return (void)fail(VectoriseStatus::BadValue, i + 1);
-                    closed = (*bits & 1) != 0;
+                    // The flags are only looked at, never required: a value
+                    // that is not a whole number in range (or no value line)
+                    // leaves the polyline open, and the walk goes on.
+                    closed = false;
+                    if (i + 1 < n) {
+                        if (const auto flags = parseDxfNumber(kept_[i + 1]))
+                            if (const auto bits = roundHalfEven32(*flags))
+                                closed = (*bits & 1) != 0;
+                        step = 2;
+                    }
                 }
             } else if (t == "10") {
                 if (!read(px)) return;

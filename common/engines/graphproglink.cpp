@@ -77,8 +77,11 @@ void BuilderGraphProgLink::tick()
 
 std::optional<int32_t> BuilderGraphProgLink::compile(const std::string& programText)
 {
-    // The count shown is 0 after a failure.
-    return ProgramOperations(link_.session(), link_.family()).CompileProgram(programText);
+    // This compile is not judged: it ends when the translator has, shows
+    // nothing and leaves the count shown; CompileOut.txt is left to View and
+    // Download.
+    ProgramOperations(link_.session(), link_.family()).translateWhole(programText);
+    return std::nullopt;
 }
 
 void BuilderGraphProgLink::download()

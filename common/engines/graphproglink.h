@@ -43,9 +43,9 @@ public:
     // says false).
     virtual bool pollsOnWindowTimer() const { return false; }
     virtual void tick() {}
-    // Compiles the program text: the compiled line count, or nothing when
-    // the compile failed (the failure has been shown) and the count shown
-    // stays.
+    // Compiles the program text: the compiled line count to show, or
+    // nothing to leave the count shown as it is (a failed compile, whose
+    // failure has been shown, or a compile that is not judged).
     virtual std::optional<int32_t> compile(const std::string& programText) = 0;
     virtual void download() = 0;
     virtual void command(ProgramCommand command) = 0;
@@ -56,7 +56,8 @@ public:
 
 // The graphical programmer over a builder link: the start-up binds and
 // identifies the controller, the window's timer polls "SPC" and "SASTAT"
-// through the link, every command is exchanged at once.
+// through the link, every command is exchanged at once. Its compile runs
+// the translator and judges nothing.
 class BuilderGraphProgLink : public GraphProgLink {
 public:
     explicit BuilderGraphProgLink(BuilderLink& link);

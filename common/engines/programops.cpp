@@ -357,8 +357,6 @@ std::optional<int32_t> ProgramOperations::compileBox(ProgramTextBox& box)
     }
 }
 
-int32_t ProgramOperations::CompileProgram(const std::string& text) { return compileWhole(text).value_or(0); }
-
 std::optional<int32_t> ProgramOperations::compileWhole(const std::string& text)
 {
     lastCompileSucceeded_ = false;
@@ -370,9 +368,20 @@ std::optional<int32_t> ProgramOperations::compileWhole(const std::string& text)
     }
 }
 
-// Writes Program.prg and the setup file, runs ProgTranslator and shows its
-// verdict: the line count, or nothing after a failed compile.
-std::optional<int32_t> ProgramOperations::compile(const std::string& text)
+bool ProgramOperations::translateWhole(const std::string& text)
+{
+    lastCompileSucceeded_ = false;
+    try {
+        translate(text);
+        return true;
+    } catch (const std::exception& e) {
+        tell(QString::fromStdString(e.what()));
+        return false;
+    }
+}
+
+// Writes Program.prg and the setup file and runs ProgTranslator.
+void ProgramOperations::translate(const std::string& text)
 {
     writeWholeFile(toolPath(kProgramPrg), programFileBytes(text));
     ToolSetupFile setup;
@@ -383,6 +392,13 @@ std::optional<int32_t> ProgramOperations::compile(const std::string& text)
         setup.add(kKeyFirmware, std::to_string(session_.FirmwareVersion));
     saveSetup(kTranslatorSetup, setup);
     runTool(kProgTranslator);
+}
+
+// Translates and shows the verdict: the line count, or nothing after a
+// failed compile.
+std::optional<int32_t> ProgramOperations::compile(const std::string& text)
+{
+    translate(text);
     if (CheckResultFile(toolPath(kCompileOut)) != 1)
         return std::nullopt;
     lastCompileSucceeded_ = true;

@@ -94,10 +94,13 @@ public:
     // The same, with nothing for a compile that failed or did not run.
     std::optional<int32_t> compileBox(ProgramTextBox& box);
     // Compiles a whole program text (lines ending in CR LF; no length limit)
-    // and shows the verdict: the compiled line count, or 0 after a failure.
-    int32_t CompileProgram(const std::string& text);
-    // The same, with nothing after a failure or an error (shown).
+    // and shows the verdict: the compiled line count, or nothing after a
+    // failure or an error (shown).
     std::optional<int32_t> compileWhole(const std::string& text);
+    // Writes a whole program text and the setup file and runs ProgTranslator
+    // without judging what it wrote: nothing is shown but a file that cannot
+    // be written or a translator that cannot be run (then false).
+    bool translateWhole(const std::string& text);
     // Compiles the session's LargeProgramPath; the caller judges the result.
     // False when the translator did not run (the file is missing or could
     // not be copied; the reason has been shown).
@@ -130,6 +133,7 @@ private:
     std::optional<std::string> readDeviceNumber();
     bool compiledProgramReady();
     std::optional<int32_t> compile(const std::string& text);
+    void translate(const std::string& text);
     bool uploadSucceeded();
     QString toolPath(const char* name) const;
     void saveSetup(const char* name, const ToolSetupFile& setup);

@@ -225,9 +225,10 @@ StepValues insertDefaults(StepKind kind, const StepValues* last)
     return SetSpeedValues{};
 }
 
-std::string buildStepText(const StepValues& values)
+std::string buildStepText(const StepValues& values, StepBuild build)
 {
     struct Builder {
+        StepBuild build;
         std::string operator()(const SetSpeedValues& v) const
         {
             return "SET SPEED" + CR + "HSPD:" + num(v.HighSpeed) + " LSPD:" + num(v.LowSpeed) + " ACC:" +
@@ -294,7 +295,10 @@ std::string buildStepText(const StepValues& values)
         }
         std::string operator()(const CustomValues& v) const
         {
-            return "CUSTOM CODE:" + v.customDescription + CR + v.customText;
+            // Reading keeps the blank after the colon in the description,
+            // so a rebuilt step adds none.
+            return std::string(build == StepBuild::Insert ? "CUSTOM CODE: " : "CUSTOM CODE:") + v.customDescription +
+                   CR + v.customText;
         }
         std::string operator()(const CircleValues& v) const
         {
@@ -307,7 +311,7 @@ std::string buildStepText(const StepValues& values)
                    "Degree=" + num(v.ArcDegree) + CR + speedLine(v.speed);
         }
     };
-    return std::visit(Builder{}, values);
+    return std::visit(Builder{build}, values);
 }
 
 std::optional<StepKind> recogniseStep(std::string_view text)

@@ -139,8 +139,12 @@ StepKind kindOf(const StepValues& values);
 // keeps its value from there.
 StepValues insertDefaults(StepKind kind, const StepValues* last = nullptr);
 
+// Whether a step text is built for a new step or rebuilt from values read
+// back from a step (readStepText): only a custom step's first line differs.
+enum class StepBuild { Insert, Edit };
+
 // The step text of the values (never fails; the values are not checked).
-std::string buildStepText(const StepValues& values);
+std::string buildStepText(const StepValues& values, StepBuild build = StepBuild::Insert);
 
 // The kind by the leading words, compared in palette order; nothing for a
 // text of no kind.

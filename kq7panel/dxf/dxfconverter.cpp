@@ -168,6 +168,8 @@ QWidget* DXFConverter::buildPanel()
 
     ViewCompiled = form::button(panel_, QStringLiteral("ViewCompiled"), QStringLiteral("View"));
     pl->addWidget(ViewCompiled);
+    Close = form::button(panel_, QStringLiteral("Close"), QStringLiteral("Close"));
+    pl->addWidget(Close);
     pl->addStretch();
 
     Timer1 = new QTimer(this);
@@ -182,6 +184,7 @@ QWidget* DXFConverter::buildPanel()
     connect(panel_, &DxfDevicePanel::abortClicked, this, &DXFConverter::ABORT_Click);
     connect(panel_, &DxfDevicePanel::outputClicked, this, &DXFConverter::outputClicked);
     connect(ViewCompiled, &QPushButton::clicked, this, &DXFConverter::ViewCompiled_Click);
+    connect(Close, &QPushButton::clicked, this, &DXFConverter::Close_Click);
     connect(Timer1, &QTimer::timeout, this, &DXFConverter::Timer1_Timer);
     return panel_;
 }
@@ -226,6 +229,8 @@ void DXFConverter::closeEvent(QCloseEvent* event)
     Form_Unload();
     QDialog::closeEvent(event);
 }
+
+void DXFConverter::Close_Click() { done(QDialog::Accepted); }
 
 void DXFConverter::tell(const QString& text)
 {

@@ -77,6 +77,8 @@ public slots:
     void ABORT_Click();
     void outputClicked(bool digital, int output);
     void Timer1_Timer();
+    // Unloads the window (the link is released).
+    void Close_Click();
     void done(int result) override;
 
 protected:
@@ -110,7 +112,7 @@ private:
     LargeProgramFrame* LargeFileFrame = nullptr;
 
     DxfDevicePanel* panel_ = nullptr;
-    QPushButton* ViewCompiled = nullptr;
+    QPushButton *ViewCompiled = nullptr, *Close = nullptr;
     QLineEdit *Command = nullptr, *Reply = nullptr;
     QTimer* Timer1 = nullptr;
 };

@@ -6,10 +6,12 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTest>
 #include <QTimer>
 
 #include "common/protocol/modelgates.h"
@@ -376,6 +378,16 @@ TEST_F(Kn7Screen, FitsTheSmallestScreen)
     const QSize page = f.findChild<QScrollArea*>("MainScroll")->widget()->sizeHint();
     EXPECT_LE(page.width(), 1280 - 20);
     EXPECT_LE(page.height(), 800 - 80);
+}
+
+// The program box stands under its caption, shown whole.
+TEST_F(Kn7Screen, TextProgramCaptionOverTheBox)
+{
+    plug();
+    Form1& f = load();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_EQ(test::captionProblem(&f, QStringLiteral("Text Program"), child<QPlainTextEdit>("OrgProgram")), "");
 }
 
 }  // namespace

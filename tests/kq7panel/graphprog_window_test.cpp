@@ -6,11 +6,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSerialPort>
+#include <QTest>
 
 #include "common/engines/builderlink.h"
 #include "common/files/textfile.h"
@@ -27,6 +30,17 @@ using namespace kinovar::test;
 namespace {
 
 using Commands = std::vector<std::string>;
+
+// The title of the frame that holds the control `name` of `dialog`, and of
+// the frame around that ("in the dialog" when there is none).
+std::string frameOf(QWidget* dialog, const char* name)
+{
+    auto* frame = qobject_cast<QGroupBox*>(dialog->findChild<QWidget*>(QString::fromLatin1(name))->parentWidget());
+    if (!frame)
+        return "no frame";
+    auto* outer = qobject_cast<QGroupBox*>(frame->parentWidget());
+    return (frame->title() + "|" + (outer ? outer->title() : QStringLiteral("in the dialog"))).toStdString();
+}
 
 class GraphicalProgrammerTest : public ProgramScreenTest {
 protected:
@@ -163,11 +177,51 @@ TEST_F(GraphicalProgrammerTest, DeleteStepsBackFromAnEmptiedPage)
     EXPECT_EQ(selector()->maximum(), 1);
 }
 
+// Delete as the operator does it: a click on a row with the Delete tool,
+// and Yes in the real question box. The box takes the pointer while it is
+// open, so the list area sees the pointer leave before the answer comes.
+TEST_F(GraphicalProgrammerTest, DeleteByAClickAndYesInTheQuestionBox)
+{
+    plug(kq7Model(1275), Via::Usb);
+    GraphicalProgrammer& w = openWindow();
+    openSteps(delays(3));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseClick(button("ProgBtn11"), Qt::LeftButton);
+    ASSERT_EQ(w.CurrentIndex(), kDeleteTool);
+
+    setMessageService(nullptr);  // the program's own message boxes
+    QString asked;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        answer.stop();
+        asked = box->text();
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    answer.start();
+    QWidget* list = w.findChild<QWidget*>("ListPicture");
+    const QPoint row1(list->width() / 2, 15 * list->height() / 121);  // 15 list units: the text of row 1
+    QTest::mouseMove(list, row1);
+    QTest::mouseClick(list, Qt::LeftButton, {}, row1);
+    setMessageService(&dialogs_);
+
+    EXPECT_EQ(asked, "Delete?");
+    EXPECT_EQ(w.GProgList(), (StepList{"DELAY 0 MSEC", "DELAY 2 MSEC"}));
+    EXPECT_EQ(w.rowText(1).toStdString(), "DELAY 2 MSEC");
+}
+
 TEST_F(GraphicalProgrammerTest, InsertAndEditThroughTheDialogs)
 {
     plug(kq7Model(1275), Via::Usb);
     GraphicalProgrammer& w = openWindow();
-    insertAt(0, 6, [](QWidget* d) { d->findChild<QRadioButton*>("WaitOn")->setChecked(true); });
+    insertAt(0, 6, [](QWidget* d) {
+        EXPECT_EQ(frameOf(d, "WaitOn"), "Input State|in the dialog");
+        d->findChild<QRadioButton*>("WaitOn")->setChecked(true);
+    });
     insertAt(0, 0);  // the set-speed defaults
     ASSERT_EQ(w.GProgList(), (StepList{"SET SPEED\rHSPD:2000 LSPD:200 ACC:250", "WAIT FOR INPUT BIT:1 ON"}));
     EXPECT_EQ(w.CurrentPage(), 1);
@@ -188,6 +242,34 @@ TEST_F(GraphicalProgrammerTest, InsertAndEditThroughTheDialogs)
     });
     w.PText_DblClick(0);
     EXPECT_EQ(w.GProgList()[0], "SET SPEED\rHSPD:3000 LSPD:200 ACC:250");
+
+    // The input-check dialog holds its "State" frame inside "Input Bit".
+    insertAt(2, 7, [](QWidget* d) { EXPECT_EQ(frameOf(d, "WaitOn"), "State|Input Bit"); });
+    EXPECT_EQ(w.GProgList().size(), 3u);
+
+    // A custom step as typed: "CUSTOM CODE: " and the description in the
+    // row, the ".gpr" file and the comment line of Program.prg; OK in its
+    // edit keeps the text.
+    insertAt(3, 10, [](QWidget* d) {
+        d->findChild<QLineEdit*>("CustomDescriptionText")->setText("Pen");
+        d->findChild<QPlainTextEdit*>("CustomProgramText")->setPlainText("V1=5\nSR=1");
+    });
+    const std::string custom = "CUSTOM CODE: Pen\rV1=5,SR=1,";
+    ASSERT_EQ(w.GProgList().size(), 4u);
+    EXPECT_EQ(w.GProgList()[3], custom);
+    EXPECT_EQ(w.rowText(3).toStdString(), "CUSTOM CODE: Pen\nV1=5,SR=1,");
+    whenModal([](QWidget* d) {
+        EXPECT_EQ(d->findChild<QLineEdit*>("CustomDescriptionText")->text().toStdString(), " Pen");
+        d->findChild<QPushButton*>("OK")->click();
+    });
+    w.PText_DblClick(3);
+    EXPECT_EQ(w.GProgList()[3], custom);
+    dialogs_.files.push_back(exeFile("custom.gpr"));
+    button("SaveProg")->click();
+    EXPECT_NE(readFile("custom.gpr").toStdString().find("\r\nCUSTOM CODE: Pen;V1=5,SR=1,\r\n"), std::string::npos);
+    button("Compile")->click();
+    EXPECT_NE(file("Program.prg").find("\r\n'****  Pen\r\nV1=5\r\nSR=1\r\nENDWHILE\r\n"), std::string::npos)
+        << file("Program.prg");
 }
 
 // Each dialog's OK with the controls as a test sets them: the text shown,
@@ -281,8 +363,9 @@ TEST_F(GraphicalProgrammerTest, CompileAndDownloadThroughTheTools)
     const std::vector<std::string> compiled = splitLines(file("CompileOut.txt"));
     ASSERT_FALSE(compiled.empty());
     ASSERT_EQ(compiled[0].find("Failed"), std::string::npos) << file("CompileOut.txt");
-    EXPECT_EQ(shown(), "Done!");
-    EXPECT_EQ(window_->findChild<QLabel*>("Lines")->text().toStdString(), splitLines(file("CompileOut_LineCount.txt")).at(0));
+    // The compile is not judged: nothing is shown and the count stays.
+    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(window_->findChild<QLabel*>("Lines")->text().toStdString(), "0");
     EXPECT_TRUE(sentByUs().empty()) << "a compile does not talk to the controller";
 
     restart();
@@ -298,12 +381,21 @@ TEST_F(GraphicalProgrammerTest, CompileAndDownloadThroughTheTools)
     EXPECT_TRUE(session_.LinkUp());
     EXPECT_FALSE(session_.PollingSuspended);
 
+    // A program the translator refuses: the click still ends silently.
+    openSteps({"CUSTOM CODE: bad\rNOSUCHSTATEMENT 12,"});
+    restart();
+    button("Compile")->click();
+    EXPECT_NE(splitLines(file("CompileOut.txt")).at(0).find("Failed"), std::string::npos);
+    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(window_->findChild<QLabel*>("Lines")->text().toStdString(), "0");
+
     // An abandoned compile writes nothing, and Download refuses the old file.
+    const std::string before = file("Program.prg");
     openSteps({"JOG+\rHSPD:1 LSPD:2 ACC:3"});
     restart();
     button("Compile")->click();
     EXPECT_EQ(shown(), "Unknown:JOG+\rHSPD:1 LSPD:2 ACC:3");
-    EXPECT_EQ(file("Program.prg"), program);
+    EXPECT_EQ(file("Program.prg"), before);
     restart();
     button("Download")->click();
     EXPECT_EQ(dialogs_.shown.size(), 1);

@@ -6,6 +6,7 @@
 // failed decompile.
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include <utility>
 
@@ -67,6 +68,16 @@ INSTANTIATE_TEST_SUITE_P(Editions, ProgramRefusals, ::testing::Values(kTwoAxisCa
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The program box stands under its caption, shown whole.
+TEST_P(ProgramRefusals, TextProgramCaptionOverTheBox)
+{
+    plug();
+    frmMain& f = open();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_EQ(captionProblem(&f, QStringLiteral("Text Program"), &box()), "");
+}
 
 TEST_P(ProgramArea, CompileDownloadUploadAndClearThroughTheTools)
 {

@@ -1,6 +1,7 @@
 #include "uitest.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTimer>
 
 #include "commonui/programend.h"
@@ -50,6 +51,30 @@ QWidget* waitForModal(int timeoutMs)
 void whenModal(std::function<void(QWidget*)> action)
 {
     QTimer::singleShot(0, [action] { action(QApplication::activeModalWidget()); });
+}
+
+std::string captionProblem(const QWidget* window, const QString& caption, const QWidget* control)
+{
+    if (!control)
+        return QStringLiteral("no control for \"%1\"").arg(caption).toStdString();
+    const QRect under(control->mapTo(window, QPoint(0, 0)), control->size());
+    QStringList seen;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->text() != caption || !label->isVisible())
+            continue;
+        const QRect at(label->mapTo(window, QPoint(0, 0)), label->size());
+        if (label->width() < label->sizeHint().width())
+            seen << QStringLiteral("cut to %1 of %2 pixels").arg(label->width()).arg(label->sizeHint().width());
+        else if (at.center().x() < under.left() || at.center().x() > under.right() || at.bottom() > under.top())
+            seen << QStringLiteral("not over its control (label %1,%2 %3x%4; control %5,%6 %7x%8)")
+                        .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())
+                        .arg(under.x()).arg(under.y()).arg(under.width()).arg(under.height());
+        else
+            return {};
+    }
+    return (seen.isEmpty() ? QStringLiteral("no label \"%1\" shown").arg(caption)
+                           : QStringLiteral("\"%1\": %2").arg(caption, seen.join(QStringLiteral("; "))))
+        .toStdString();
 }
 
 void beginWindowCase(MessageService& messages)

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 #include "commonui/messageservice.h"
 
@@ -36,6 +37,11 @@ QWidget* waitForModal(int timeoutMs = 2000);
 // Runs `action` on the modal window on top as soon as the event loop runs
 // (that is, once the window about to be shown modally is up).
 void whenModal(std::function<void(QWidget*)> action);
+
+// What is wrong with the caption `caption` of `control` in the shown
+// window `window`: empty when a visible label of exactly that text stands
+// whole (not cut) above the control, its middle within the control's width.
+std::string captionProblem(const QWidget* window, const QString& caption, const QWidget* control);
 
 // For one case: messages go to `messages`, and the program's end is only
 // noted. endWindowCase() closes every window and puts both back.

@@ -120,6 +120,16 @@ TEST(Vectoriser, EntriesFromLineSequences)
         {"open polyline", polyline("0"), 1, 1, {"L0:0;10/0", "L10:0;10/10"}},
         {"70 is a bit field: 129 is closed", polyline("129"), 1, 1,
          {"L0:0;10/0", "L10:0;10/10", "L10:10;0/0"}},
+        // A flag that is not a number leaves the polyline open; the walk
+        // goes on to the circle after it.
+        {"polyline flag not a number is open",
+         [] {
+             auto l = polyline("closed");
+             l.insert(l.end() - 4, {"CIRCLE", "10", "1", "20", "2", "40", "3"});
+             return l;
+         }(),
+         1, 1, {"L0:0;10/0", "L10:0;10/10", "C1:2;3"}},
+        {"polyline flag without its value line", {"POLYLINE", "10", "0", "70"}, 1, 1, {}},
         {"polyline without its own 10 loses first vertex and flag", polyline("1", false), 1, 1,
          {"L10:0;10/10"}},
         {"single vertex, open", {"POLYLINE", "10", "0", "70", "0", "VERTEX", "10", "3", "20", "4", "SEQEND"},
@@ -168,8 +178,6 @@ TEST(Vectoriser, FailuresStopTheWalk)
          VectoriseStatus::Overflow, 8, 0},
         {"huge value", {"CIRCLE", "10", "1e999", "20", "0", "40", "1"}, 1, 1, VectoriseStatus::BadValue, 2, 0},
         {"length 0", kLine, 1, 0, VectoriseStatus::ZeroLength, 0, 0},
-        {"polyline flag not a number", {"POLYLINE", "10", "0", "70", "closed"}, 1, 1,
-         VectoriseStatus::BadValue, 4, 0},
     };
     for (const auto& c : cases) {
         const auto r = vectorise(c.lines, c.c, c.d);

@@ -63,7 +63,7 @@ TEST(StepText, EveryExampleReadsBackAndRebuildsTheSameText)
         ASSERT_TRUE(kind);
         EXPECT_EQ(*kind, c.kind);
         const StepValues read = readStepText(c.text, *kind);
-        EXPECT_EQ(buildStepText(okWithoutChanges(read)), c.text);
+        EXPECT_EQ(buildStepText(okWithoutChanges(read), StepBuild::Edit), c.text);
     }
 }
 
@@ -127,7 +127,8 @@ TEST(StepText, BuildingFromInsertedValues)
     jog.whichDir = -1;  // the dialog's "Negative"
     jog.whichAxis = 2;
     EXPECT_EQ(buildStepText(jog), "JOGZ-\rUse Global Speed");
-    CustomValues custom{"V1=5,SR=1,", " Pen"};
+    // The description as the dialog hands it back from an insert.
+    CustomValues custom{"V1=5,SR=1,", "Pen"};
     EXPECT_EQ(buildStepText(custom), "CUSTOM CODE: Pen\rV1=5,SR=1,");
 
     // The insert of a wait for input keeps the state chosen last.
