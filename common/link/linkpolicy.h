@@ -17,12 +17,11 @@ struct LinkPolicy {
     int readPauseMs = 1;           // the longest wait of one empty read
     int emptyReadLimit = 100;      // more empty reads in a row: no reply
     size_t replyCap = 4096;        // more characters without a CR: no reply
-    // However the characters come, a reply must be whole within a time
-    // limit from the end of the pause (serialReplyTimeLimitMs): long enough
-    // for the longest allowed reply at the link's baud rate, so that only a
-    // line that trickles characters without a CR for seconds is no reply.
-    // This is the margin the limit keeps beyond the silence allowance and
-    // the reply's own transfer time.
+    // However its characters come, a reply must be whole within a time
+    // limit from the end of the pause (serialReplyTimeLimitMs), so that a
+    // line trickling characters without a CR fails within seconds. This is
+    // the margin that limit keeps beyond the silence allowance and the
+    // transfer time of the longest allowed reply at the link's baud rate.
     int replyOverrunMs = 1000;
     bool dropStaleInput = false;   // bytes waiting before a command are dropped
     // A reply beginning with "#" loses "#" and the two-character device ID.
