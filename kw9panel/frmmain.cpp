@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/engines/aboutversion.h"
 #include "common/engines/devicesession.h"
 #include "common/engines/programops.h"
 #include "common/engines/reentryguard.h"
@@ -427,6 +428,7 @@ void Kw9Main::Form_Load()
     panelLinkUp_ = r.panelLinkUp;
     if (r.id) ID->setText(latin1Text(*r.id));
     if (r.version) Version->setText(latin1Text(*r.version));
+    startupVersion_ = r.version;
     setText(SetSpeed, r.high);
     setText(LSpeed, r.low);
     setText(Accel, r.accel);
@@ -444,10 +446,16 @@ void Kw9Main::Form_Load()
 
 void Kw9Main::Command4_Click()
 {
-    std::string reply;
-    if (send("VER", reply) < 0 || !alive())
+    const bool linkUp = session_.hasLink() && session_.LinkUp();
+    const std::optional<std::string> reply = aboutVersionReply(
+        linkUp, startupVersion_, [this](const std::string& c, std::string& r) { return send(c, r); });
+    if (!alive())
         return;
-    showMessage(this, latin1Text(kw9AboutText(reply)));
+    if (reply)
+        showMessage(this, latin1Text(kw9AboutText(*reply)));
+    else if (!linkUp)
+        showMessage(this, QStringLiteral("Communication Error!"));
+    // A failed exchange has been told by the link.
 }
 
 // ---------------------------------------------------------------- polling

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "common/engines/statuspoll.h"
@@ -76,6 +77,7 @@ private:
     DeviceSession& session_;
     bool panelLinkUp_ = false;
     bool unloaded_ = false;
+    std::optional<std::string> startupVersion_;  // the "VER" reply start-up read
     bool pollBusy_ = false;
     PollSchedule schedule_;
     StatusPoller poller_;

@@ -17,6 +17,7 @@
 
 #include <array>
 
+#include "common/engines/aboutversion.h"
 #include "common/engines/devicesession.h"
 #include "common/engines/reentryguard.h"
 #include "common/link/kinovarcom_api.h"
@@ -549,6 +550,7 @@ void frmMain::Form_Load()
     panelLinkUp_ = r.panelLinkUp;
     if (r.id) ID->setText(latin1Text(*r.id));
     if (r.version) Version->setText(latin1Text(*r.version));
+    startupVersion_ = r.version;
     session_.FirmwareVersion = r.firmware;
     if (r.eoxLit) setLamp(EO[0], r.eoxLit, kRed);
     setText(SetSpeedI, r.high);
@@ -586,15 +588,14 @@ void frmMain::applyControls(const TwoAxisControls& c)
 
 void frmMain::Command17_Click()
 {
-    std::string reply;
-    if (send("VER", reply) < 0) {
+    const std::optional<std::string> reply =
+        aboutVersionReply(session_.LinkUp(), startupVersion_,
+                          [this](const std::string& c, std::string& r) { return send(c, r); });
+    if (!reply)
         panelLinkUp_ = false;
-        if (!unloaded_ && !programEnding())
-            showMessage(this, QStringLiteral("Communication Error!"));
+    if (unloaded_ || programEnding())
         return;
-    }
-    if (!unloaded_ && !programEnding())
-        showMessage(this, latin1Text(twoAxisAboutText(edition_, reply)));
+    showMessage(this, reply ? latin1Text(twoAxisAboutText(edition_, *reply)) : QStringLiteral("Communication Error!"));
 }
 
 // ---------------------------------------------------------------- polling

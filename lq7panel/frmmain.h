@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/engines/auxwindows.h"
@@ -74,6 +75,7 @@ private:
     DeviceSession& session_;
     bool panelLinkUp_ = false;
     bool unloaded_ = false;
+    std::optional<std::string> startupVersion_;  // the "VER" reply start-up read
     bool pollBusy_ = false;
     TwoAxisControls controls_;
     PollSchedule schedule_;

@@ -68,6 +68,23 @@ AssemblyLineKind assemblyLineKind(std::string_view l)
     return AssemblyLineKind::Letter;
 }
 
+bool isCompiledLine(std::string_view l)
+{
+    const auto whole32 = [](std::string_view t) { return parseWhole(t, INT32_MIN, INT32_MAX).has_value(); };
+    if (l.size() < 2)
+        return false;
+    const size_t dollar = l.find('$');
+    if (l[0] == '&')
+        return dollar != std::string_view::npos && parseWhole(l.substr(1, dollar - 1), 0, 255) &&
+               l[1] != '+' && l[1] != '-' && whole32(l.substr(dollar + 1));
+    if (l[0] == 'J' && isJumpLetter(l[1]) && dollar != std::string_view::npos)
+        return dollar == 3 && isDigit(l[2]) && whole32(l.substr(dollar + 1));
+    const auto capital = [](char c) { return c >= 'A' && c <= 'Z'; };
+    if (!capital(l[0]) || !capital(l[1]))
+        return false;
+    return l.size() == 2 || whole32(l.substr(2));
+}
+
 std::optional<std::string> EncodeRecord(std::string_view line)
 {
     if (line.empty())

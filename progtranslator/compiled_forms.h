@@ -26,6 +26,12 @@ enum class AssemblyLineKind {
 };
 AssemblyLineKind assemblyLineKind(std::string_view line);
 
+// True when the line has one of the compiled forms exactly: "&" an opcode
+// of 0 to 255 "$" a 32-bit integer; "J", a jump letter, a digit, "$" and a
+// 32-bit integer; or two capital letters, alone or followed by a 32-bit
+// integer ("VR12", "CV-5", "WX0", "AM"). An empty line is none.
+bool isCompiledLine(std::string_view line);
+
 // True for the second character of a conditional jump record/line.
 bool isJumpLetter(char c);
 

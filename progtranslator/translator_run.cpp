@@ -228,6 +228,15 @@ void TranslatorRun::decompileTick()
             FinishAndExit();
             return;
         }
+        // A file without a single compiled line (plain text, random bytes)
+        // would decode to an empty program: that is no result.
+        if (std::none_of(d_.CompiledLines.begin(), d_.CompiledLines.end(),
+                         [](const std::string& l) { return isCompiledLine(l); })) {
+            d_.decompileMsg = "Not a compiled program: no line of the file is a compiled line";
+            d_.decompileDone = false;
+            FinishAndExit();
+            return;
+        }
         d_.StageNumber = 2;
         break;
     case 2:

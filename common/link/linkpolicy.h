@@ -5,6 +5,7 @@
 // a failure does. Every link runs the same exchange code; programs differ
 // only in the policy they hand it.
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace kinovar {
@@ -16,10 +17,11 @@ struct LinkPolicy {
     int readPauseMs = 1;           // the longest wait of one empty read
     int emptyReadLimit = 100;      // more empty reads in a row: no reply
     size_t replyCap = 4096;        // more characters without a CR: no reply
-    // However the characters come, a reply must be whole within the silence
-    // allowance (emptyReadLimit reads of readPauseMs) and this much more
-    // from the end of the pause; a line that trickles characters without a
-    // CR is no reply.
+    // However its characters come, a reply must be whole within a time
+    // limit from the end of the pause (serialReplyTimeLimitMs), so that a
+    // line trickling characters without a CR fails within seconds. This is
+    // the margin that limit keeps beyond the silence allowance and the
+    // transfer time of the longest allowed reply at the link's baud rate.
     int replyOverrunMs = 1000;
     bool dropStaleInput = false;   // bytes waiting before a command are dropped
     // A reply beginning with "#" loses "#" and the two-character device ID.
@@ -59,6 +61,13 @@ struct LinkPolicy {
 // The RS-485 pause before the reply of `command` under `policy`. All
 // comparisons are case-sensitive.
 int serialCommandPauseMs(std::string_view command, const LinkPolicy& policy);
+
+// How long the reading of one serial reply may last, from the end of the
+// command's pause: the silence allowance (emptyReadLimit reads of
+// readPauseMs), the time replyCap characters of 10 bits take at `baud`, and
+// replyOverrunMs. An unknown baud rate (0 or less) counts as 9600, the
+// slowest the programs offer.
+int64_t serialReplyTimeLimitMs(const LinkPolicy& policy, int baud);
 
 // Commands that read or write a stored program line ("SA...") may legally be
 // answered with an empty line.

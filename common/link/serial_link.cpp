@@ -28,8 +28,7 @@ ExchangeResult rs485Exchange(QSerialPort& port, std::string_view address, std::s
 
     SerialCharReader reader(port, policy.readPauseMs);
     int emptyReads = 0;
-    const qint64 replyTimeLimitMs =
-        static_cast<qint64>(policy.emptyReadLimit) * policy.readPauseMs + policy.replyOverrunMs;
+    const qint64 replyTimeLimitMs = serialReplyTimeLimitMs(policy, port.baudRate());
     QElapsedTimer replyClock;
     replyClock.start();
     for (;;) {

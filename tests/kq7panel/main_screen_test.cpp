@@ -841,6 +841,12 @@ TEST_F(MainScreenRs485, TricklingReplyDuringPollingShowsOneMessage)
     letTimersFire();  // the window is responsive again, and sends nothing
     EXPECT_EQ(sent().size(), after);
     EXPECT_EQ(messages_.shown.size(), 2);
+    // About with the link down shows what start-up read, and sends nothing.
+    click("Command22");
+    ASSERT_EQ(messages_.shown.size(), 3);
+    EXPECT_TRUE(messages_.shown[2].startsWith("Software Version: 147\r\rModel: KVR-KQ7-SA\r\rFirmware Version: V160\r"))
+        << messages_.shown[2].toStdString();
+    EXPECT_EQ(sent().size(), after);
 }
 
 TEST_P(MainScreen, ClosingDuringPollingClosesTheLink)

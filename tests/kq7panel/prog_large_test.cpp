@@ -70,7 +70,7 @@ TEST_F(LargeProgram, UploadIntoAChosenFile)
 
     // Yes: "SDM=1" for every model, the tool's setup in its own order, then
     // the decompiled program replaces the file and shows in the path box.
-    device_->withState([](SimState& s) { s.program = {{0, "L0,1,2"}}; });
+    device_->withState([](SimState& s) { s.program = {{0, "PS0"}, {1, "XX"}}; });
     QLineEdit pathBox;
     dialogs_.shown.clear();
     dialogs_.files = {userFile("old.prg")};

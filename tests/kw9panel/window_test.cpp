@@ -270,6 +270,9 @@ TEST_F(Kw9Screen, NoDeviceAndLostDevice)
     click("DownloadSAP");
     EXPECT_EQ(messages_.shown, QStringList{"Communication not open!"});
     EXPECT_EQ(text("PCStatus"), "???");
+    // About without a controller has no version to show: it says so.
+    click("Command4");
+    EXPECT_EQ(messages_.shown, (QStringList{"Communication not open!", "Communication Error!"}));
     EXPECT_TRUE(sim_.transcript().commands().empty());
     screen_.reset();
     test::endWindowCase();
@@ -287,6 +290,11 @@ TEST_F(Kw9Screen, NoDeviceAndLostDevice)
     sim_.transcript().clear();
     again.Timer1_Timer();
     click("ISTOP");
+    EXPECT_TRUE(sentByUs().empty());
+    // About with the link down shows the version start-up read.
+    messages_.shown.clear();
+    click("Command4");
+    EXPECT_EQ(messages_.shown, QStringList{QString::fromStdString(kw9AboutText("V120"))});
     EXPECT_TRUE(sentByUs().empty());
 }
 

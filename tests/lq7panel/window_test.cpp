@@ -75,7 +75,7 @@ protected:
             s.BaudText = "38400";
             s.setLinkUp(true);
         } else {
-            sim_.plugUsb(device_);
+            usbSlot_ = sim_.plugUsb(device_);
             auto& usb = KinovarComApi::instance();
             usb.setTimeouts(1000, 1000);
             int32_t handle = 1;
@@ -107,6 +107,7 @@ protected:
     TwoAxisApp app_{GetParam().edition};
     SimHarness sim_;
     std::shared_ptr<SimDevice> device_;
+    int usbSlot_ = -1;
     std::unique_ptr<frmMain> screen_;
 };
 
@@ -207,6 +208,46 @@ TEST_P(MainScreen, MissingSpeedReplyHoldsNoStopBack)
     ASSERT_EQ(messages_.shown.size(), 2) << messages_.shown.join('|').toStdString();
     EXPECT_EQ(messages_.shown.back(), "Communication Error!");
     EXPECT_FALSE(w.PanelLinkUp());
+}
+
+// About with the link down sends nothing and shows the version start-up
+// read; without one it says the link failed. It never shows the empty
+// version and the full list of missing features that no reply would mean.
+TEST_P(MainScreen, AboutWithTheLinkDownShowsWhatStartUpRead)
+{
+    const ScreenCase& c = GetParam();
+    struct Case {
+        const char* name;
+        const char* lostAt;  // the command whose reply is lost
+        bool duringStartup;
+        std::string about;
+    };
+    const Case cases[] = {
+        {"lost while polling", "PX", false, twoAxisAboutText(c.edition, "V120")},
+        {"lost at start-up before VER", "ID", true, "Communication Error!"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        plug();
+        if (k.duringStartup)
+            device_->addFault(SimFault::silence(k.lostAt));
+        frmMain& w = open();
+        if (!k.duringStartup) {
+            device_->addFault(SimFault::silence(k.lostAt));
+            w.Timer1_Timer();
+        }
+        ASSERT_FALSE(session().LinkUp());
+        messages_.shown.clear();
+        sim_.transcript().clear();
+        child<QPushButton>("Command17")->click();
+        EXPECT_EQ(messages_.shown, QStringList{QString::fromStdString(k.about)});
+        EXPECT_EQ(sent(), Commands{});
+        // Closing the screen ends the program; the next case starts afresh.
+        screen_.reset();
+        resetProgramEnd();
+        if (c.usb)
+            sim_.usb().unplug(usbSlot_);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, MainScreen, ::testing::ValuesIn(kCases),

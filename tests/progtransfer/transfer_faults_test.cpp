@@ -1,5 +1,6 @@
 // ProgTransfer against faults in the middle of a job over RS-485: a reply
-// that trickles without end, and a lost reply or a refusal in an upload.
+// that trickles without end, a slow reply, and a lost reply or a refusal in
+// an upload.
 #include <chrono>
 
 #include "transfer_fixture.h"
@@ -47,6 +48,41 @@ TEST_F(TransferFaults, TricklingReplyFailsTheJobWithinSeconds)
         EXPECT_NE(runTool(), 0);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         EXPECT_EQ(resultLines(c.resultFile), c.result);
+    }
+}
+
+// At 9600 baud: a 24-character reply whose characters come 60 ms apart,
+// every gap well inside the silence allowance, is taken whole (before, the
+// reading was cut off after 1.3 s whatever the baud rate), while a line
+// that sends characters without end still fails the job.
+TEST_F(TransferFaults, SlowReplyIsTakenWholeWhileATrickleStillFails)
+{
+    const std::string longLine = "&84$12345678901234567890";
+    ASSERT_EQ(longLine.size(), 24u);
+    Lines whole;
+    for (int i = 0; i < 8; ++i)
+        whole.push_back(i == 5 ? longLine : "L" + std::to_string(i));
+    whole.push_back("");
+    struct Case {
+        const char* name;
+        SimFault fault;
+        Lines result;
+    };
+    const Case cases[] = {
+        {"a slow reply", SimFault::slowReply("SA5", 60), whole},
+        {"a trickle", SimFault::trickle("SA5", 60), {"UPLOAD FAILED!", "No Reply to Command: SA5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dev = serialDevice(kq7Model(1275), "01", 9600);
+        storeProgram(*dev, 8);
+        dev->withState([&](SimState& s) { s.program[5] = longLine; });
+        dev->addFault(c.fault);
+        writeSetup(serialSetup("UPLOAD", "KVR-KQ7-SA", 1275, "01", 9600));
+        // A trickle left unbounded would hold the tool for minutes.
+        const int status = runTool(false, 30);
+        EXPECT_EQ(resultLines("UploadOut.txt"), c.result);
+        EXPECT_EQ(status == 0, c.result == whole);
     }
 }
 

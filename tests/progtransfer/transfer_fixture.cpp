@@ -68,7 +68,7 @@ std::optional<std::vector<std::string>> ProgTransferRun::resultLines(const std::
     return lines;
 }
 
-int ProgTransferRun::runTool(bool usb)
+int ProgTransferRun::runTool(bool usb, int waitSeconds)
 {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -95,7 +95,7 @@ int ProgTransferRun::runTool(bool usb)
     pid_t pid = 0;
     if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
         return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
     int status = 0;
     for (;;) {
         pid_t r = waitpid(pid, &status, WNOHANG);
@@ -112,18 +112,18 @@ int ProgTransferRun::runTool(bool usb)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::shared_ptr<SimDevice> ProgTransferRun::serialDevice(const ModelProfile& model, const std::string& id)
+std::shared_ptr<SimDevice> ProgTransferRun::serialDevice(const ModelProfile& model, const std::string& id, int baud)
 {
     auto dev = sim_.device(model, id);
-    SimSerialLine& line = sim_.serialLine(115200, dev);
+    SimSerialLine& line = sim_.serialLine(baud, dev);
     SimHarness::mapComPort(app_, 3, line.path());
     return dev;
 }
 
 std::vector<std::string> ProgTransferRun::serialSetup(const std::string& op, const std::string& model,
-                                                      int lines, const std::string& id)
+                                                      int lines, const std::string& id, int baud)
 {
-    return {"LIN:" + std::to_string(lines), "COM:SERIAL", "POR:3", "BAU:115200", "DEV:" + id,
+    return {"LIN:" + std::to_string(lines), "COM:SERIAL", "POR:3", "BAU:" + std::to_string(baud), "DEV:" + id,
             "OPE:" + op, "FIL:CompileOut.txt", "MOD:" + model};
 }
 

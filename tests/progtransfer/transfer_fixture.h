@@ -26,16 +26,16 @@ protected:
     // The file's lines (CR LF ends); empty when it does not exist.
     std::optional<std::vector<std::string>> resultLines(const std::string& name) const;
 
-    // Runs the tool and waits for it; returns its exit status (-1 on a crash
-    // or a time-out).
-    int runTool(bool usb = false);
+    // Runs the tool and waits for it, at most waitSeconds; returns its exit
+    // status (-1 on a crash or a time-out).
+    int runTool(bool usb = false, int waitSeconds = 60);
 
-    // A device on a serial line mapped to COM3 at 115200 baud.
+    // A device on a serial line mapped to COM3 (115200 baud unless given).
     std::shared_ptr<kinovar::sim::SimDevice> serialDevice(const kinovar::sim::ModelProfile& model,
-                                                          const std::string& id = "01");
-    // Serial setup lines for COM3 at 115200 baud.
+                                                          const std::string& id = "01", int baud = 115200);
+    // Serial setup lines for COM3 (115200 baud unless given).
     static std::vector<std::string> serialSetup(const std::string& op, const std::string& model,
-                                                int lines, const std::string& id = "01");
+                                                int lines, const std::string& id = "01", int baud = 115200);
 
     // The commands the simulated controllers received, those beginning with "SA" alone.
     std::vector<std::string> saCommands();

@@ -1,8 +1,11 @@
 // Decompiling through the real ProgTranslator: DecompileOut.prg byte for
 // byte for the text form, the teach model and the board image, and the
-// failure text of a compiled program that cannot be decoded.
+// failure text of a compiled program that cannot be decoded or of a file
+// that is no compiled program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -129,6 +132,30 @@ TEST(DecompileTool, UndecodableLineFailsTheDecompileNamingTheLine)
     EXPECT_EQ(tool.decompile("KVR-KQ7-SA", "AM\r\nXX\r\n\r\n", 156),
               "FAILED DECOMPILE\r\nCannot decode compiled line 1 (AM): its operand lines lie before the start of "
               "the program\r\n");
+}
+
+// Files without a single compiled line decoded to an empty program and
+// exited 0; they fail with their reason instead.
+TEST(DecompileTool, FileWithoutCompiledLinesFailsWithItsReason)
+{
+    TranslatorTool tool;
+    ASSERT_TRUE(tool.ready());
+    std::mt19937 random(30);
+    std::string noise;
+    for (int i = 0; i < 4096; ++i)
+        noise += static_cast<char>(random() & 0xFF);
+    ASSERT_GE(std::count(noise.begin(), noise.end(), '\r'), 2);
+    const std::pair<const char*, std::string> cases[] = {
+        {"random bytes", noise},
+        {"prose", "Dear operator,\r\nthe program is in the other file.\r\n\r\n"},
+        {"a program text", "PRG 0\r\nV1=2\r\nX1000\r\nEND\r\n\r\n"},
+    };
+    for (const auto& [name, input] : cases) {
+        EXPECT_EQ(tool.decompile("KVR-KQ7-SA", input, 156),
+                  "FAILED DECOMPILE\r\nNot a compiled program: no line of the file is a compiled line\r\n")
+            << name;
+        EXPECT_NE(tool.exitCode(), 0) << name;
+    }
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 // - SimDevice (simdevice.h): one controller: state (withState), the
 //   interpreter of its family, scheduled faults (addFault: silence, empty
 //   reply, CR-only reply, zero USB packet, split reply with a gap, delay,
-//   refusal, raw bytes, dropped link or device, failed USB open).
+//   refusal, raw bytes, dropped link or device, failed USB open; on RS-485
+//   also a reply sent slowly, one character at a time, and a trickle that
+//   never ends).
 // - SimTranscript (simtranscript.h): every exchange, open and close, with
 //   the process that made it.
 // - Models (simmodel.h): kq7Model(lines), kq7Zq8Model, kq7BoardModel (QZV),

@@ -19,6 +19,7 @@ const char* toString(FaultKind k)
     case FaultKind::DropLink: return "drop";
     case FaultKind::FailOpen: return "fail-open";
     case FaultKind::Trickle: return "trickle";
+    case FaultKind::SlowReply: return "slow-reply";
     }
     return "?";
 }
@@ -54,6 +55,12 @@ SimFault SimFault::delay(std::string on, int gapMs, int times)
 SimFault SimFault::trickle(std::string on, int gapMs, int times)
 {
     SimFault f = make(FaultKind::Trickle, std::move(on), times);
+    f.gapMs = gapMs;
+    return f;
+}
+SimFault SimFault::slowReply(std::string on, int gapMs, int times)
+{
+    SimFault f = make(FaultKind::SlowReply, std::move(on), times);
     f.gapMs = gapMs;
     return f;
 }

@@ -26,6 +26,8 @@ enum class FaultKind {
     FailOpen,     // a USB open of the device fails
     Trickle,      // RS-485: the reply's characters (or `text`) one every `gapMs`, over and
                   // over, never a CR, until the program sends again or closes the port
+    SlowReply,    // RS-485: the reply's characters and its CR one every `gapMs` (elsewhere
+                  // the normal reply)
 };
 
 const char* toString(FaultKind k);
@@ -47,6 +49,7 @@ struct SimFault {
     static SimFault splitReply(std::string on, size_t splitAt, int gapMs, int times = 1);
     static SimFault delay(std::string on, int gapMs, int times = 1);
     static SimFault trickle(std::string on, int gapMs, int times = 1);
+    static SimFault slowReply(std::string on, int gapMs, int times = 1);
     static SimFault refusal(std::string on, std::string reply = "?", int times = 1);
     static SimFault rawReply(std::string on, std::string bytes, int times = 1);
     static SimFault dropLink(std::string on = {});

@@ -147,6 +147,19 @@ void SimSerialLine::trickle(const std::string& text, int gapMs)
     }
 }
 
+void SimSerialLine::slowly(const std::string& bytes, int gapMs)
+{
+    // Only stopping the line cuts the reply short.
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0) {
+            pollfd p{stopPipe_[0], POLLIN, 0};
+            if (poll(&p, 1, std::max(gapMs, 1)) > 0)
+                return;
+        }
+        writeAll(bytes.substr(i, 1));
+    }
+}
+
 void SimSerialLine::run()
 {
     while (true) {
@@ -320,6 +333,9 @@ void SimSerialLine::answer(const std::string& id, const std::string& command)
         break;
     case FaultKind::Trickle:
         trickle(out.text, out.gapMs);
+        break;
+    case FaultKind::SlowReply:
+        slowly(out.text + "\r", out.gapMs);
         break;
     default:
         writeAll(out.text + "\r");

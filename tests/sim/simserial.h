@@ -49,6 +49,7 @@ private:
     pid_t findHolder() const;
     void writeAll(const std::string& bytes);
     void trickle(const std::string& text, int gapMs);
+    void slowly(const std::string& bytes, int gapMs);
 
     SimTranscript& transcript_;
     std::atomic<int> baud_;
