@@ -156,8 +156,8 @@ echo "$me: starting $program in $run_app; the simulated controller (process $sim
 # In the background, so that a signal to this script ends the GUI at once.
 "$run_app/$program" &
 gui_pid=$!
-trap 'kill -TERM "$gui_pid" 2>/dev/null; exit 130' INT
-trap 'kill -TERM "$gui_pid" 2>/dev/null; exit 143' TERM
+trap 'kill -TERM "$gui_pid" 2>/dev/null; wait "$gui_pid"; exit 130' INT
+trap 'kill -TERM "$gui_pid" 2>/dev/null; wait "$gui_pid"; exit 143' TERM
 status=0
 wait "$gui_pid" || status=$?
 exit "$status"

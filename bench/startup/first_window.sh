@@ -3,7 +3,8 @@
 # scripts/run-kq7panel.sh with the arguments given on the X display in
 # DISPLAY, and ends it as soon as a window of the GUI is shown. Time the
 # whole of this script (with /usr/bin/time, or several runs of it) to get the
-# start-up time; build first, so that the run has nothing to rebuild.
+# start-up time; build first, so that the run has nothing to rebuild. It
+# gives up after FIRST_WINDOW_LIMIT seconds (default 600).
 #   DISPLAY=:N bench/startup/first_window.sh [--simulated] [--program GUI]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -24,7 +25,8 @@ shown() {
   return 1
 }
 status=1
-for _ in $(seq 1 1200); do
+deadline=$((SECONDS + ${FIRST_WINDOW_LIMIT:-600}))
+while [ "$SECONDS" -lt "$deadline" ]; do
   if shown; then status=0; break; fi
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.05
