@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything and starts KQ7Panel.
+# Installs what is missing, builds the programs in build/ and starts KQ7Panel
+# from its application folder, build/app/KQ7Panel.
 #
 #   bash scripts/run-kq7panel.sh               for a real controller
 #   bash scripts/run-kq7panel.sh --simulated   with a simulated KQ7 as device
@@ -9,14 +10,20 @@
 #                                              starts that GUI instead; with
 #                                              --simulated, an LQ7 or LF3 on
 #                                              COM3 as above, a KN7 at
-#                                              127.0.0.2:5001 (type that
-#                                              address), or a KW9 on a
-#                                              simulated USB bus
+#                                              127.0.0.2:5001 (or the next
+#                                              free 127.0.0.x, as printed:
+#                                              type that address), or a KW9
+#                                              on a simulated USB bus
+# A simulated run uses an application folder of its own, made for the run
+# and removed when it ends, so it leaves nothing in the GUI's own folder.
 # KINOVAR_BUILD_DIR names the build folder (default build); KINOVAR_JOBS=N
-# builds with N jobs instead of one per core.
+# builds with N jobs instead of one per core; KINOVAR_SKIP_BUILD=1 starts
+# what that folder holds without installing or building anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+me=run-kq7panel.sh
 
+given=("$@")
 simulated=0
 program=KQ7Panel
 while [ $# -gt 0 ]; do
@@ -26,10 +33,10 @@ while [ $# -gt 0 ]; do
       program="${2:-}"; shift
       case "$program" in
         KQ7Panel|LQ7Panel|LF3Panel|KN7Panel|KW9Panel) ;;
-        *) echo "run-kq7panel.sh: --program wants KQ7Panel, LQ7Panel, LF3Panel, KN7Panel or KW9Panel" >&2; exit 2 ;;
+        *) echo "$me: --program wants KQ7Panel, LQ7Panel, LF3Panel, KN7Panel or KW9Panel" >&2; exit 2 ;;
       esac ;;
-    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "run-kq7panel.sh: unknown option $1 (try --help)" >&2; exit 2 ;;
+    -h|--help) sed -n '2,/^[^#]/p' "$0" | sed -n 's/^# \{0,1\}//p'; exit 0 ;;
+    *) echo "$me: unknown option $1 (try --help)" >&2; exit 2 ;;
   esac
   shift
 done
@@ -41,71 +48,116 @@ case "$program" in
   *) model=kq7 ;;
 esac
 
-# A window needs a display: say so now rather than after the build.
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run-kq7panel.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): run it in a desktop session, or for a headless check: xvfb-run -a bash scripts/run-kq7panel.sh${*:+ $*}" >&2
+# A window needs a display: say so now rather than after the build, with the
+# command as it was given.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != offscreen ]; then
+  again="xvfb-run -a bash scripts/run-kq7panel.sh"
+  [ "${#given[@]}" -eq 0 ] || again+="$(printf ' %q' "${given[@]}")"
+  echo "$me: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): run it in a desktop session, or for a headless check: $again" >&2
   exit 1
 fi
 
 build="${KINOVAR_BUILD_DIR:-build}"
-bash scripts/install-deps.sh
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINOVAR_BUILD_TESTS=OFF
-cmake --build "$build" -j"${KINOVAR_JOBS:-$(nproc)}"
-app="$(cd "$build/app" && pwd)"
+if [ "${KINOVAR_SKIP_BUILD:-0}" != 1 ]; then
+  bash scripts/install-deps.sh
+  # The tree is configured once (ninja configures it again when a CMake file
+  # changes); a tree left with other settings is set back to these.
+  if ! grep -qx 'KINOVAR_BUILD_TESTS:BOOL=OFF' "$build/CMakeCache.txt" 2>/dev/null; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINOVAR_BUILD_TESTS=OFF
+  fi
+  cmake --build "$build" -j"${KINOVAR_JOBS:-$(nproc)}"
+fi
+build="$(cd "$build" && pwd)"
+app="$build/app/$program"
+[ -x "$app/$program" ] || { echo "$me: $app/$program is not built" >&2; exit 1; }
 
 if [ "$simulated" -eq 0 ]; then
   exec "$app/$program"
 fi
 
-out="$(mktemp)"
-case "$model" in
-  # COM3 of the build's application folder, as device 05 at 38400 baud; the
-  # simulator puts back whatever COM3 was when it ends.
-  kq7|lq7|lf3) set -- --app "$app" --com 3 --id 05 --baud 38400 ;;
-  kn7) set -- --tcp 127.0.0.2 ;;
-  kw9) set -- --usb ;;
-esac
-# The USB simulator's first lines name its bus; the others talk to the
-# terminal.
-if [ "$model" = kw9 ]; then
-  "$build/sim/kinovar-sim" --model "$model" "$@" </dev/null >"$out" &
-else
-  "$build/sim/kinovar-sim" --model "$model" "$@" </dev/null &
-fi
-sim_pid=$!
-stop_sim() {
-  if kill -0 "$sim_pid" 2>/dev/null; then
+# The run's own application folder: the GUI, its library and its tools
+# hard-linked (copied where that fails) from the built folder, never
+# symbolically linked, since a program finds its folder from its own path
+# with links resolved. The settings it writes go with it.
+mkdir -p "$build/run"
+run_app="$(mktemp -d "$build/run/$program.XXXXXX")"
+out="$run_app.sim-output"
+sim_pid=
+cleanup() {
+  if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
     kill -TERM "$sim_pid" 2>/dev/null || true
     wait "$sim_pid" 2>/dev/null || true
   fi
-  rm -f "$out"
+  rm -rf "$run_app" "$out"
 }
-trap stop_sim EXIT
+trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-# Wait (bounded) until the simulated controller can be reached: COM3 leads
-# to its pseudo-terminal, it listens on TCP, or it names its USB bus.
-ready() {
-  case "$model" in
-    kn7) (exec 3<>/dev/tcp/127.0.0.2/5001) 2>/dev/null ;;
-    kw9) grep -q 'KINOVAR_SIM_USB_SOCKET=' "$out" ;;
-    *) case "$(readlink "$app/EXE/ports/COM3" 2>/dev/null)" in /dev/pts/*) true ;; *) false ;; esac ;;
-  esac
-}
-for _ in $(seq 1 100); do
-  ready && break
-  kill -0 "$sim_pid" 2>/dev/null || { echo "run-kq7panel.sh: the simulated controller did not start" >&2; exit 1; }
-  sleep 0.1
+place() { ln -f "$1" "$2" 2>/dev/null || cp -p "$1" "$2"; }
+mkdir "$run_app/EXE"
+place "$app/$program" "$run_app/$program"
+place "$app/libKinovarCom.so" "$run_app/libKinovarCom.so"
+for f in "$app/EXE"/*; do
+  if [ -f "$f" ] && [ -x "$f" ]; then place "$f" "$run_app/EXE/${f##*/}"; fi
 done
-ready || { echo "run-kq7panel.sh: the simulated controller could not be reached" >&2; exit 1; }
-if [ "$model" = kw9 ]; then
-  KINOVAR_SIM_USB_SOCKET="$(sed -n 's/.*KINOVAR_SIM_USB_SOCKET=\([^ ]*\) .*/\1/p' "$out" | head -n 1)"
-  usblib="$(sed -n 's/.*LD_LIBRARY_PATH=\([^ ]*\) .*/\1/p' "$out" | head -n 1)"
-  export KINOVAR_SIM_USB_SOCKET
-  export LD_LIBRARY_PATH="$usblib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-fi
-[ "$model" = kn7 ] && echo "run-kq7panel.sh: type 127.0.0.2 as Device IP."
-echo "run-kq7panel.sh: starting $program; the simulated controller stops when it ends."
+
+# Starts the simulated controller and waits (bounded) until it says that it
+# serves, which it prints only once its line, socket or bus is open. Returns
+# its exit status when it ends before that (3: the TCP address is taken).
+start_sim() {
+  "$build/sim/kinovar-sim" --model "$model" "$@" </dev/null >"$out" 2>&1 &
+  sim_pid=$!
+  for _ in $(seq 1 300); do
+    if ! kill -0 "$sim_pid" 2>/dev/null; then
+      local status=0
+      wait "$sim_pid" || status=$?
+      sim_pid=
+      return "$status"
+    fi
+    grep -q 'Stop it with Ctrl+C' "$out" && return 0
+    sleep 0.1
+  done
+  echo "$me: the simulated controller did not start within 30 s:" >&2
+  cat "$out" >&2
+  exit 1
+}
+
+case "$model" in
+  # COM3 of the run's folder, as device 05 at 38400 baud.
+  kq7|lq7|lf3)
+    status=0
+    start_sim --app "$run_app" --com 3 --id 05 --baud 38400 || status=$?
+    [ "$status" -eq 0 ] || { cat "$out" >&2; echo "$me: the simulated controller did not start (exit $status)" >&2; exit 1; } ;;
+  # The first of 127.0.0.2 ... 127.0.0.20 that no other program holds.
+  kn7)
+    address=
+    for n in $(seq 2 20); do
+      status=0
+      start_sim --tcp "127.0.0.$n" || status=$?
+      if [ "$status" -eq 0 ]; then address="127.0.0.$n"; break; fi
+      if [ "$status" -ne 3 ]; then
+        cat "$out" >&2; echo "$me: the simulated controller did not start (exit $status)" >&2; exit 1
+      fi
+      echo "$me: 127.0.0.$n:5001 is taken by another program; trying the next address." >&2
+    done
+    [ -n "$address" ] || { echo "$me: no free address for the simulated KN7 (127.0.0.2 to 127.0.0.20, TCP port 5001, are all taken)" >&2; exit 1; } ;;
+  kw9)
+    status=0
+    start_sim --usb || status=$?
+    [ "$status" -eq 0 ] || { cat "$out" >&2; echo "$me: the simulated controller did not start (exit $status)" >&2; exit 1; }
+    KINOVAR_SIM_USB_SOCKET="$(sed -n 's/.*KINOVAR_SIM_USB_SOCKET=\([^ ]*\) .*/\1/p' "$out" | head -n 1)"
+    usblib="$(sed -n 's/.*LD_LIBRARY_PATH=\([^ ]*\) .*/\1/p' "$out" | head -n 1)"
+    export KINOVAR_SIM_USB_SOCKET
+    export LD_LIBRARY_PATH="$usblib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" ;;
+esac
+sed -n '1p' "$out"
+[ "$model" = kn7 ] && echo "$me: type $address as Device IP."
+echo "$me: starting $program in $run_app; the simulated controller (process $sim_pid) stops when it ends."
+# In the background, so that a signal to this script ends the GUI at once.
+"$run_app/$program" &
+gui_pid=$!
+trap 'kill -TERM "$gui_pid" 2>/dev/null; wait "$gui_pid"; exit 130' INT
+trap 'kill -TERM "$gui_pid" 2>/dev/null; wait "$gui_pid"; exit 143' TERM
 status=0
-"$app/$program" || status=$?
+wait "$gui_pid" || status=$?
 exit "$status"

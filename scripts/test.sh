@@ -8,19 +8,20 @@ bash scripts/install-deps.sh
 # KINOVAR_JOBS=N builds and tests with N jobs instead of one per core.
 jobs=${KINOVAR_JOBS:-$(nproc)}
 export FUZZ_JOBS=${FUZZ_JOBS:-$jobs}
-# Tests on, whatever an earlier build of the program alone left in the cache.
+# The tests build in build-tests/, apart from the run command's build/, so
+# neither rebuilds the other's tree and both can run at once.
 # A missing umockdev fails the configuration instead of quietly dropping the
 # production USB tests.
 # Built without debug information, and the test programs themselves without
 # optimisation: this is the bulk of the compile time, and neither changes
 # what the tests check.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINOVAR_BUILD_TESTS=ON \
+cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINOVAR_BUILD_TESTS=ON \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
   -DKINOVAR_TEST_COMPILE_OPTIONS="-O0" -DKINOVAR_REQUIRE_UMOCKDEV=ON
-cmake --build build -j"$jobs"
+cmake --build build-tests -j"$jobs"
 # The fuzz targets run for a short fixed time each.
 bash scripts/fuzz.sh
-QT_QPA_PLATFORM=offscreen ctest --test-dir build -j"$jobs" --output-on-failure --timeout 300 --no-tests=error
+QT_QPA_PLATFORM=offscreen ctest --test-dir build-tests -j"$jobs" --output-on-failure --timeout 300 --no-tests=error
 
 if [ "${KINOVAR_SKIP_SANITIZERS:-0}" = 1 ]; then
   echo "sanitizer stage skipped (KINOVAR_SKIP_SANITIZERS=1)"

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "sim.h"
 
@@ -58,15 +59,36 @@ bool validDeviceNumber(const std::string& id)
            std::isdigit(static_cast<unsigned char>(id[1]));
 }
 
+// The GUI that talks to a model, whose application folder is the default.
+std::string guiOfModel(const std::string& model)
+{
+    if (model == "kn7")
+        return "KN7Panel";
+    if (model == "lq7")
+        return "LQ7Panel";
+    if (model == "lf3")
+        return "LF3Panel";
+    if (model == "kw9")
+        return "KW9Panel";
+    return "KQ7Panel";
+}
+
 // EXE/ports/COM<n> of an application folder, pointed at our line. A link
 // that was there (a real port the user mapped) is put back at the end; one
-// to a pseudo-terminal is taken for a simulator's leftover and not.
+// to a pseudo-terminal is taken for a simulator's leftover and not. A ports
+// folder made here is removed again when it ends empty: while it exists, the
+// GUIs look for every port in it and no longer fall back to /dev/ttyUSB<n-1>.
 class PortMapping {
 public:
     bool map(const fs::path& appFolder, int port, const std::string& target, std::string& error)
     {
         std::error_code ec;
-        const fs::path dir = appFolder / "EXE" / "ports";
+        const fs::path dir = dir_ = appFolder / "EXE" / "ports";
+        if (!fs::exists(appFolder / "EXE", ec)) {
+            error = (appFolder / "EXE").string() + " does not exist (--app wants an application folder)";
+            return false;
+        }
+        madeDir_ = !fs::exists(dir, ec);
         fs::create_directories(dir, ec);
         if (ec) {
             error = "cannot make " + dir.string() + ": " + ec.message();
@@ -95,17 +117,20 @@ public:
     const fs::path& link() const { return link_; }
     ~PortMapping()
     {
-        if (target_.empty())
-            return;
         std::error_code ec;
-        if (fs::read_symlink(link_, ec) != fs::path(target_))
-            return;  // someone else has mapped the port since
-        fs::remove(link_, ec);
-        if (!previous_.empty())
-            fs::create_symlink(previous_, link_, ec);
+        // Unless someone has mapped the port since.
+        if (!target_.empty() && fs::read_symlink(link_, ec) == fs::path(target_)) {
+            fs::remove(link_, ec);
+            if (!previous_.empty())
+                fs::create_symlink(previous_, link_, ec);
+        }
+        if (madeDir_)
+            fs::remove(dir_, ec);  // only when empty
     }
 
 private:
+    bool madeDir_ = false;
+    fs::path dir_;
     fs::path link_;
     std::string target_;
     fs::path previous_;
@@ -129,7 +154,9 @@ int main(int argc, char** argv)
         "A simulated motion controller, to try the GUIs without one. It answers on a\n"
         "pseudo-terminal mapped as COM<n> of an application folder, with --usb on the\n"
         "simulated USB bus, or with --tcp on a loopback address, until Ctrl+C. On standard\n"
-        "input: status, last, quit.");
+        "input: status, last, quit. It prints \"Stop it with Ctrl+C\" once it serves.\n"
+        "Exit status: 0 when stopped, 3 when the --tcp address is taken by another\n"
+        "program, 2 on any other error.");
     parser.addHelpOption();
     const QCommandLineOption model("model",
                                    "Controller model: kq7, kq7-zq8, kq7-board, kq7-board-f, kn7, lq7, lf3, kw9 "
@@ -141,8 +168,8 @@ int main(int argc, char** argv)
     const QCommandLineOption baud("baud", "Baud rate: 9600, 19200, 38400, 57600 or 115200 (default 38400).",
                                   "rate", "38400");
     const QCommandLineOption appDir("app", "Application folder whose EXE/ports/COM<n> is mapped (default: "
-                                           "this build's).",
-                                    "folder", KINOVAR_SIM_APP_DIR);
+                                           "that of the model's GUI in this build).",
+                                    "folder");
     const QCommandLineOption com("com", "COM port number to take (default 3).", "n", "3");
     const QCommandLineOption usb("usb", "Serve on the simulated USB bus instead of a COM port.");
     const QCommandLineOption tcp("tcp", "Serve on TCP port 5001 of this loopback address (as 127.0.0.2) "
@@ -163,6 +190,8 @@ int main(int argc, char** argv)
     if (!ok || memoryLines <= 0)
         return fail("--lines wants a positive number");
     const auto profile = modelNamed(parser.value(model).toStdString(), memoryLines);
+    const std::string gui = guiOfModel(parser.value(model).toStdString());
+    const std::string defaultApp = std::string(KINOVAR_SIM_APPS_DIR) + "/" + gui;
     if (!profile)
         return fail("unknown model \"" + parser.value(model).toStdString() + "\" (see --help)");
     const std::string deviceId = parser.value(id).toStdString();
@@ -204,8 +233,11 @@ int main(int argc, char** argv)
             return fail("--tcp wants a loopback address, as 127.0.0.2");
         try {
             tcpServer = std::make_unique<SimTcpServer>(harness.transcript(), device, address);
+        } catch (const std::system_error& e) {
+            fail(e.what());
+            return e.code() == std::errc::address_in_use ? 3 : 2;
         } catch (const std::exception& e) {
-            return fail(std::string("cannot listen on ") + address + ":5001: " + e.what());
+            return fail(e.what());
         }
         std::printf("kinovar-sim: %s on TCP %s:5001\n", what.c_str(), address.c_str());
         std::printf("  In KN7Panel: Device IP %s, then Ethernet.\n", address.c_str());
@@ -215,12 +247,13 @@ int main(int argc, char** argv)
         std::printf("kinovar-sim: %s on the simulated USB bus, product \"%s\"\n", what.c_str(),
                     SimHarness::productString(*device).c_str());
         std::printf("  A GUI sees it only with the simulated USB library and this bus; start it (then choose USB) as\n"
-                    "    KINOVAR_SIM_USB_SOCKET=%s LD_LIBRARY_PATH=%s %s/KQ7Panel\n",
-                    socket.c_str(), KINOVAR_SIM_USB_LIB_DIR, KINOVAR_SIM_APP_DIR);
+                    "    KINOVAR_SIM_USB_SOCKET=%s LD_LIBRARY_PATH=%s %s/%s\n",
+                    socket.c_str(), KINOVAR_SIM_USB_LIB_DIR, defaultApp.c_str(), gui.c_str());
     } else {
         SimSerialLine& line = harness.serialLine(baudRate, device);
         std::string error;
-        if (!mapping.map(parser.value(appDir).toStdString(), port, line.path(), error))
+        const std::string folder = parser.isSet(appDir) ? parser.value(appDir).toStdString() : defaultApp;
+        if (!mapping.map(folder, port, line.path(), error))
             return fail(error);
         std::printf("kinovar-sim: %s at %d baud on %s, mapped as COM%d (%s)\n", what.c_str(), baudRate,
                     line.path().c_str(), port, mapping.link().c_str());

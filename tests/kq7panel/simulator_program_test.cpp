@@ -4,6 +4,7 @@
 // stalled the simulator) without losing the link.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "common/link/devicelink.h"
+#include "common/link/serial_port.h"
 #include "commonui/commtype.h"
 #include "commonui/searchcom.h"
 #include "kq7_test_support.h"
@@ -195,5 +197,29 @@ TEST_F(SimulatorProgram, LeavesThePortMapAsItFoundIt)
         ASSERT_TRUE(processUntil([&] { return sim.process().state() == QProcess::NotRunning; }, 30000));
         EXPECT_EQ(sim.process().exitCode(), 2);
         EXPECT_EQ(readFile("ports/COM3"), "keep me");
+    }
+}
+
+TEST_F(SimulatorProgram, TakesAwayThePortMapItMade)
+{
+    // A ports/ folder the simulator made goes with it, so the folder's real
+    // runs find COM<n> at /dev/ttyUSB<n-1> again; one that was there stays.
+    const QString ports = exeDir() + "/ports";
+    const QString args = "--app|" + dir_.path() + "|--com|3";
+    for (const bool hadMap : {false, true}) {
+        SCOPED_TRACE(hadMap ? "map there before" : "no map before");
+        if (hadMap)
+            emptyPortMap();
+        else
+            ASSERT_TRUE(QDir(ports).removeRecursively());  // the fixture's own map
+        SimProgram sim(args.split('|'));
+        ASSERT_TRUE(processUntil([&] { return QFileInfo(ports + "/COM3").isSymLink(); }, 30000))
+            << sim.output().toStdString();
+        EXPECT_EQ(serialPortLocation(1, exeDir()), ports + "/COM1");
+        sim.process().terminate();
+        ASSERT_TRUE(processUntil([&] { return sim.process().state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(sim.process().exitCode(), 0);
+        EXPECT_EQ(QFileInfo(ports).isDir(), hadMap);
+        EXPECT_EQ(serialPortLocation(1, exeDir()), hadMap ? ports + "/COM1" : QString("/dev/ttyUSB0"));
     }
 }

@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
+#include <system_error>
 
 #include "simprocfs.h"
 
@@ -41,8 +43,12 @@ SimTcpServer::SimTcpServer(SimTranscript& transcript, std::shared_ptr<SimDevice>
     if (inet_pton(AF_INET, address_.c_str(), &addr.sin_addr) != 1 ||
         ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         ::listen(listenFd_, 8) != 0) {
+        // The cause (an address taken by another program, or one that is not
+        // local) goes with the error, so a caller can tell them apart.
+        const int cause = errno;
         ::close(listenFd_);
-        throw std::runtime_error("cannot listen on " + address_ + ":" + std::to_string(port_));
+        throw std::system_error(cause, std::generic_category(),
+                                "cannot listen on " + address_ + ":" + std::to_string(port_));
     }
     if (pipe2(stopPipe_, O_CLOEXEC) != 0)
         throw std::runtime_error("no pipe");

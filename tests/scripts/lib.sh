@@ -1,0 +1,69 @@
+# What the script tests share: a virtual X display, waiting for a program's
+# window on it, and bounded waits. Source it; it sets -euo pipefail.
+set -euo pipefail
+
+SKIP=77  # the tests' "skipped" status (SKIP_RETURN_CODE)
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+skip() { echo "SKIPPED: $*" >&2; exit "$SKIP"; }
+
+# until_true SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds;
+# false when SECONDS pass first.
+until_true() {
+  local limit=$(( $1 * 10 )); shift
+  local i
+  for (( i = 0; i < limit; i++ )); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# start_display: an Xvfb of its own for this test; sets DISPLAY, and stops it
+# when the test ends (with whatever else stop_all is given).
+display_pid=
+start_display() {
+  command -v Xvfb >/dev/null || skip "Xvfb is not installed"
+  command -v xwininfo >/dev/null || skip "xwininfo (x11-utils) is not installed"
+  local fifo="$work/displayfd"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >"$work/xvfb.log" 2>&1 &
+  display_pid=$!
+  local n
+  read -r -t 30 n <"$fifo" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$n"
+  unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+}
+
+# has_window NAME: a window of the program NAME is shown on the display.
+has_window() {
+  local id
+  for id in $(xwininfo -root -tree 2>/dev/null | sed -n "s/^ *\(0x[0-9a-f]*\) .*(\"$1\" \"[^\"]*\").*/\1/p"); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
+  done
+  return 1
+}
+
+# ended PID: the process has ended (a child not yet waited for is a zombie).
+ended() { [ ! -e "/proc/$1" ] || grep -q '^[0-9]* (.*) Z' "/proc/$1/stat" 2>/dev/null; }
+
+# stop PID: ends a process this test started (SIGTERM, SIGKILL after 10 s),
+# and waits for it.
+stop() {
+  [ -n "${1:-}" ] || return 0
+  if ! ended "$1"; then
+    kill -TERM "$1" 2>/dev/null || true
+    until_true 10 ended "$1" || kill -KILL "$1" 2>/dev/null || true
+  fi
+  wait "$1" 2>/dev/null || true
+}
+
+work="$(mktemp -d)"
+cleanup_steps=()
+finish() {
+  local i
+  for (( i = ${#cleanup_steps[@]} - 1; i >= 0; i-- )); do eval "${cleanup_steps[i]}" || true; done
+  stop "$display_pid"
+  rm -rf --one-file-system "$work"
+}
+trap finish EXIT

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The run command against the simulated controller, for each GUI, on a
+# virtual display: the GUI shows its window from an application folder made
+# for the run; when it ends, the simulated controller stops, the run's folder
+# is gone and the GUI's own folder has no port map (so serial ports fall
+# back to /dev/ttyUSB<n-1>). A real-mode start of each GUI follows. Before
+# all that, the hint it gives when there is no display.
+#   run_command_test.sh BUILD_DIR SOURCE_DIR
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/lib.sh"
+build="$(cd "$1" && pwd)"
+src="$2"
+# Without a display it stops at once, and its hint repeats the options given.
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM bash "$src/scripts/run-kq7panel.sh" --simulated --program KN7Panel \
+  >"$work/hint.out" 2>&1 || status=$?
+[ "$status" -eq 1 ] && grep -q 'xvfb-run -a bash scripts/run-kq7panel.sh --simulated --program KN7Panel$' "$work/hint.out" ||
+  fail "no-display hint (exit $status): $(cat "$work/hint.out")"
+
+start_display
+
+# start_run ARGS... >OUT: the run command in the background; $! is its pid.
+start_run() {
+  KINOVAR_SKIP_BUILD=1 KINOVAR_BUILD_DIR="$build" bash "$src/scripts/run-kq7panel.sh" "$@" &
+}
+
+for program in KQ7Panel LQ7Panel LF3Panel KN7Panel KW9Panel; do
+  out="$work/$program.out"
+  start_run --simulated --program "$program" >"$out" 2>&1
+  pid=$!
+  cleanup_steps+=("stop $pid")
+  until_true 90 has_window "$program" || fail "$program (simulated) showed no window: $(cat "$out")"
+  run_app="$(sed -n "s/.*: starting $program in \(.*\); the simulated.*/\1/p" "$out")"
+  [ -n "$run_app" ] && [ -d "$run_app/EXE" ] || fail "$program: no folder of the run named: $(cat "$out")"
+  case "$run_app" in "$build/app/"*) fail "$program: the simulated run uses the GUI's own folder" ;; esac
+  [ -x "$run_app/EXE/ProgTranslator" ] || fail "$program: the run's folder lacks the tools"
+  sim_pid="$(sed -n 's/.*the simulated controller (process \([0-9]*\)).*/\1/p' "$out")"
+  [ -n "$sim_pid" ] && kill -0 "$sim_pid" || fail "$program: the simulated controller is not running: $(cat "$out")"
+  case "$program" in
+    KQ7Panel|LQ7Panel|LF3Panel)
+      [ -L "$run_app/EXE/ports/COM3" ] || fail "$program: COM3 of the run's folder is not mapped" ;;
+    KN7Panel)
+      grep -q ': type 127\.0\.0\.[0-9]* as Device IP' "$out" || fail "KN7Panel: no address printed: $(cat "$out")" ;;
+    KW9Panel)
+      grep -q 'simulated USB bus' "$out" || fail "KW9Panel: no simulated USB bus: $(cat "$out")" ;;
+  esac
+
+  stop "$pid"
+  [ ! -e "$run_app" ] || fail "$program: the run's folder $run_app is left behind"
+  until_true 10 ended "$sim_pid" || fail "$program: the simulated controller outlived the run"
+  [ ! -e "$build/app/$program/EXE/ports" ] || fail "$program: the GUI's own folder has a port map"
+
+  # A real-mode start from the GUI's own folder.
+  start_run --program "$program" >"$out" 2>&1
+  pid=$!
+  cleanup_steps+=("stop $pid")
+  until_true 90 has_window "$program" || fail "$program (real) showed no window: $(cat "$out")"
+  stop "$pid"
+  [ ! -e "$build/app/$program/EXE/ports" ] || fail "$program: the real start made a port map"
+done
+echo "each GUI ran simulated and real; nothing of the simulated runs was left"
