@@ -209,9 +209,24 @@ TEST_F(Kn7Dxf, TenStepPollInOrderPaintsEveryReply)
     messages_.shown.clear();
     clearSent();
     w.Form_Activate();
-    ASSERT_TRUE(polled(2));
-    EXPECT_EQ(sent().front(), "VER");
-    EXPECT_EQ(pollSent().front(), "SASTAT");
+    // A poll request already on its way when the list was cleared may be
+    // logged first (one at the most: one request is outstanding at a time);
+    // the cycle is judged from "VER" on.
+    const auto afterVer = [&] {
+        const Commands s = sent();
+        const auto ver = std::find(s.begin(), s.end(), "VER");
+        Commands polls;
+        if (ver != s.end())
+            std::copy_if(ver + 1, s.end(), std::back_inserter(polls), [&](const std::string& c) {
+                return c == "PE" || std::find(kCycle.begin(), kCycle.end(), c) != kCycle.end();
+            });
+        return std::make_pair(ver == s.end() ? -1L : long(ver - s.begin()), polls);
+    };
+    ASSERT_TRUE(test::processUntil([&] { return afterVer().second.size() >= 2; }, 10000));
+    const auto [verAt, polls] = afterVer();
+    EXPECT_GE(verAt, 0);
+    EXPECT_LE(verAt, 1);
+    EXPECT_EQ(polls.front(), "SASTAT");
     EXPECT_EQ(shown(), "");
 }
 
