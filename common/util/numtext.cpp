@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -104,10 +105,21 @@ bool isNumeric(std::string_view text)
 
 std::optional<int32_t> roundHalfEven32(double value)
 {
-    if (!std::isfinite(value)) return std::nullopt;
-    const double r = std::nearbyint(value);  // default rounding: half to even
-    if (r < -2147483648.0 || r > 2147483647.0) return std::nullopt;
-    return static_cast<int32_t>(r);
+    // Decided on the whole part and the fraction, without nearbyint (a
+    // library call that saves and restores the floating-point environment):
+    // below 2^32 either way the cast truncates exactly and the difference
+    // of a double and its truncation is always representable, so the result
+    // is nearbyint's under the default rounding. Anything else (NaN fails
+    // both comparisons) cannot round into the 32-bit range.
+    if (!(value > -4294967296.0 && value < 4294967296.0)) return std::nullopt;
+    int64_t whole = static_cast<int64_t>(value);
+    const double fraction = value - static_cast<double>(whole);
+    if (fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0))
+        ++whole;
+    else if (fraction < -0.5 || (fraction == -0.5 && (whole & 1) != 0))
+        --whole;
+    if (whole < INT32_MIN || whole > INT32_MAX) return std::nullopt;
+    return static_cast<int32_t>(whole);
 }
 
 std::optional<int32_t> parseInt32(std::string_view text)

@@ -114,6 +114,9 @@ TEST(Vectoriser, EntriesFromLineSequences)
         {"arc angles unscaled, general form",
          {"ARC", "10", "1", "20", "1", "40", "1", "50", "22.50", "51", "-720.125"}, 10, 1,
          {"A10:10;10/22.5\\-720.125"}},
+        {"arc angles to 15 digits",
+         {"ARC", "10", "1", "20", "1", "40", "1", "50", "0.12345678901234567", "51", "0.0000001"}, 1, 1,
+         {"A1:1;1/0.123456789012346\\1E-07"}},
         {"half to even", {"LINE", "10", "0.5", "20", "1.5", "11", "-0.5", "21", "-1.5"}, 1, 1,
          {"L0:2;0/-2"}},
         {"closed polyline", polyline("1"), 1, 1, {"L0:0;10/0", "L10:0;10/10", "L10:10;0/0"}},
@@ -147,6 +150,15 @@ TEST(Vectoriser, EntriesFromLineSequences)
         const auto r = vectorise(c.lines, c.c, c.d);
         EXPECT_EQ(r.status, VectoriseStatus::Complete) << c.name;
         EXPECT_EQ(r.entries, c.entries) << c.name;
+        // The items are the entries as their text reads back.
+        ASSERT_EQ(r.items.size(), r.entries.size()) << c.name;
+        for (size_t i = 0; i < r.entries.size(); ++i) {
+            const auto read = parseVectorEntry(r.entries[i]);
+            ASSERT_TRUE(read) << c.name;
+            EXPECT_EQ(r.items[i].kind, read->kind) << c.name;
+            for (int k = 0; k < 5; ++k)
+                EXPECT_EQ(r.items[i].v[k], read->v[k]) << c.name << " field " << k;
+        }
     }
 }
 
