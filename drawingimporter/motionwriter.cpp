@@ -141,6 +141,20 @@ private:
             out_.lines.emplace_back(line);
         }
     }
+    // "X" x "Y" y; into the text without strings of its own.
+    void emitMove(double x, double y)
+    {
+        if (!asText_) {
+            emit(move(formatNumber(x), formatNumber(y)));
+            return;
+        }
+        std::string& t = out_.text;
+        t += 'X';
+        appendNumber(t, x);
+        t += 'Y';
+        appendNumber(t, y);
+        t += "\r\n";
+    }
     // Entry i is of the kind and not yet written.
     bool open(size_t i, char kind) const
     {
@@ -181,11 +195,11 @@ bool Writer::linesPhase()
         starts_.remove({v[0], v[1]}, i);
         if (!(penDown_ && v[0] == curX_ && v[1] == curY_)) {
             penUp();
-            emit(move(formatNumber(v[0]), formatNumber(v[1])));
+            emitMove(v[0], v[1]);
             emit(kPenDown);
             penDown_ = true;
         }
-        emit(move(formatNumber(v[2]), formatNumber(v[3])));
+        emitMove(v[2], v[3]);
         mark(i);
         curX_ = v[2];
         curY_ = v[3];
@@ -196,7 +210,7 @@ bool Writer::linesPhase()
             const VectorItem& it = (*items_)[pos];
             if (it.kind == VectorKind::Line) {
                 starts_.remove({it.v[0], it.v[1]}, pos);
-                emit(move(formatNumber(it.v[2]), formatNumber(it.v[3])));
+                emitMove(it.v[2], it.v[3]);
                 curX_ = it.v[2];
                 curY_ = it.v[3];
             } else {

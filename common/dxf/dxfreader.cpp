@@ -1,6 +1,8 @@
 #include "common/dxf/dxfreader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace kinovar {
@@ -29,12 +31,29 @@ std::string_view DxfLines::operator[](size_t i) const
     }
     const char* const begin = text_.data();
     const size_t n = text_.size();
-    // The length of the line at atPos_, found once per line. Lines are short:
-    // a plain loop beats a library call.
+    // The length of the line at atPos_, found once per line. Lines are
+    // short: eight bytes are tested at a time, without a library call.
     auto length = [&] {
         if (atLen_ == kUnknown) {
             const char* p = begin + atPos_;
             const char* const end = begin + n;
+            if constexpr (std::endian::native == std::endian::little) {
+                constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+                while (end - p >= 8) {
+                    uint64_t word;
+                    std::memcpy(&word, p, 8);
+                    const uint64_t x = word ^ (ones * '\n');
+                    // The lowest high bit set marks the first LF byte (bytes
+                    // above it may be marked falsely, never one below).
+                    const uint64_t found = (x - ones) & ~x & highs;
+                    if (found) {
+                        p += std::countr_zero(found) / 8;  // the first byte is the lowest
+                        atLen_ = static_cast<size_t>(p - (begin + atPos_));
+                        return atLen_;
+                    }
+                    p += 8;
+                }
+            }
             while (p != end && *p != '\n')
                 ++p;
             atLen_ = static_cast<size_t>(p - (begin + atPos_));

@@ -133,16 +133,34 @@ std::optional<int32_t> parseInt32(std::string_view text)
     return v;
 }
 
+namespace {
+
+// A whole value below 1e15 either way (0 included) is an exact 64-bit
+// integer: its digits are what "%.0f" prints. Writes them to buf (room for
+// 32) and gives their end; null for any other value.
+char* wholeDigits(double value, char* buf)
+{
+    if (!(std::fabs(value) < 1e15)) return nullptr;
+    const auto whole = static_cast<int64_t>(value);
+    if (static_cast<double>(whole) != value) return nullptr;
+    return std::to_chars(buf, buf + 32, whole).ptr;
+}
+
+}  // namespace
+
+void appendNumber(std::string& out, double value)
+{
+    char buf[32];
+    if (const char* end = wholeDigits(value, buf))
+        out.append(buf, static_cast<size_t>(end - buf));
+    else
+        out += formatNumber(value);
+}
+
 std::string formatNumber(double value)
 {
-    if (value == 0) return "0";
-    if (std::nearbyint(value) == value && std::fabs(value) < 1e15) {
-        // A whole value below 1e15 is an exact 64-bit integer: its digits are
-        // what "%.0f" prints.
-        char buf[32];
-        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(value));
-        return std::string(buf, end);
-    }
+    char digits[32];
+    if (const char* end = wholeDigits(value, digits)) return std::string(digits, static_cast<size_t>(end - digits));
     char buf[64];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
     if (ec != std::errc()) {

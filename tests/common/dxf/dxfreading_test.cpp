@@ -85,6 +85,28 @@ TEST(DxfReader, PackedLinesInAnyOrder)
         EXPECT_EQ(r.lines[i], expected[i]) << i;
     EXPECT_EQ(r.lines[9], "");
     EXPECT_TRUE(readDxf("0\nTEXT\n").lines.empty());
+
+    // Lines of every length up to 20, of bytes next to LF in value (which a
+    // test of eight bytes at a time must not take for it), the last one with
+    // and without its end.
+    std::mt19937 random(7);
+    for (const bool lastEnded : {true, false}) {
+        std::vector<std::string> lines = {"LINE"};
+        std::string text = "LINE\n";
+        for (int k = 0; k < 400; ++k) {
+            std::string line;
+            for (size_t len = random() % 21; line.size() < len;)
+                line += "\x0b\x09\x8a\x8b" "Az0"[random() % 7];
+            lines.push_back(line);
+            text += line + "\n";
+        }
+        if (!lastEnded)
+            text.pop_back();
+        const DxfReading big = readDxf(text);
+        ASSERT_EQ(big.lines.size(), lines.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            ASSERT_EQ(big.lines[i], lines[i]) << i;
+    }
 }
 
 TEST(DxfReader, ProgressEveryTenThousandLines)
