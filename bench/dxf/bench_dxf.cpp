@@ -246,6 +246,7 @@ constexpr double kGoalRatio = 20;
 
 struct Run {
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time: less moved by other load than the wall clock
     long peakKb = 0;
     int status = -1;
 };
@@ -254,6 +255,7 @@ struct Run {
 // start to exit.
 Run runProcess(const std::vector<std::string>& args, const std::string& out = {})
 {
+    std::fflush(stdout);  // or the child's freopen would print it again
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -272,6 +274,8 @@ Run runProcess(const std::vector<std::string>& args, const std::string& out = {}
     wait4(pid, &status, 0, &usage);
     Run r;
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     r.peakKb = usage.ru_maxrss;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
@@ -307,7 +311,7 @@ int vsEzdxf(const std::filesystem::path& root, const std::filesystem::path& exe,
     std::printf("CAD-style drawing: %zu entities, %zu bytes\n", kCad100kEntities, text.size());
 
     const std::string importer = (exe / "DrawingImporter").string();
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     long peakKb = 0;
     bool same = true;
     size_t outBytes = 0;
@@ -326,12 +330,14 @@ int vsEzdxf(const std::filesystem::path& root, const std::filesystem::path& exe,
         if (k == 0)
             continue;
         times.push_back(r.seconds);
+        cpuTimes.push_back(r.cpuSeconds);
         peakKb = std::max(peakKb, r.peakKb);
     }
     const double ours = median(times);
-    std::printf("DrawingImporter: median %.3f s of %d runs (min %.3f, max %.3f), peak %.1f MiB\n", ours, runs,
-                *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()),
-                peakKb / 1024.0);
+    const double oursCpu = median(cpuTimes);
+    std::printf("DrawingImporter: median %.3f s of %d runs (min %.3f, max %.3f), cpu %.3f s, peak %.1f MiB\n", ours,
+                runs, *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()),
+                oursCpu, peakKb / 1024.0);
     std::printf("output: %zu bytes, SHA-256 %s: %s\n", outBytes, sha.c_str(),
                 same ? "the recorded program, byte for byte" : "DIFFERS from the recorded program");
 
@@ -349,7 +355,7 @@ int vsEzdxf(const std::filesystem::path& root, const std::filesystem::path& exe,
         "t = time.perf_counter()\n"
         "doc = ezdxf.readfile(sys.argv[1])\n"
         "print(time.perf_counter() - t, len(doc.modelspace()))\n";
-    double theirs = 0, theirsLoad = 0;
+    double theirs = 0, theirsLoad = 0, theirsCpu = 0;
     long theirsPeakKb = 0;
     for (int k = 0; k < 2; ++k) {
         const Run r = runProcess({python, "-c", script, dxf.string()}, loadTime.string());
@@ -362,19 +368,21 @@ int vsEzdxf(const std::filesystem::path& root, const std::filesystem::path& exe,
         }
         if (k == 0 || r.seconds < theirs)
             theirs = r.seconds;
+        if (k == 0 || r.cpuSeconds < theirsCpu)
+            theirsCpu = r.cpuSeconds;
         if (k == 0 || load < theirsLoad)
             theirsLoad = load;
         theirsPeakKb = std::max(theirsPeakKb, r.peakKb);
         if (k == 0)
             std::printf("ezdxf: %zu entities in its model space\n", entities);
     }
-    std::printf("ezdxf load: %.3f s whole process, %.3f s for readfile() alone, peak %.1f MiB\n", theirs,
-                theirsLoad, theirsPeakKb / 1024.0);
+    std::printf("ezdxf load: %.3f s whole process (cpu %.3f s), %.3f s for readfile() alone, peak %.1f MiB\n",
+                theirs, theirsCpu, theirsLoad, theirsPeakKb / 1024.0);
     const double ratio = theirsLoad / ours;
     const bool fastEnough = ours < kGoalSeconds, farEnough = ratio >= kGoalRatio;
     std::printf("DrawingImporter's whole conversion is %.1f times faster than ezdxf's readfile() alone "
-                "(%.1f against its whole process)\n",
-                ratio, theirs / ours);
+                "(%.1f against its whole process; %.1f in cpu time, whole processes)\n",
+                ratio, theirs / ours, theirsCpu / oursCpu);
     std::printf("goals: under %.1f s %s; at least %.0f times faster %s; same output %s\n", kGoalSeconds,
                 fastEnough ? "met" : "MISSED", kGoalRatio, farEnough ? "met" : "MISSED", same ? "met" : "MISSED");
     return fastEnough && farEnough && same ? 0 : 1;
