@@ -177,6 +177,7 @@ bool DrawingConversion::tick()
         // failure file is written.
         dxfLines_.clear();
         vectorList_ = {};
+        vectorItems_ = {};
         vectorMarks_ = {};
         fail("Not enough memory to convert the DXF file.");
     }
@@ -260,8 +261,10 @@ void DrawingConversion::convertToVector()
     vectorsOk_ = false;
     const RadiusLimit limit = importerRadiusLimit(setup_.modelName, setup_.firmwareVersion);
     VectoriseResult r = vectoriseDxf(dxfLines_, setup_.draw.C, setup_.draw.D, limit);
-    if (r.status != VectoriseStatus::ZeroLength)
+    if (r.status != VectoriseStatus::ZeroLength) {
         vectorList_ = std::move(r.entries);
+        vectorItems_ = std::move(r.items);
+    }
     const std::string line = std::to_string(dxfFirstLine_ + r.line + 1);
     switch (r.status) {
     case VectoriseStatus::Complete:
@@ -290,7 +293,7 @@ void DrawingConversion::draw()
 {
     drawOk_ = false;
     const DrawSetup& d = setup_.draw;
-    const RangeResult r = drawVectorList(vectorList_, d.A, d.C, d.D);
+    const RangeResult r = drawVectorItems(vectorItems_, d.A, d.C, d.D);
     switch (r.status) {
     case RangeStatus::Checked:
         drawOk_ = r.inRange;
@@ -357,7 +360,7 @@ bool DrawingConversion::writeMotionProgram()
             view_->setProgressValue(static_cast<int>(std::min<size_t>(position, 0x7fffffff)));
         }
     };
-    MotionProgram program = buildMotionText(vectorList_, settings, progress);
+    MotionProgram program = buildMotionText(vectorList_, vectorItems_, settings, progress);
     vectorMarks_ = std::move(program.marks);
     if (!program.ok) {
         failureText_ = program.failure;

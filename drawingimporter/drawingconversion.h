@@ -9,6 +9,7 @@
 // Every failure replaces DXFConversionOut.prg with "Fail DXF Conversion!"
 // and the reason, and ends the run. The window only shows the progress.
 #include "common/dxf/dxfreader.h"
+#include "common/dxf/vectorentry.h"
 #include "drawingimporter/importersetup.h"
 
 #include <cstdint>
@@ -85,6 +86,7 @@ private:
     DxfLines dxfLines_;
     size_t dxfFirstLine_ = 0;
     std::vector<std::string> vectorList_;
+    std::vector<VectorItem> vectorItems_;  // vectorList_ read back, one for one
     std::vector<uint32_t> vectorMarks_;  // times each vector entry was written
 };
 

@@ -88,8 +88,11 @@ class Writer {
 public:
     // asText: the lines go into out_.text, each ended by CR LF; otherwise
     // into out_.lines, and the marked list is made at the end.
-    Writer(const std::vector<std::string>& list, const MotionSettings& s, const WriterProgress& p, bool asText)
-        : list_(list), s_(s), progress_(p), asText_(asText)
+    // items: the list's entries already read, one for one; when null the
+    // writer reads them itself.
+    Writer(const std::vector<std::string>& list, const std::vector<VectorItem>* items, const MotionSettings& s,
+           const WriterProgress& p, bool asText)
+        : list_(list), s_(s), progress_(p), asText_(asText), items_(items)
     {
     }
     MotionProgram run();
@@ -138,6 +141,20 @@ private:
             out_.lines.emplace_back(line);
         }
     }
+    // "X" x "Y" y; into the text without strings of its own.
+    void emitMove(double x, double y)
+    {
+        if (!asText_) {
+            emit(move(formatNumber(x), formatNumber(y)));
+            return;
+        }
+        std::string& t = out_.text;
+        t += 'X';
+        appendNumber(t, x);
+        t += 'Y';
+        appendNumber(t, y);
+        t += "\r\n";
+    }
     // Entry i is of the kind and not yet written.
     bool open(size_t i, char kind) const
     {
@@ -159,7 +176,8 @@ private:
     const WriterProgress& progress_;
     const bool asText_;
     MotionProgram out_;
-    std::vector<std::optional<VectorItem>> items_;
+    const std::vector<VectorItem>* items_;
+    std::vector<VectorItem> read_;  // the items when none were given
     StartIndex starts_;
     bool penDown_ = false;
     double curX_ = 0, curY_ = 0;
@@ -173,15 +191,15 @@ bool Writer::linesPhase()
         position(i);
         if (!open(i, 'L'))
             continue;
-        const double* v = items_[i]->v;
+        const double* v = (*items_)[i].v;
         starts_.remove({v[0], v[1]}, i);
         if (!(penDown_ && v[0] == curX_ && v[1] == curY_)) {
             penUp();
-            emit(move(formatNumber(v[0]), formatNumber(v[1])));
+            emitMove(v[0], v[1]);
             emit(kPenDown);
             penDown_ = true;
         }
-        emit(move(formatNumber(v[2]), formatNumber(v[3])));
+        emitMove(v[2], v[3]);
         mark(i);
         curX_ = v[2];
         curY_ = v[3];
@@ -189,10 +207,10 @@ bool Writer::linesPhase()
         size_t pos = i;
         while (auto j = starts_.next({curX_, curY_}, pos)) {
             pos = *j;
-            const VectorItem& it = *items_[pos];
+            const VectorItem& it = (*items_)[pos];
             if (it.kind == VectorKind::Line) {
                 starts_.remove({it.v[0], it.v[1]}, pos);
-                emit(move(formatNumber(it.v[2]), formatNumber(it.v[3])));
+                emitMove(it.v[2], it.v[3]);
                 curX_ = it.v[2];
                 curY_ = it.v[3];
             } else {
@@ -212,7 +230,7 @@ bool Writer::circlesPhase()
         position(i);
         if (!open(i, 'C'))
             continue;
-        const double* v = items_[i]->v;
+        const double* v = (*items_)[i].v;
         const auto sx = whole(v[0] - v[2], i), sy = whole(v[1], i);
         const auto cx = whole(v[0], i), cy = whole(v[1], i);
         if (!sx || !sy || !cx || !cy)
@@ -234,7 +252,7 @@ bool Writer::arcsPhase()
         position(i);
         if (!open(i, 'A'))
             continue;
-        const double* v = items_[i]->v;
+        const double* v = (*items_)[i].v;
         const double xc = v[0], yc = v[1], r = v[2];
         const double start = v[3] * 3.1416 / 180;
         auto k = roundHalfEven32((180 - v[4]) * 1000);
@@ -275,17 +293,27 @@ bool Writer::phases()
         out_.text.reserve(lines * 24);
     else
         out_.lines.reserve(lines);
-    items_.resize(n);
+    if (!items_ || items_->size() != n) {
+        // An entry without a kind keeps a default item that is never used.
+        read_.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (!vectorKind(list_[i]))
+                continue;
+            const auto item = parseVectorEntry(list_[i]);
+            if (!item)
+                return fail("Cannot read vector entry " + list_[i] + ".");
+            read_[i] = *item;
+        }
+        items_ = &read_;
+    }
     for (size_t i = 0; i < n; ++i) {
         if (!vectorKind(list_[i]))
             continue;
-        items_[i] = parseVectorEntry(list_[i]);
-        if (!items_[i])
-            return fail("Cannot read vector entry " + list_[i] + ".");
-        const double* v = items_[i]->v;
-        if (items_[i]->kind == VectorKind::Line)
+        const VectorItem& item = (*items_)[i];
+        const double* v = item.v;
+        if (item.kind == VectorKind::Line)
             starts_.add({v[0], v[1]}, i);
-        else if (items_[i]->kind == VectorKind::Circle)
+        else if (item.kind == VectorKind::Circle)
             starts_.add({v[0] - v[2], v[1]}, i);
     }
     starts_.build(n);
@@ -337,13 +365,19 @@ std::string arcStatement(const std::string& modelName, const std::string& x, con
 MotionProgram buildMotionProgram(const std::vector<std::string>& vectorList,
                                  const MotionSettings& settings, const WriterProgress& progress)
 {
-    return Writer(vectorList, settings, progress, false).run();
+    return Writer(vectorList, nullptr, settings, progress, false).run();
 }
 
 MotionProgram buildMotionText(const std::vector<std::string>& vectorList, const MotionSettings& settings,
                               const WriterProgress& progress)
 {
-    return Writer(vectorList, settings, progress, true).run();
+    return Writer(vectorList, nullptr, settings, progress, true).run();
+}
+
+MotionProgram buildMotionText(const std::vector<std::string>& vectorList, const std::vector<VectorItem>& items,
+                              const MotionSettings& settings, const WriterProgress& progress)
+{
+    return Writer(vectorList, &items, settings, progress, true).run();
 }
 
 std::vector<std::string> markedVectorList(const std::vector<std::string>& list, const std::vector<uint32_t>& marks)

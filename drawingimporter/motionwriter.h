@@ -2,6 +2,8 @@
 // The motion program DrawingImporter writes from a vector list: a head with
 // the speeds, the lines joined into pen-down paths, then the circles, then
 // the arcs, and the pen-up (SUB 1) and pen-down (SUB 2) routines.
+#include "common/dxf/vectorentry.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -48,6 +50,10 @@ MotionProgram buildMotionProgram(const std::vector<std::string>& vectorList,
 // marked copy of the vector list.
 MotionProgram buildMotionText(const std::vector<std::string>& vectorList, const MotionSettings& settings,
                               const WriterProgress& progress = {});
+// As buildMotionText, with the list's entries already read, one for one
+// (VectoriseResult::items); items of another length are read again.
+MotionProgram buildMotionText(const std::vector<std::string>& vectorList, const std::vector<VectorItem>& items,
+                              const MotionSettings& settings, const WriterProgress& progress = {});
 
 // The list with "*" in front of entry i marks[i] times; empty when the marks
 // are not the list's (the writer has not run over it).

@@ -34,8 +34,6 @@ const char* const kSel[] = {"XSel", "YSel", "ZSel", "USel"};
 const char* const kSyncPos[] = {"SyncPosX", "SyncPosY", "SyncPosZ", "SyncPosU"};
 const char* const kSynTime[] = {"SynTimeX", "SynTimeY", "SynTimeZ", "SynTimeU"};
 const char* const kSyncEnable[] = {"SyncEnableX", "SyncEnableY", "SyncEnableZ", "SyncEnableU"};
-const char* const kPollCaptions[] = {"Multi Threading", "AI", "Sync Outputs", "Latch Inputs",
-                                     "Limit/Alarm State", "Holdtrue", "Teach Mode"};
 
 std::vector<ReadTarget> only(std::string control) { return {ReadTarget{std::move(control), 0, {}}}; }
 

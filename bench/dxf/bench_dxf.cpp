@@ -13,12 +13,27 @@
 //   (default: both forms, 1000 10000 100000 entities)
 // --keep leaves the application folder (and the last drawing) in DIR, for a
 // profiler run of DrawingImporter on its own.
+//
+//   bench_dxf --vs-ezdxf [--keep DIR] [--runs N]
+// converts the 100,000-entity CAD-style drawing N times (default 5) and
+// loads the same file with the Python DXF library ezdxf (Debian's
+// python3-ezdxf), twice, in the same run. It reports the conversion's
+// median whole-process time, ezdxf's whole process and its readfile() call
+// alone, and the ratio against the call alone; checks that the program
+// written is byte for byte the recorded one (its size and SHA-256 below);
+// and says whether the goals hold: under 0.6 s, and at least 20 times
+// faster than ezdxf's load. The exit status is 1 when a goal or the check
+// fails.
 #include "common/files/textfile.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -219,6 +234,160 @@ std::string cadDrawing(size_t entities)
     return s;
 }
 
+// The program DrawingImporter wrote for cadDrawing(100000) with the in-range
+// set-up, as recorded from the build before the conversion was sped up; it
+// must not change by a byte.
+constexpr size_t kCad100kEntities = 100000;
+constexpr size_t kCad100kOutputBytes = 8144784;
+const char kCad100kOutputSha256[] = "1dee28d073c237415498957346f230166bb0557cddb078eb965ffe427a3b8c00";
+
+constexpr double kGoalSeconds = 0.6;
+constexpr double kGoalRatio = 20;
+
+struct Run {
+    double seconds = 0;
+    double cpuSeconds = 0;  // user and system time: less moved by other load than the wall clock
+    long peakKb = 0;
+    int status = -1;
+};
+
+// Runs argv[0] with its arguments (stdout to `out` when given), timed from
+// start to exit.
+Run runProcess(const std::vector<std::string>& args, const std::string& out = {})
+{
+    std::fflush(stdout);  // or the child's freopen would print it again
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (!out.empty() && !std::freopen(out.c_str(), "w", stdout))
+            _exit(127);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Run r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    r.peakKb = usage.ru_maxrss;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The Python that has ezdxf: Debian's own first (a python3 earlier on PATH
+// may be another installation without it).
+std::string ezdxfPython()
+{
+    for (const char* p : {"/usr/bin/python3", "/usr/local/bin/python3"})
+        if (access(p, X_OK) == 0 && runProcess({p, "-c", "import ezdxf"}).status == 0)
+            return p;
+    return {};
+}
+
+int vsEzdxf(const std::filesystem::path& root, const std::filesystem::path& exe, int runs)
+{
+    namespace fs = std::filesystem;
+    const fs::path dxf = root / "cad100000.dxf";
+    const std::string text = cadDrawing(kCad100kEntities);
+    writeFileBytes(dxf.string(), text);
+    writeFileBytes((exe / "screensetup.txt").string(),
+                   "A1000\r\nB1000\r\nC100\r\nD1\r\nE1\r\nH1000\r\nL100\r\nG300\r\n");
+    writeFileBytes((exe / "drawhelper_setup.txt").string(),
+                   "FIL:" + dxf.string() + "\r\nMOD:KVR-KQ7-SA\r\nVER:150\r\n");
+    std::printf("CAD-style drawing: %zu entities, %zu bytes\n", kCad100kEntities, text.size());
+
+    const std::string importer = (exe / "DrawingImporter").string();
+    std::vector<double> times, cpuTimes;
+    long peakKb = 0;
+    bool same = true;
+    size_t outBytes = 0;
+    std::string sha;
+    for (int k = 0; k <= runs; ++k) {  // run 0 warms the caches and is not counted
+        fs::remove(exe / "DXFConversionOut.prg");
+        const Run r = runProcess({importer});
+        const auto out = readFileBytes((exe / "DXFConversionOut.prg").string());
+        outBytes = out ? out->size() : 0;
+        sha = out ? QCryptographicHash::hash(QByteArray::fromRawData(out->data(), static_cast<qsizetype>(out->size())),
+                                             QCryptographicHash::Sha256)
+                        .toHex()
+                        .toStdString()
+                  : std::string();
+        same = same && r.status == 0 && outBytes == kCad100kOutputBytes && sha == kCad100kOutputSha256;
+        if (k == 0)
+            continue;
+        times.push_back(r.seconds);
+        cpuTimes.push_back(r.cpuSeconds);
+        peakKb = std::max(peakKb, r.peakKb);
+    }
+    const double ours = median(times);
+    const double oursCpu = median(cpuTimes);
+    std::printf("DrawingImporter: median %.3f s of %d runs (min %.3f, max %.3f), cpu %.3f s, peak %.1f MiB\n", ours,
+                runs, *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()),
+                oursCpu, peakKb / 1024.0);
+    std::printf("output: %zu bytes, SHA-256 %s: %s\n", outBytes, sha.c_str(),
+                same ? "the recorded program, byte for byte" : "DIFFERS from the recorded program");
+
+    const std::string python = ezdxfPython();
+    if (python.empty()) {
+        std::printf("ezdxf: not found (install python3-ezdxf); no comparison made\n");
+        return 1;
+    }
+    // ezdxf's own process, and inside it the readfile() call alone (printed
+    // by the script), each the better of two runs.
+    const fs::path loadTime = root / "ezdxf_load.txt";
+    const char* script =
+        "import sys, time\n"
+        "import ezdxf\n"
+        "t = time.perf_counter()\n"
+        "doc = ezdxf.readfile(sys.argv[1])\n"
+        "print(time.perf_counter() - t, len(doc.modelspace()))\n";
+    double theirs = 0, theirsLoad = 0, theirsCpu = 0;
+    long theirsPeakKb = 0;
+    for (int k = 0; k < 2; ++k) {
+        const Run r = runProcess({python, "-c", script, dxf.string()}, loadTime.string());
+        const auto printed = readFileBytes(loadTime.string());
+        double load = 0;
+        size_t entities = 0;
+        if (r.status != 0 || !printed || std::sscanf(printed->c_str(), "%lf %zu", &load, &entities) != 2) {
+            std::printf("ezdxf: the load failed (exit %d)\n", r.status);
+            return 1;
+        }
+        if (k == 0 || r.seconds < theirs)
+            theirs = r.seconds;
+        if (k == 0 || r.cpuSeconds < theirsCpu)
+            theirsCpu = r.cpuSeconds;
+        if (k == 0 || load < theirsLoad)
+            theirsLoad = load;
+        theirsPeakKb = std::max(theirsPeakKb, r.peakKb);
+        if (k == 0)
+            std::printf("ezdxf: %zu entities in its model space\n", entities);
+    }
+    std::printf("ezdxf load: %.3f s whole process (cpu %.3f s), %.3f s for readfile() alone, peak %.1f MiB\n",
+                theirs, theirsCpu, theirsLoad, theirsPeakKb / 1024.0);
+    const double ratio = theirsLoad / ours;
+    const bool fastEnough = ours < kGoalSeconds, farEnough = ratio >= kGoalRatio;
+    std::printf("DrawingImporter's whole conversion is %.1f times faster than ezdxf's readfile() alone "
+                "(%.1f against its whole process; %.1f in cpu time, whole processes)\n",
+                ratio, theirs / ours, theirsCpu / oursCpu);
+    std::printf("goals: under %.1f s %s; at least %.0f times faster %s; same output %s\n", kGoalSeconds,
+                fastEnough ? "met" : "MISSED", kGoalRatio, farEnough ? "met" : "MISSED", same ? "met" : "MISSED");
+    return fastEnough && farEnough && same ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -226,9 +395,15 @@ int main(int argc, char** argv)
     std::vector<size_t> sizes;
     std::string keep;
     std::vector<bool> forms = {false, true};  // cad?
+    bool vsEz = false;
+    int repeat = 5;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--keep" && i + 1 < argc)
             keep = argv[++i];
+        else if (std::string(argv[i]) == "--vs-ezdxf")
+            vsEz = true;
+        else if (std::string(argv[i]) == "--runs" && i + 1 < argc)
+            repeat = std::max(1, std::atoi(argv[++i]));
         else if (std::string(argv[i]) == "--cad")
             forms = {true};
         else if (std::string(argv[i]) == "--compact")
@@ -247,6 +422,12 @@ int main(int argc, char** argv)
     fs::copy_file(DRAWINGIMPORTER_EXE, exe / "DrawingImporter", fs::copy_options::overwrite_existing);
     writeFileBytes((exe / "penup.txt").string(), "OUT1=0\r\n");
     writeFileBytes((exe / "pendown.txt").string(), "OUT1=1\r\n");
+    if (vsEz) {
+        const int status = vsEzdxf(root, exe, repeat);
+        if (keep.empty())
+            fs::remove_all(root);
+        return status;
+    }
 
     const std::string inRange = "A1000\r\nB1000\r\nC100\r\nD1\r\nE1\r\nH1000\r\nL100\r\nG300\r\n";
     std::printf("%8s %10s %12s %10s %14s %12s\n", "form", "entities", "DXF bytes", "time s", "peak RSS MiB",

@@ -45,6 +45,8 @@ private:
     size_t count_ = 0;
     mutable size_t atIndex_ = 0;  // the line last found
     mutable size_t atPos_ = 0;    // and where it starts in text_
+    static constexpr size_t kUnknown = static_cast<size_t>(-1);
+    mutable size_t atLen_ = kUnknown;  // and its length, once found
 };
 
 struct DxfReading {

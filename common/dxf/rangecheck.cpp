@@ -24,8 +24,15 @@ namespace {
 bool outside(int32_t v) { return v < 0 || v > kSurfaceLimit; }
 }
 
-RangeResult drawVectorList(const std::vector<std::string>& entries, double strokeLength,
-                           double pulses, double length, const PreviewSink* sink)
+namespace {
+
+enum class ItemRead { Skip, Read, Bad };
+
+// Over n entries; readItem(i, item) gives entry i as an item, or says to
+// pass over it or that it does not read.
+template <typename ReadItem>
+RangeResult drawItems(size_t n, ReadItem&& readItem, double strokeLength, double pulses, double length,
+                      const PreviewSink* sink)
 {
     RangeResult res;
     const auto scale = previewScale(strokeLength, pulses, length);
@@ -39,14 +46,15 @@ RangeResult drawVectorList(const std::vector<std::string>& entries, double strok
         res.entry = i;
         return res;
     };
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (!vectorKind(entries[i]))
+    VectorItem item;
+    for (size_t i = 0; i < n; ++i) {
+        const ItemRead read = readItem(i, item);
+        if (read == ItemRead::Skip)
             continue;
-        const auto item = parseVectorEntry(entries[i]);
-        if (!item)
+        if (read == ItemRead::Bad)
             return stop(RangeStatus::BadEntry, i);
-        const double* v = item->v;
-        switch (item->kind) {
+        const double* v = item.v;
+        switch (item.kind) {
         case VectorKind::Line: {
             const auto x1 = roundHalfEven32(s * v[0]), y1 = roundHalfEven32(v[1] * -1.0 * s + 5000.0);
             const auto x2 = roundHalfEven32(s * v[2]), y2 = roundHalfEven32(v[3] * -1.0 * s + 5000.0);
@@ -132,6 +140,33 @@ RangeResult drawVectorList(const std::vector<std::string>& entries, double strok
         }
     }
     return res;
+}
+
+}  // namespace
+
+RangeResult drawVectorList(const std::vector<std::string>& entries, double strokeLength, double pulses,
+                           double length, const PreviewSink* sink)
+{
+    auto read = [&entries](size_t i, VectorItem& item) {
+        if (!vectorKind(entries[i]))
+            return ItemRead::Skip;
+        const auto parsed = parseVectorEntry(entries[i]);
+        if (!parsed)
+            return ItemRead::Bad;
+        item = *parsed;
+        return ItemRead::Read;
+    };
+    return drawItems(entries.size(), read, strokeLength, pulses, length, sink);
+}
+
+RangeResult drawVectorItems(const std::vector<VectorItem>& items, double strokeLength, double pulses,
+                            double length, const PreviewSink* sink)
+{
+    auto read = [&items](size_t i, VectorItem& item) {
+        item = items[i];
+        return ItemRead::Read;
+    };
+    return drawItems(items.size(), read, strokeLength, pulses, length, sink);
 }
 
 }  // namespace kinovar

@@ -2,6 +2,8 @@
 // The geometry of the vector preview and its range test. A drawing is placed
 // so that the Max Stroke Length A spans 5000 surface units, drawing y = 0 on
 // row 5000, y downwards; surface values from 0 to 5050 are in range.
+#include "common/dxf/vectorentry.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -58,5 +60,9 @@ inline constexpr size_t kMaxArcChords = 2000000;
 // steps of 0.001 radian). Entries of any other kind are passed over.
 RangeResult drawVectorList(const std::vector<std::string>& entries, double strokeLength,
                            double pulses, double length, const PreviewSink* sink = nullptr);
+
+// As drawVectorList, over the entries already read (VectoriseResult::items).
+RangeResult drawVectorItems(const std::vector<VectorItem>& items, double strokeLength, double pulses,
+                            double length, const PreviewSink* sink = nullptr);
 
 }  // namespace kinovar

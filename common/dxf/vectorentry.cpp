@@ -2,23 +2,75 @@
 
 #include "common/dxf/dxfnumber.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace kinovar {
+
+namespace {
+
+// An entry is built in a buffer on the stack and made a string once: the
+// widest (an arc with two 15-digit angles in E form) takes under 100
+// characters.
+class EntryText {
+public:
+    explicit EntryText(char kind) { buf_[0] = kind; }
+    EntryText& operator<<(int32_t v)
+    {
+        end_ = std::to_chars(end_, buf_ + sizeof buf_, v).ptr;
+        return *this;
+    }
+    EntryText& operator<<(char c)
+    {
+        *end_++ = c;
+        return *this;
+    }
+    EntryText& operator<<(std::string_view s)
+    {
+        end_ = std::copy(s.begin(), s.end(), end_);
+        return *this;
+    }
+    std::string str() const { return std::string(buf_, static_cast<size_t>(end_ - buf_)); }
+
+private:
+    char buf_[128];
+    char* end_ = buf_ + 1;
+};
+
+}  // namespace
 
 std::string lineEntry(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    return "L" + std::to_string(x1) + ":" + std::to_string(y1) + ";" + std::to_string(x2) + "/" +
-           std::to_string(y2);
+    return (EntryText('L') << x1 << ':' << y1 << ';' << x2 << '/' << y2).str();
 }
 
 std::string circleEntry(int32_t xc, int32_t yc, int32_t r)
 {
-    return "C" + std::to_string(xc) + ":" + std::to_string(yc) + ";" + std::to_string(r);
+    return (EntryText('C') << xc << ':' << yc << ';' << r).str();
 }
 
 std::string arcEntry(int32_t xc, int32_t yc, int32_t r, double a1, double a2)
 {
-    return "A" + std::to_string(xc) + ":" + std::to_string(yc) + ";" + std::to_string(r) + "/" +
-           formatGeneral15(a1) + "\\" + formatGeneral15(a2);
+    return (EntryText('A') << xc << ':' << yc << ';' << r << '/' << formatGeneral15(a1) << '\\'
+                           << formatGeneral15(a2))
+        .str();
+}
+
+VectorItem lineItem(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    return {VectorKind::Line, {double(x1), double(y1), double(x2), double(y2), 0}};
+}
+
+VectorItem circleItem(int32_t xc, int32_t yc, int32_t r)
+{
+    return {VectorKind::Circle, {double(xc), double(yc), double(r), 0, 0}};
+}
+
+VectorItem arcItem(int32_t xc, int32_t yc, int32_t r, double a1, double a2)
+{
+    // The angles as the entry's text gives them back: 15 significant digits.
+    auto readBack = [](double a) { return parseDxfNumber(formatGeneral15(a)).value_or(a); };
+    return {VectorKind::Arc, {double(xc), double(yc), double(r), readBack(a1), readBack(a2)}};
 }
 
 std::optional<VectorKind> vectorKind(std::string_view entry)

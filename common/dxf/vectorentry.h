@@ -25,6 +25,11 @@ std::string lineEntry(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 std::string circleEntry(int32_t xc, int32_t yc, int32_t r);
 std::string arcEntry(int32_t xc, int32_t yc, int32_t r, double a1, double a2);
 
+// The same entries as read back by parseVectorEntry, without the text.
+VectorItem lineItem(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+VectorItem circleItem(int32_t xc, int32_t yc, int32_t r);
+VectorItem arcItem(int32_t xc, int32_t yc, int32_t r, double a1, double a2);
+
 // The kind of an entry by its first character; empty for any other first
 // character (a marked entry, an empty line).
 std::optional<VectorKind> vectorKind(std::string_view entry);

@@ -17,9 +17,10 @@ const char kSmallRadius[] =
 RadiusLimit screenRadiusLimit(int32_t firmwareVersion)
 {
     if (firmwareVersion < 145)
-        return {46339, false, kSmallRadius};
+        return {46339, false, kSmallRadius, {}};
     return {134217727, false,
-            "Radius of circle can be no larger than 134217727 pulses. Reduce the pulse/inch or pulse/mm paramter."};
+            "Radius of circle can be no larger than 134217727 pulses. Reduce the pulse/inch or pulse/mm paramter.",
+            {}};
 }
 
 RadiusLimit kn7ScreenRadiusLimit()
@@ -31,9 +32,10 @@ RadiusLimit kn7ScreenRadiusLimit()
 RadiusLimit importerRadiusLimit(std::string_view modelName, int32_t firmwareVersion)
 {
     if (modelName == "KVR-KQ7-SA" && firmwareVersion < 145)
-        return {46339, true, kSmallRadius};
+        return {46339, true, kSmallRadius, {}};
     return {134216773, true,
-            "Radius of circle can be no larger than 134216773 pulses. Reduce the pulse/inch or pulse/mm paramter."};
+            "Radius of circle can be no larger than 134216773 pulses. Reduce the pulse/inch or pulse/mm paramter.",
+            {}};
 }
 
 namespace {
@@ -124,6 +126,7 @@ bool Walk<Lines>::emitLine(double x1, double y1, double x2, double y2, size_t i)
     if (!a || !b || !c || !d)
         return false;
     result_.entries.push_back(lineEntry(*a, *b, *c, *d));
+    result_.items.push_back(lineItem(*a, *b, *c, *d));
     return true;
 }
 
@@ -135,6 +138,7 @@ void Walk<Lines>::walk()
     // coordinates): room for them all at once, so the list is never moved
     // while it grows; untouched room costs no memory.
     result_.entries.reserve(n / 5 + 1);
+    result_.items.reserve(n / 5 + 1);
 
     bool lineOn = false, circleOn = false, arcOn = false, polyOn = false;
     double lx1 = 0, ly1 = 0, lx2 = 0, ly2 = 0;
@@ -223,6 +227,7 @@ void Walk<Lines>::walk()
                     return;
                 }
                 result_.entries.push_back(circleEntry(*x, *y, *r));
+                result_.items.push_back(circleItem(*x, *y, *r));
                 circleOn = false;
             }
         } else if (arcOn) {
@@ -245,6 +250,7 @@ void Walk<Lines>::walk()
                     return;
                 }
                 result_.entries.push_back(arcEntry(*x, *y, *r, a1, a2));
+                result_.items.push_back(arcItem(*x, *y, *r, a1, a2));
                 arcOn = false;
             }
         } else if (polyOn) {

@@ -2,6 +2,7 @@
 // The walk over the kept DXF lines that turns LINE, CIRCLE, ARC and
 // POLYLINE entities into vector entries in pulses (see vectorentry.h).
 #include "common/dxf/dxfreader.h"
+#include "common/dxf/vectorentry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,9 @@ enum class VectoriseStatus {
 struct VectoriseResult {
     VectoriseStatus status = VectoriseStatus::Complete;
     std::vector<std::string> entries;  // the entries made (up to a stop)
+    // The same entries as parseVectorEntry reads them back, one for one, so
+    // that a user need not parse its own text again.
+    std::vector<VectorItem> items;
     size_t line = 0;  // kept-list index of the line at fault (not for Complete/ZeroLength)
     bool arcRadius = false;  // RadiusStop: the radius was an arc's (else a circle's)
     bool ok() const { return status == VectoriseStatus::Complete; }

@@ -131,7 +131,7 @@ void ParamEngine::applyOpening()
     }
     std::vector<std::string> ids;
     for (int i = 0; i < 100; ++i) {
-        char buf[4];
+        char buf[12];  // room for any int: the sanitizer build cannot see that i stays below 100
         std::snprintf(buf, sizeof buf, "%02d", i);
         ids.emplace_back(buf);
     }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -104,10 +105,21 @@ bool isNumeric(std::string_view text)
 
 std::optional<int32_t> roundHalfEven32(double value)
 {
-    if (!std::isfinite(value)) return std::nullopt;
-    const double r = std::nearbyint(value);  // default rounding: half to even
-    if (r < -2147483648.0 || r > 2147483647.0) return std::nullopt;
-    return static_cast<int32_t>(r);
+    // Decided on the whole part and the fraction, without nearbyint (a
+    // library call that saves and restores the floating-point environment):
+    // below 2^32 either way the cast truncates exactly and the difference
+    // of a double and its truncation is always representable, so the result
+    // is nearbyint's under the default rounding. Anything else (NaN fails
+    // both comparisons) cannot round into the 32-bit range.
+    if (!(value > -4294967296.0 && value < 4294967296.0)) return std::nullopt;
+    int64_t whole = static_cast<int64_t>(value);
+    const double fraction = value - static_cast<double>(whole);
+    if (fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0))
+        ++whole;
+    else if (fraction < -0.5 || (fraction == -0.5 && (whole & 1) != 0))
+        --whole;
+    if (whole < INT32_MIN || whole > INT32_MAX) return std::nullopt;
+    return static_cast<int32_t>(whole);
 }
 
 std::optional<int32_t> parseInt32(std::string_view text)
@@ -121,16 +133,34 @@ std::optional<int32_t> parseInt32(std::string_view text)
     return v;
 }
 
+namespace {
+
+// A whole value below 1e15 either way (0 included) is an exact 64-bit
+// integer: its digits are what "%.0f" prints. Writes them to buf (room for
+// 32) and gives their end; null for any other value.
+char* wholeDigits(double value, char* buf)
+{
+    if (!(std::fabs(value) < 1e15)) return nullptr;
+    const auto whole = static_cast<int64_t>(value);
+    if (static_cast<double>(whole) != value) return nullptr;
+    return std::to_chars(buf, buf + 32, whole).ptr;
+}
+
+}  // namespace
+
+void appendNumber(std::string& out, double value)
+{
+    char buf[32];
+    if (const char* end = wholeDigits(value, buf))
+        out.append(buf, static_cast<size_t>(end - buf));
+    else
+        out += formatNumber(value);
+}
+
 std::string formatNumber(double value)
 {
-    if (value == 0) return "0";
-    if (std::nearbyint(value) == value && std::fabs(value) < 1e15) {
-        // A whole value below 1e15 is an exact 64-bit integer: its digits are
-        // what "%.0f" prints.
-        char buf[32];
-        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(value));
-        return std::string(buf, end);
-    }
+    char digits[32];
+    if (const char* end = wholeDigits(value, digits)) return std::string(digits, static_cast<size_t>(end - digits));
     char buf[64];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
     if (ec != std::errc()) {

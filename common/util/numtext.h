@@ -28,5 +28,8 @@ std::optional<int32_t> parseInt32(std::string_view text);
 // Shortest decimal form with "." as the decimal point and no decimal point
 // for whole values ("2", "-0.5", "1234.5678").
 std::string formatNumber(double value);
+// formatNumber's text appended to out (a whole value without a string of
+// its own).
+void appendNumber(std::string& out, double value);
 
 }  // namespace kinovar

@@ -85,6 +85,28 @@ TEST(DxfReader, PackedLinesInAnyOrder)
         EXPECT_EQ(r.lines[i], expected[i]) << i;
     EXPECT_EQ(r.lines[9], "");
     EXPECT_TRUE(readDxf("0\nTEXT\n").lines.empty());
+
+    // Lines of every length up to 20, of bytes next to LF in value (which a
+    // test of eight bytes at a time must not take for it), the last one with
+    // and without its end.
+    std::mt19937 random(7);
+    for (const bool lastEnded : {true, false}) {
+        std::vector<std::string> lines = {"LINE"};
+        std::string text = "LINE\n";
+        for (int k = 0; k < 400; ++k) {
+            std::string line;
+            for (size_t len = random() % 21; line.size() < len;)
+                line += "\x0b\x09\x8a\x8b" "Az0"[random() % 7];
+            lines.push_back(line);
+            text += line + "\n";
+        }
+        if (!lastEnded)
+            text.pop_back();
+        const DxfReading big = readDxf(text);
+        ASSERT_EQ(big.lines.size(), lines.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            ASSERT_EQ(big.lines[i], lines[i]) << i;
+    }
 }
 
 TEST(DxfReader, ProgressEveryTenThousandLines)
@@ -114,6 +136,9 @@ TEST(Vectoriser, EntriesFromLineSequences)
         {"arc angles unscaled, general form",
          {"ARC", "10", "1", "20", "1", "40", "1", "50", "22.50", "51", "-720.125"}, 10, 1,
          {"A10:10;10/22.5\\-720.125"}},
+        {"arc angles to 15 digits",
+         {"ARC", "10", "1", "20", "1", "40", "1", "50", "0.12345678901234567", "51", "0.0000001"}, 1, 1,
+         {"A1:1;1/0.123456789012346\\1E-07"}},
         {"half to even", {"LINE", "10", "0.5", "20", "1.5", "11", "-0.5", "21", "-1.5"}, 1, 1,
          {"L0:2;0/-2"}},
         {"closed polyline", polyline("1"), 1, 1, {"L0:0;10/0", "L10:0;10/10", "L10:10;0/0"}},
@@ -157,6 +182,15 @@ TEST(Vectoriser, EntriesFromLineSequences)
         const auto r = vectorise(c.lines, c.c, c.d);
         EXPECT_EQ(r.status, VectoriseStatus::Complete) << c.name;
         EXPECT_EQ(r.entries, c.entries) << c.name;
+        // The items are the entries as their text reads back.
+        ASSERT_EQ(r.items.size(), r.entries.size()) << c.name;
+        for (size_t i = 0; i < r.entries.size(); ++i) {
+            const auto read = parseVectorEntry(r.entries[i]);
+            ASSERT_TRUE(read) << c.name;
+            EXPECT_EQ(r.items[i].kind, read->kind) << c.name;
+            for (int k = 0; k < 5; ++k)
+                EXPECT_EQ(r.items[i].v[k], read->v[k]) << c.name << " field " << k;
+        }
     }
 }
 
