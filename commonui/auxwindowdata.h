@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 
 namespace kinovar {
 

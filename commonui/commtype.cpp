@@ -2,7 +2,7 @@
 
 #include "common/link/commsetup_file.h"
 #include "commonui/messageservice.h"
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 #include "common/protocol/modelprofile.h"
 #include "commonui/frmselect.h"
 #include "commonui/programend.h"

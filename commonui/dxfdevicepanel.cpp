@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/engines/dxfpanel.h"
+#include "common/engines/dxf/dxfpanel.h"
 #include "common/util/latin1.h"
 #include "commonui/formbuild.h"
 #include "commonui/lamp.h"

@@ -4,7 +4,7 @@
 #include "common/link/kinovarcom_api.h"
 #include "common/link/usbhandle_file.h"
 #include "commonui/messageservice.h"
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 #include "common/protocol/modelprofile.h"
 #include "commonui/programend.h"
 

@@ -16,8 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "common/engines/devicesession.h"
-#include "common/engines/linkreporter.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/session/linkreporter.h"
 #include "common/files/textfile.h"
 #include "common/graphprog/generator.h"
 #include "common/graphprog/gprfile.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "common/engines/graphproglink.h"
+#include "common/engines/builders/graphproglink.h"
 #include "common/graphprog/steppages.h"
 #include "common/graphprog/steptext.h"
 

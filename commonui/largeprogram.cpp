@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
-#include "common/engines/devicesession.h"
-#include "common/engines/programops.h"
-#include "common/engines/toolrunner.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/program/programops.h"
+#include "common/engines/program/toolrunner.h"
 #include "commonui/messageservice.h"
 
 namespace kinovar {

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "common/engines/devicesession.h"
-#include "common/engines/programops.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/program/programops.h"
 #include "commonui/formbuild.h"
 #include "commonui/largeprogram.h"
 #include "commonui/messageservice.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "common/engines/largeprogrammode.h"
+#include "common/engines/program/largeprogrammode.h"
 
 class QLabel;
 class QLineEdit;

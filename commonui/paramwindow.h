@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "common/engines/formlink.h"
+#include "common/engines/session/formlink.h"
 #include "common/params/paramengine.h"
 #include "common/params/parfile.h"
 

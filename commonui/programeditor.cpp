@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/engines/devicesession.h"
-#include "common/engines/programops.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/program/programops.h"
 #include "commonui/messageservice.h"
 #include "commonui/programfile.h"
 #include "commonui/programtextbox.h"

@@ -6,8 +6,8 @@
 #include "common/files/textfile.h"
 #include "commonui/messageservice.h"
 #include "commonui/programtextbox.h"
-#include "common/engines/toolrunner.h"
-#include "common/engines/bufferedmoves.h"
+#include "common/engines/program/toolrunner.h"
+#include "common/engines/buffered/bufferedmoves.h"
 
 namespace kinovar {
 

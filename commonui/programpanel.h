@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "common/engines/programops.h"
+#include "common/engines/program/programops.h"
 #include "commonui/programfile.h"
 #include "commonui/viewcompiledform.h"
 

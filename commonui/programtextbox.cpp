@@ -2,7 +2,7 @@
 
 #include <QTextCursor>
 
-#include "common/engines/toolrunner.h"
+#include "common/engines/program/toolrunner.h"
 #include "common/util/latin1.h"
 
 namespace kinovar {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/engines/programops.h"
+#include "common/engines/program/programops.h"
 
 namespace kinovar {
 

@@ -7,8 +7,8 @@
 #include <QDialog>
 #include <string>
 
-#include "common/engines/auxwindows.h"
-#include "common/engines/windowlink.h"
+#include "common/engines/auxwindows/auxwindows.h"
+#include "common/engines/session/windowlink.h"
 #include "commonui/auxwindowdata.h"
 
 class QLineEdit;

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "common/engines/reentryguard.h"
+#include "common/engines/session/reentryguard.h"
 #include "common/util/latin1.h"
 #include "commonui/messageservice.h"
 

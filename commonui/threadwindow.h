@@ -20,9 +20,9 @@
 #include <memory>
 #include <vector>
 
-#include "common/engines/auxwindows.h"
-#include "common/engines/queuedwindows.h"
-#include "common/engines/windowlink.h"
+#include "common/engines/auxwindows/auxwindows.h"
+#include "common/engines/ethernet/queuedwindows.h"
+#include "common/engines/session/windowlink.h"
 #include "commonui/auxwindowdata.h"
 
 class QLineEdit;

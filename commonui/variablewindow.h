@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/engines/auxwindows.h"
-#include "common/engines/windowlink.h"
+#include "common/engines/auxwindows/auxwindows.h"
+#include "common/engines/session/windowlink.h"
 #include "commonui/auxwindowdata.h"
 
 class QLineEdit;

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 #include "common/files/textfile.h"
 #include "common/protocol/toolcontract.h"
 #include "commonui/programtextbox.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The GUIs' reporter: a failure is told in a message box over the active
 // window, and the program ends by the ordered shutdown of its windows.
-#include "common/engines/linkreporter.h"
+#include "common/engines/session/linkreporter.h"
 
 namespace kinovar {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "common/engines/queuedwindows.h"
+#include "common/engines/ethernet/queuedwindows.h"
 #include "commonui/arccircframe.h"
 
 namespace kinovar::kn7 {

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 #include "commonui/terminalwindow.h"
 #include "commonui/variablewindow.h"
 

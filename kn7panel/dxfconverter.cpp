@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "common/dxf/vectoriser.h"
-#include "common/engines/devicesession.h"
-#include "common/engines/drawinghandoff.h"
-#include "common/engines/toolrunner.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/program/drawinghandoff.h"
+#include "common/engines/program/toolrunner.h"
 #include "common/files/textfile.h"
 #include "common/protocol/statusdecode.h"
 #include "common/util/latin1.h"

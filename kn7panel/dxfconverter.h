@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "common/engines/buildersocket.h"
-#include "common/engines/buildertransfer.h"
-#include "common/engines/dxfpanel.h"
-#include "common/engines/socketdispatch.h"
+#include "common/engines/ethernet/buildersocket.h"
+#include "common/engines/ethernet/buildertransfer.h"
+#include "common/engines/dxf/dxfpanel.h"
+#include "common/engines/ethernet/socketdispatch.h"
 
 class QPlainTextEdit;
 class QPushButton;

@@ -17,9 +17,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "common/engines/devicesession.h"
-#include "common/engines/outputtoggle.h"
-#include "common/engines/reentryguard.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/motion/outputtoggle.h"
+#include "common/engines/session/reentryguard.h"
 #include "common/protocol/modelgates.h"
 #include "common/util/latin1.h"
 #include "commonui/formbuild.h"
@@ -28,8 +28,8 @@
 #include "commonui/programend.h"
 #include "commonui/programpanel.h"
 #include "commonui/windowfit.h"
-#include "common/engines/socketdispatch.h"
-#include "common/engines/socketqueue.h"
+#include "common/engines/ethernet/socketdispatch.h"
+#include "common/engines/ethernet/socketqueue.h"
 #include "commonui/threadwindow.h"
 #include "kn7panel/arccirc.h"
 #include "kn7panel/imove.h"

@@ -9,8 +9,8 @@
 #include <array>
 #include <string>
 
-#include "common/engines/motionpanel.h"
-#include "common/engines/statuspoll.h"
+#include "common/engines/motion/motionpanel.h"
+#include "common/engines/polling/statuspoll.h"
 
 class QCheckBox;
 class QComboBox;

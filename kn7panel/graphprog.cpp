@@ -2,11 +2,11 @@
 
 #include <QPointer>
 
-#include "common/engines/devicesession.h"
-#include "common/engines/linkreporter.h"
-#include "common/engines/programops.h"
-#include "common/engines/socketdispatch.h"
-#include "common/engines/socketqueue.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/session/linkreporter.h"
+#include "common/engines/program/programops.h"
+#include "common/engines/ethernet/socketdispatch.h"
+#include "common/engines/ethernet/socketqueue.h"
 #include "common/util/latin1.h"
 #include "commonui/graphicalprogrammer.h"
 #include "commonui/messageservice.h"

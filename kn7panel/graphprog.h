@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
-#include "common/engines/buildersocket.h"
-#include "common/engines/buildertransfer.h"
-#include "common/engines/graphproglink.h"
+#include "common/engines/ethernet/buildersocket.h"
+#include "common/engines/ethernet/buildertransfer.h"
+#include "common/engines/builders/graphproglink.h"
 
 class QWidget;
 

@@ -7,7 +7,7 @@
 // the boxes through the app's sinks while the window is open.
 #include <memory>
 
-#include "common/engines/queuedwindows.h"
+#include "common/engines/ethernet/queuedwindows.h"
 #include "commonui/bufferedmoveframe.h"
 
 namespace kinovar::kn7 {

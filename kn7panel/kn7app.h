@@ -3,9 +3,9 @@
 // rules, the address and handle of its Ethernet link, its reporter, and
 // the socket request queue with the buffered-move feed and the sinks its
 // replies go to.
-#include "common/engines/devicesession.h"
-#include "common/engines/socketdispatch.h"
-#include "common/engines/socketqueue.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/ethernet/socketdispatch.h"
+#include "common/engines/ethernet/socketqueue.h"
 #include "commonui/windowreporter.h"
 #include "kn7panel/wirepost.h"
 

@@ -3,8 +3,8 @@
 // Ethernet, and the rules and buttons of its main screen's motion.
 #include <vector>
 
-#include "common/engines/devicesession.h"
-#include "common/engines/motionpanel.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/motion/motionpanel.h"
 #include "common/protocol/modelprofile.h"
 #include "commonui/programpanel.h"
 

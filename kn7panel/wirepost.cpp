@@ -1,6 +1,6 @@
 #include "kn7panel/wirepost.h"
 
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 #include "kn7panel/kn7models.h"
 
 namespace kinovar::kn7 {

@@ -1,7 +1,7 @@
 #pragma once
 // What KQ7Panel hands its shared windows: its device session under the KQ7
 // link rules, the KQ7 family, its texts and its launcher.
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 #include "commonui/panelapp.h"
 #include "commonui/windowreporter.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The KQ7 family and its three models, and KQ7Panel's link rules.
-#include "common/engines/builderlink.h"
-#include "common/engines/devicesession.h"
+#include "common/engines/builders/builderlink.h"
+#include "common/engines/session/devicesession.h"
 #include "common/protocol/modelprofile.h"
 
 namespace kinovar {

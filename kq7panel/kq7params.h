@@ -4,7 +4,7 @@
 // and the link rules of KQ7Panel's secondary windows.
 #include <string>
 
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 #include "common/params/paramsheet.h"
 #include "common/params/paramtable.h"
 #include "common/params/parfile.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/engines/builderlink.h"
+#include "common/engines/builders/builderlink.h"
 #include "kq7panel/dxf/dxfconverter.h"
 #include "kq7panel/kq7models.h"
 #include "kq7panel/main/frmmain.h"

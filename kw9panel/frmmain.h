@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "common/engines/statuspoll.h"
+#include "common/engines/polling/statuspoll.h"
 #include "commonui/mainscreendialog.h"
 #include "kw9panel/kw9models.h"
 #include "kw9panel/kw9motion.h"

@@ -2,7 +2,7 @@
 // What KW9Panel hands its shared windows: its device session under the KW9
 // link rules (USB only), the KW9 family, and its main screen as the window
 // the device choice opens.
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 #include "commonui/panelapp.h"
 #include "commonui/windowreporter.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/engines/devicesession.h"
-#include "common/engines/programops.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/program/programops.h"
 #include "common/protocol/modelprofile.h"
 
 namespace kinovar {

@@ -1,7 +1,7 @@
 #include "kw9panel/kw9motion.h"
 
-#include "common/engines/outputtoggle.h"
-#include "common/engines/twoaxismotion.h"
+#include "common/engines/motion/outputtoggle.h"
+#include "common/engines/motion/twoaxismotion.h"
 #include "common/protocol/statusdecode.h"
 
 namespace kinovar {

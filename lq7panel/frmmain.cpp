@@ -17,9 +17,9 @@
 
 #include <array>
 
-#include "common/engines/aboutversion.h"
-#include "common/engines/devicesession.h"
-#include "common/engines/reentryguard.h"
+#include "common/engines/session/aboutversion.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/session/reentryguard.h"
 #include "common/link/kinovarcom_api.h"
 #include "common/util/latin1.h"
 #include "commonui/formbuild.h"

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "common/engines/auxwindows.h"
-#include "common/engines/statuspoll.h"
-#include "common/engines/twoaxismotion.h"
+#include "common/engines/auxwindows/auxwindows.h"
+#include "common/engines/polling/statuspoll.h"
+#include "common/engines/motion/twoaxismotion.h"
 #include "commonui/mainscreendialog.h"
 #include "lq7panel/startup.h"
 #include "lq7panel/twoaxisedition.h"

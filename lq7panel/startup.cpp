@@ -1,6 +1,6 @@
 #include "lq7panel/startup.h"
 
-#include "common/engines/twoaxismotion.h"
+#include "common/engines/motion/twoaxismotion.h"
 #include "common/protocol/modelgates.h"
 #include "common/protocol/modelprofile.h"
 

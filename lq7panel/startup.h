@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "common/engines/sendfn.h"
+#include "common/engines/session/sendfn.h"
 #include "lq7panel/twoaxisedition.h"
 
 namespace kinovar {

@@ -2,7 +2,7 @@
 // What a 2-axis GUI hands its shared windows: its device session under the
 // 2-axis link rules, its edition's family and texts, and its main screen as
 // the window the link choice opens.
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 #include "commonui/panelapp.h"
 #include "commonui/windowreporter.h"
 #include "lq7panel/twoaxisedition.h"

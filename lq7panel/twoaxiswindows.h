@@ -8,7 +8,7 @@
 // not looked at). The main screen switches its own poll off around the
 // variables window and the editor and leaves it running beside the thread
 // window.
-#include "common/engines/auxwindows.h"
+#include "common/engines/auxwindows/auxwindows.h"
 #include "commonui/auxwindowdata.h"
 #include "lq7panel/twoaxisedition.h"
 

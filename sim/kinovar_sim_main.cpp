@@ -23,7 +23,7 @@
 #include <string>
 #include <system_error>
 
-#include "sim.h"
+#include "sim/core/sim.h"
 
 namespace fs = std::filesystem;
 using namespace kinovar::sim;

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <functional>
 
-#include "common/engines/auxwindows.h"
-#include "common/engines/linkreporter.h"
-#include "common/engines/windowlink.h"
+#include "common/engines/auxwindows/auxwindows.h"
+#include "common/engines/session/linkreporter.h"
+#include "common/engines/session/windowlink.h"
 #include "common/link/kinovarcom_api.h"
 #include "commonui/threadwindow.h"
 #include "commonui/variablewindow.h"
@@ -22,7 +22,7 @@
 #include "kq7panel/kq7params.h"
 #include "kq7panel/windows/latchinputs.h"
 #include "kq7panel/windows/launchers.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "common/engines/builderlink.h"
-#include "common/engines/devicesession.h"
-#include "common/engines/linkreporter.h"
-#include "common/engines/programops.h"
+#include "common/engines/builders/builderlink.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/session/linkreporter.h"
+#include "common/engines/program/programops.h"
 #include "common/files/textfile.h"
 #include "common/graphprog/generator.h"
 #include "common/graphprog/gprfile.h"

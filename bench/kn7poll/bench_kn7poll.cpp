@@ -9,13 +9,13 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "common/engines/statuspoll.h"
+#include "common/engines/polling/statuspoll.h"
 #include "common/link/tcp_link.h"
 #include "commonui/messageservice.h"
 #include "kn7panel/form1.h"
 #include "kn7panel/kn7app.h"
 #include "kn7panel/kn7models.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;

@@ -16,7 +16,7 @@
 #include "commonui/programend.h"
 #include "kw9panel/frmmain.h"
 #include "kw9panel/kw9app.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;

@@ -15,10 +15,10 @@
 
 #include "common/link/kinovarcom_api.h"
 #include "common/link/serial_port.h"
-#include "common/engines/devicesession.h"
-#include "common/engines/linkreporter.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/session/linkreporter.h"
 #include "kq7panel/kq7models.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 

@@ -12,13 +12,13 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "common/engines/formlink.h"
-#include "common/engines/linkreporter.h"
+#include "common/engines/session/formlink.h"
+#include "common/engines/session/linkreporter.h"
 #include "common/link/kinovarcom_api.h"
 #include "common/params/paramengine.h"
 #include "kq7panel/kq7models.h"
 #include "kq7panel/kq7params.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 

@@ -15,11 +15,11 @@
 
 #include "common/link/kinovarcom_api.h"
 #include "commonui/messageservice.h"
-#include "common/engines/statuspoll.h"
+#include "common/engines/polling/statuspoll.h"
 #include "kq7panel/kq7app.h"
 #include "kq7panel/kq7models.h"
 #include "kq7panel/main/frmmain.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;

@@ -19,7 +19,7 @@
 #include "commonui/programend.h"
 #include "lq7panel/frmmain.h"
 #include "lq7panel/twoaxisapp.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "bench/benchutil.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar::sim;
 using Clock = std::chrono::steady_clock;

@@ -14,7 +14,7 @@
 #include "common/link/serial_port.h"
 #include "common/link/tcp_link.h"
 #include "progtransfer/transfertool.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 #include <QCoreApplication>
 #include <QSerialPort>

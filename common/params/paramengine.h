@@ -16,7 +16,7 @@
 #include <utility>
 #include <string>
 
-#include "common/engines/sendfn.h"
+#include "common/engines/session/sendfn.h"
 #include "common/params/paramsheet.h"
 #include "common/params/paramtable.h"
 

@@ -6,7 +6,7 @@
 //   1  whole poll passes of the KQ7 family's schedule for a model and
 //      firmware, a reply beginning with byte 1 being a failed exchange;
 //   2  the "ID" reply and the memory probe's two replies.
-#include "common/engines/statuspoll.h"
+#include "common/engines/polling/statuspoll.h"
 #include "common/protocol/modelprofile.h"
 #include "common/protocol/statusdecode.h"
 #include "fuzz/support/fuzz_input.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/dxf/dxfdrawing.h"
-#include "common/engines/programrun.h"
+#include "common/engines/program/programrun.h"
 #include "common/files/screensetup.h"
 
 class QLabel;

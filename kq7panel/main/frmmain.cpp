@@ -17,9 +17,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "common/engines/devicesession.h"
-#include "common/engines/outputtoggle.h"
-#include "common/engines/reentryguard.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/motion/outputtoggle.h"
+#include "common/engines/session/reentryguard.h"
 #include "common/util/bits.h"
 #include "commonui/formbuild.h"
 #include "commonui/lamp.h"

@@ -10,9 +10,9 @@
 #include <array>
 #include <string>
 
-#include "common/engines/bufferqueue.h"
-#include "common/engines/motionpanel.h"
-#include "common/engines/statuspoll.h"
+#include "common/engines/buffered/bufferqueue.h"
+#include "common/engines/motion/motionpanel.h"
+#include "common/engines/polling/statuspoll.h"
 #include "common/protocol/modelgates.h"
 
 class QCheckBox;

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "common/engines/bufferedmoves.h"
+#include "common/engines/buffered/bufferedmoves.h"
 #include "common/util/latin1.h"
 #include "commonui/messageservice.h"
 #include "kq7panel/kq7params.h"

@@ -2,7 +2,7 @@
 // ArcCirc ("Arc / Circle"): one arc or one full circle of X and Y about a
 // centre, in the direction chosen; the speeds are those the main screen
 // sent before opening it. Typed values must be whole numbers.
-#include "common/engines/windowlink.h"
+#include "common/engines/session/windowlink.h"
 #include "commonui/arccircframe.h"
 
 namespace kinovar {

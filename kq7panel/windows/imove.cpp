@@ -1,6 +1,6 @@
 #include "kq7panel/windows/imove.h"
 
-#include "common/engines/toolrunner.h"
+#include "common/engines/program/toolrunner.h"
 #include "common/files/textfile.h"
 #include "common/util/latin1.h"
 #include "commonui/messageservice.h"

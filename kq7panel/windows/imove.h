@@ -5,8 +5,8 @@
 // sends once this window has closed. The logic is BufferedMoveEngine's.
 #include <memory>
 
-#include "common/engines/bufferedmoves.h"
-#include "common/engines/windowlink.h"
+#include "common/engines/buffered/bufferedmoves.h"
+#include "common/engines/session/windowlink.h"
 #include "commonui/bufferedmoveframe.h"
 
 namespace kinovar {

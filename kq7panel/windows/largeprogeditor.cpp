@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 #include "common/protocol/statusdecode.h"
 #include "common/util/latin1.h"
 #include "commonui/largeprogramframe.h"

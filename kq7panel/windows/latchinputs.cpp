@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "common/engines/auxwindows.h"
-#include "common/engines/reentryguard.h"
+#include "common/engines/auxwindows/auxwindows.h"
+#include "common/engines/session/reentryguard.h"
 #include "common/util/latin1.h"
 #include "commonui/messageservice.h"
 #include "kq7panel/kq7params.h"

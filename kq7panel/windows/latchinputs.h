@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <array>
 
-#include "common/engines/windowlink.h"
+#include "common/engines/session/windowlink.h"
 
 class QCheckBox;
 class QLineEdit;

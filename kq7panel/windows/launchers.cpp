@@ -1,7 +1,7 @@
 #include "kq7panel/windows/launchers.h"
 
-#include "common/engines/auxwindows.h"
-#include "common/engines/devicesession.h"
+#include "common/engines/auxwindows/auxwindows.h"
+#include "common/engines/session/devicesession.h"
 #include "commonui/terminalwindow.h"
 #include "commonui/threadwindow.h"
 #include "commonui/variablewindow.h"

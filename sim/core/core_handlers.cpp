@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "simcommands.h"
+#include "sim/core/simcommands.h"
 
 namespace kinovar::sim {
 namespace {

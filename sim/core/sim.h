@@ -19,17 +19,17 @@
 // - Models (simmodel.h): kq7Model(lines), kq7Zq8Model, kq7BoardModel (QZV),
 //   kq7BoardFModel (QZV-F), kn7Model, lq7Model, lf3Model, kw9Model.
 // - Commands (simcommands.h): per-family handler tables; add a file
-//   tests/sim/<name>_handlers.cpp with KINOVAR_SIM_HANDLERS to grow them.
+//   sim/families/<name>_handlers.cpp with KINOVAR_SIM_HANDLERS to grow them.
 //   The core (core_handlers.cpp) answers "DN", "DN=", "ID", "VER", "SA"
 //   reads and writes (program memory of the model's size; "?" beyond it),
 //   "STORE", "SR" t "=" v, and the KQ7 values "HS", "LS", "ACC", "DEC",
 //   "SSPDMX".."SSPDMU", "SDM". Unknown commands get "?" and the command.
-#include "simcommands.h"
-#include "simdevice.h"
-#include "simharness.h"
-#include "simmodel.h"
-#include "simserial.h"
-#include "simstate.h"
-#include "simtcp.h"
-#include "simtranscript.h"
-#include "simusb.h"
+#include "sim/core/simcommands.h"
+#include "sim/core/simdevice.h"
+#include "sim/core/simharness.h"
+#include "sim/core/simmodel.h"
+#include "sim/transports/simserial.h"
+#include "sim/core/simstate.h"
+#include "sim/transports/simtcp.h"
+#include "sim/core/simtranscript.h"
+#include "sim/transports/simusb.h"

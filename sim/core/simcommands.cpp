@@ -1,4 +1,4 @@
-#include "simcommands.h"
+#include "sim/core/simcommands.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,10 +1,11 @@
 #pragma once
 // The command interpreter's table: one per controller family. A handler
 // file adds its commands with KINOVAR_SIM_HANDLERS (see below); the file is
-// picked up by the build glob and linked whole, so nothing else changes.
+// listed in SIM_SOURCES (sim/CMakeLists.txt) and linked whole, so nothing
+// else changes.
 //
-//   // tests/sim/kq7_status_handlers.cpp
-//   #include "simcommands.h"
+//   // sim/families/kq7_status_handlers.cpp
+//   #include "sim/core/simcommands.h"
 //   KINOVAR_SIM_HANDLERS(kq7Status, kinovar::sim::Family::KQ7, table) {
 //       table.add("MST", [](SimState& s, const SimRequest& r) { ... return "0:0:0:0:0:0:0:0:0"; },
 //                 Match::Exact);
@@ -21,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "simstate.h"
+#include "sim/core/simstate.h"
 
 namespace kinovar::sim {
 

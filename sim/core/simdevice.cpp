@@ -1,6 +1,6 @@
-#include "simdevice.h"
+#include "sim/core/simdevice.h"
 
-#include "simcommands.h"
+#include "sim/core/simcommands.h"
 
 namespace kinovar::sim {
 

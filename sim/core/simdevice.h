@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "simstate.h"
+#include "sim/core/simstate.h"
 
 namespace kinovar::sim {
 

@@ -1,4 +1,4 @@
-#include "simharness.h"
+#include "sim/core/simharness.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "simusb_protocol.h"
+#include "sim/transports/simusb_protocol.h"
 
 #ifndef KINOVAR_SIM_USB_DIR
 #error "KINOVAR_SIM_USB_DIR must name the folder of the simulated libKinovarCom.so"

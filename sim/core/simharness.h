@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "simdevice.h"
-#include "simserial.h"
-#include "simtcp.h"
-#include "simtranscript.h"
-#include "simusb.h"
+#include "sim/core/simdevice.h"
+#include "sim/transports/simserial.h"
+#include "sim/transports/simtcp.h"
+#include "sim/core/simtranscript.h"
+#include "sim/transports/simusb.h"
 
 namespace kinovar::sim {
 

@@ -1,4 +1,4 @@
-#include "simmodel.h"
+#include "sim/core/simmodel.h"
 
 namespace kinovar::sim {
 

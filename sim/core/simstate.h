@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "simmodel.h"
+#include "sim/core/simmodel.h"
 
 namespace kinovar::sim {
 

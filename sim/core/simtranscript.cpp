@@ -1,4 +1,4 @@
-#include "simtranscript.h"
+#include "sim/core/simtranscript.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "transfer_models.h"
+#include "sim/core/transfer_models.h"
 
 namespace kinovar::sim {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "simcommands.h"
+#include "sim/core/simcommands.h"
 
 namespace kinovar::sim {
 namespace {

@@ -8,7 +8,7 @@
 // only) and its program threads ("SASTAT0".."SASTAT3", "SPC0".."SPC3").
 //
 // Tests preset the address with withState(s.values["ip"] = "...").
-#include "simcommands.h"
+#include "sim/core/simcommands.h"
 
 namespace kinovar::sim {
 namespace {

@@ -2,7 +2,7 @@
 // motion vocabulary: homing without a mode digit ("HX-", "HY-"), which heads
 // for position 0. The pen state of the drawing programs is variable 1
 // ("V1"), one of the program variables of aux_handlers.cpp.
-#include "simcommands.h"
+#include "sim/core/simcommands.h"
 
 namespace kinovar::sim {
 namespace {

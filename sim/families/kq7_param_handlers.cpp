@@ -10,7 +10,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "simcommands.h"
+#include "sim/core/simcommands.h"
 
 namespace kinovar::sim {
 namespace {

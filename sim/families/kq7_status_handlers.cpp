@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "simcommands.h"
+#include "sim/core/simcommands.h"
 
 namespace kinovar::sim {
 namespace {

@@ -7,7 +7,7 @@
 // them there by name. "DN=" takes the model word before the digits.
 #include <cctype>
 
-#include "simcommands.h"
+#include "sim/core/simcommands.h"
 
 namespace kinovar::sim {
 namespace {

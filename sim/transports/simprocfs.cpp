@@ -1,4 +1,4 @@
-#include "simprocfs.h"
+#include "sim/transports/simprocfs.h"
 
 #include <dirent.h>
 #include <unistd.h>

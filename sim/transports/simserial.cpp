@@ -1,4 +1,4 @@
-#include "simserial.h"
+#include "sim/transports/simserial.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "simprocfs.h"
+#include "sim/transports/simprocfs.h"
 
 namespace kinovar::sim {
 

@@ -1,4 +1,4 @@
-#include "simtcp.h"
+#include "sim/transports/simtcp.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "simprocfs.h"
+#include "sim/transports/simprocfs.h"
 
 namespace kinovar::sim {
 

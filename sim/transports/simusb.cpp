@@ -1,4 +1,4 @@
-#include "simusb.h"
+#include "sim/transports/simusb.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "simusb_protocol.h"
+#include "sim/transports/simusb_protocol.h"
 
 namespace kinovar::sim {
 

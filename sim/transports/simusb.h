@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "simdevice.h"
-#include "simtranscript.h"
+#include "sim/core/simdevice.h"
+#include "sim/core/simtranscript.h"
 
 namespace kinovar::sim {
 

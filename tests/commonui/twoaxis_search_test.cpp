@@ -13,14 +13,14 @@
 #include <algorithm>
 #include <ostream>
 
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 #include "commonui/commtype.h"
 #include "commonui/messageservice.h"
 #include "commonui/panelapp.h"
 #include "commonui/programend.h"
 #include "commonui/searchcom.h"
 #include "commonui/windowreporter.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 #include "lq7panel/twoaxisedition.h"
 #include "uitest.h"
 

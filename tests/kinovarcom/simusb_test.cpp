@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "common/link/kinovarcom_api.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 extern char** environ;
 

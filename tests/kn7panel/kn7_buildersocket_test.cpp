@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "common/engines/buildersocket.h"
-#include "common/engines/socketdispatch.h"
+#include "common/engines/ethernet/buildersocket.h"
+#include "common/engines/ethernet/socketdispatch.h"
 #include "kn7_fixture.h"
 
 using namespace kinovar;

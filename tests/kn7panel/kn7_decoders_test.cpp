@@ -2,7 +2,7 @@
 // the replies (tables of replies and what they show).
 #include <gtest/gtest.h>
 
-#include "common/engines/statuspoll.h"
+#include "common/engines/polling/statuspoll.h"
 #include "common/protocol/modelgates.h"
 #include "common/protocol/statusdecode.h"
 #include "kn7panel/kn7models.h"

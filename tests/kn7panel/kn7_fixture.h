@@ -11,7 +11,7 @@
 
 #include "kn7panel/kn7app.h"
 #include "kn7panel/kn7models.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 #include "uitest.h"
 
 namespace kinovar::test {

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <map>
 
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 #include "common/files/textfile.h"
 #include "common/graphprog/gprfile.h"
 #include "commonui/graphicalprogrammer.h"

@@ -14,12 +14,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "common/engines/devicesession.h"
-#include "common/engines/programops.h"
-#include "common/engines/buildersocket.h"
-#include "common/engines/buildertransfer.h"
-#include "common/engines/socketdispatch.h"
-#include "common/engines/toolrunner.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/program/programops.h"
+#include "common/engines/ethernet/buildersocket.h"
+#include "common/engines/ethernet/buildertransfer.h"
+#include "common/engines/ethernet/socketdispatch.h"
+#include "common/engines/program/toolrunner.h"
 #include "common/files/textfile.h"
 #include "commonui/programtextbox.h"
 #include "commonui/viewcompiledform.h"

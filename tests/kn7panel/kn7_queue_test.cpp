@@ -12,9 +12,9 @@
 
 #include <algorithm>
 
-#include "common/engines/buildersocket.h"
-#include "common/engines/socketdispatch.h"
-#include "common/engines/socketqueue.h"
+#include "common/engines/ethernet/buildersocket.h"
+#include "common/engines/ethernet/socketdispatch.h"
+#include "common/engines/ethernet/socketqueue.h"
 #include "kn7_fixture.h"
 #include "kn7panel/form1.h"
 

@@ -24,7 +24,7 @@
 #include "kq7panel/windows/launchers.h"
 #include "kq7panel/windows/setupparam.h"
 #include "prog_fixture.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;

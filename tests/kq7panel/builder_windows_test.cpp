@@ -7,7 +7,7 @@
 #include <QSerialPort>
 #include <QTest>
 
-#include "common/engines/builderlink.h"
+#include "common/engines/builders/builderlink.h"
 #include "commonui/graphicalprogrammer.h"
 #include "kq7panel/dxf/dxfconverter.h"
 #include "kq7panel/kq7models.h"

@@ -14,10 +14,10 @@
 #include "kq7_test_support.h"
 #include "commonui/commtype.h"
 #include "kq7panel/maincontrol.h"
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 #include "commonui/programend.h"
 #include "commonui/searchcom.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;

@@ -9,7 +9,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "common/engines/builderlink.h"
+#include "common/engines/builders/builderlink.h"
 #include "common/files/textfile.h"
 #include "commonui/lamp.h"
 #include "commonui/largeprogramframe.h"

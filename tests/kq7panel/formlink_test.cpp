@@ -7,11 +7,11 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 
-#include "common/engines/formlink.h"
+#include "common/engines/session/formlink.h"
 #include "common/link/kinovarcom_api.h"
 #include "kq7_test_support.h"
 #include "kq7panel/kq7params.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;

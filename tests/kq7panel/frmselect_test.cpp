@@ -13,9 +13,9 @@
 #include "commonui/commtype.h"
 #include "commonui/frmselect.h"
 #include "kq7panel/maincontrol.h"
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 #include "commonui/programend.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;

@@ -15,7 +15,7 @@
 #include <QSerialPort>
 #include <QTest>
 
-#include "common/engines/builderlink.h"
+#include "common/engines/builders/builderlink.h"
 #include "common/files/textfile.h"
 #include "common/graphprog/gprfile.h"
 #include "commonui/graphicalprogrammer.h"

@@ -1,6 +1,6 @@
 #include "kq7_test_support.h"
 
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 #include "commonui/programend.h"
 
 #include <QApplication>

@@ -14,12 +14,12 @@
 #include <thread>
 #include <gtest/gtest.h>
 
-#include "common/engines/devicesession.h"
-#include "common/engines/programops.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/program/programops.h"
 #include "commonui/messageservice.h"
 #include "kq7panel/kq7app.h"
 #include "kq7panel/kq7models.h"
-#include "simdevice.h"
+#include "sim/core/simdevice.h"
 #include "uitest.h"
 
 namespace kinovar::test {

@@ -4,7 +4,7 @@
 // and taking a drawing conversion over the program file.
 #include "prog_fixture.h"
 
-#include "common/engines/largeprogrammode.h"
+#include "common/engines/program/largeprogrammode.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;

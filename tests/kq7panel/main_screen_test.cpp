@@ -12,12 +12,12 @@
 
 #include "common/link/kinovarcom_api.h"
 #include "kq7_test_support.h"
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 #include "commonui/programend.h"
 #include "kq7panel/kq7models.h"
 #include "kq7panel/main/frmmain.h"
 #include "commonui/lamp.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;

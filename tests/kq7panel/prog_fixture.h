@@ -17,10 +17,10 @@
 
 #include "common/link/kinovarcom_api.h"
 #include "kq7_test_support.h"
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 #include "commonui/programtextbox.h"
 #include "kq7panel/main/frmmain.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 #ifndef KQ7_PROGTRANSLATOR_EXE
 #error "KQ7_PROGTRANSLATOR_EXE must name the ProgTranslator executable"

@@ -8,9 +8,9 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
-#include "common/engines/programops.h"
+#include "common/engines/program/programops.h"
 #include "commonui/programtextbox.h"
-#include "common/engines/toolrunner.h"
+#include "common/engines/program/toolrunner.h"
 #include "commonui/programfile.h"
 #include "kq7panel/kq7models.h"
 

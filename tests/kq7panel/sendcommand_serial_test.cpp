@@ -8,8 +8,8 @@
 
 #include "common/link/serial_port.h"
 #include "kq7_test_support.h"
-#include "common/engines/devicesession.h"
-#include "sim.h"
+#include "common/engines/session/devicesession.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;

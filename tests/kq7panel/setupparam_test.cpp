@@ -11,7 +11,7 @@
 #include "common/link/kinovarcom_api.h"
 #include "kq7_test_support.h"
 #include "kq7panel/windows/setupparam.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;

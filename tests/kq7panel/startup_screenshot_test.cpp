@@ -20,7 +20,7 @@
 
 #include "kq7_test_support.h"
 #include "commonui/commtype.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "commonui/frmselect.h"
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 #include "commonui/programend.h"
 #include "kq7panel/kq7app.h"
 

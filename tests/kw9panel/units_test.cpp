@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "common/engines/statuspoll.h"
+#include "common/engines/polling/statuspoll.h"
 #include "common/params/paramengine.h"
 #include "common/protocol/statusdecode.h"
 #include "kw9panel/kw9models.h"
 #include "kw9panel/kw9motion.h"
 #include "kw9panel/kw9params.h"
 #include "kw9panel/kw9startup.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;

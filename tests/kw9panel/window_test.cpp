@@ -39,7 +39,7 @@
 #include "kw9panel/kw9models.h"
 #include "kw9panel/kw9windows.h"
 #include "kw9panel/setupparam.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 #include "uitest.h"
 
 using namespace kinovar;

@@ -21,7 +21,7 @@
 #include "common/link/kinovarcom_api.h"
 #include "lq7panel/frmmain.h"
 #include "lq7panel/twoaxisapp.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 #include "uitest.h"
 
 #ifndef LQ7_PROGTRANSLATOR_EXE

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common/engines/twoaxismotion.h"
+#include "common/engines/motion/twoaxismotion.h"
 #include "lq7panel/twoaxisedition.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;

@@ -12,7 +12,7 @@
 #include "common/params/paramengine.h"
 #include "common/params/parfile.h"
 #include "lq7panel/twoaxisparams.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;

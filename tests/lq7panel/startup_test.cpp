@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lq7panel/startup.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;

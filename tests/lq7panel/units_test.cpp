@@ -2,8 +2,8 @@
 // editions, motion and output commands, speed conversion.
 #include <gtest/gtest.h>
 
-#include "common/engines/statuspoll.h"
-#include "common/engines/twoaxismotion.h"
+#include "common/engines/polling/statuspoll.h"
+#include "common/engines/motion/twoaxismotion.h"
 #include "common/protocol/statusdecode.h"
 #include "lq7panel/twoaxisedition.h"
 

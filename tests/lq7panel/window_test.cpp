@@ -21,7 +21,7 @@
 #include "commonui/programend.h"
 #include "lq7panel/frmmain.h"
 #include "lq7panel/twoaxisapp.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 #include "uitest.h"
 
 using namespace kinovar;

@@ -3,8 +3,8 @@
 // simulated controller: the tool is copied into <tmp>/app/EXE, its setup
 // file written there, serial ports mapped in EXE/ports, and the simulated
 // USB library put first on the search path.
-#include "sim.h"
-#include "transfer_models.h"
+#include "sim/core/sim.h"
+#include "sim/core/transfer_models.h"
 
 #include <gtest/gtest.h>
 

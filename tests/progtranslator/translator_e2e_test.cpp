@@ -2,7 +2,7 @@
 // compared byte for byte.
 #include <gtest/gtest.h>
 
-#include "common/engines/toolrunner.h"
+#include "common/engines/program/toolrunner.h"
 #include "translator_tool.h"
 
 namespace kinovar {

@@ -1,7 +1,7 @@
 // The command interpreter and the fault rules, without a transport.
 #include <gtest/gtest.h>
 
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar::sim;
 

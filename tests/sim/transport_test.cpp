@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar::sim;
 using namespace std::chrono_literals;

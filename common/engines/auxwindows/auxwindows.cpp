@@ -1,8 +1,8 @@
-#include "common/engines/auxwindows.h"
+#include "common/engines/auxwindows/auxwindows.h"
 
 #include <cctype>
 
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 
 namespace kinovar {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/engines/sendfn.h"
+#include "common/engines/session/sendfn.h"
 #include "common/protocol/modelgates.h"
 
 namespace kinovar {

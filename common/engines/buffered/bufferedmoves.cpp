@@ -1,9 +1,9 @@
-#include "common/engines/bufferedmoves.h"
+#include "common/engines/buffered/bufferedmoves.h"
 
 #include <cctype>
 #include <cstdlib>
 
-#include "common/engines/auxwindows.h"
+#include "common/engines/auxwindows/auxwindows.h"
 #include "common/files/textfile.h"
 
 namespace kinovar {

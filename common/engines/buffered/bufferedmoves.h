@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/engines/bufferqueue.h"
-#include "common/engines/sendfn.h"
+#include "common/engines/buffered/bufferqueue.h"
+#include "common/engines/session/sendfn.h"
 
 namespace kinovar {
 

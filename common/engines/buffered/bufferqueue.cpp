@@ -1,4 +1,4 @@
-#include "common/engines/bufferqueue.h"
+#include "common/engines/buffered/bufferqueue.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "common/engines/builderlink.h"
+#include "common/engines/builders/builderlink.h"
 
-#include "common/engines/linkreporter.h"
+#include "common/engines/session/linkreporter.h"
 #include "common/protocol/modelgates.h"
 #include "common/protocol/modelprofile.h"
 #include "common/util/latin1.h"

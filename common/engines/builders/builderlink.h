@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 
 namespace kinovar {
 

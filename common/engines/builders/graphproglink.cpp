@@ -1,10 +1,10 @@
-#include "common/engines/graphproglink.h"
+#include "common/engines/builders/graphproglink.h"
 
-#include "common/engines/builderlink.h"
-#include "common/engines/devicesession.h"
-#include "common/engines/linkreporter.h"
-#include "common/engines/programops.h"
-#include "common/engines/reentryguard.h"
+#include "common/engines/builders/builderlink.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/session/linkreporter.h"
+#include "common/engines/program/programops.h"
+#include "common/engines/session/reentryguard.h"
 
 namespace kinovar {
 

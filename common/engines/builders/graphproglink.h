@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "common/engines/programrun.h"
+#include "common/engines/program/programrun.h"
 
 namespace kinovar {
 

@@ -1,4 +1,4 @@
-#include "common/engines/dxfpanel.h"
+#include "common/engines/dxf/dxfpanel.h"
 
 #include "common/dxf/dxfnumber.h"
 #include "common/dxf/previewpointer.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "common/engines/sendfn.h"
+#include "common/engines/session/sendfn.h"
 #include "common/files/screensetup.h"
 #include "common/protocol/statusdecode.h"
 

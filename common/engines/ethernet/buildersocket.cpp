@@ -1,4 +1,4 @@
-#include "common/engines/buildersocket.h"
+#include "common/engines/ethernet/buildersocket.h"
 
 #include <QTcpSocket>
 #include <QTimer>

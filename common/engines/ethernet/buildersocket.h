@@ -33,7 +33,7 @@
 #include <functional>
 #include <string>
 
-#include "common/engines/socketqueue.h"
+#include "common/engines/ethernet/socketqueue.h"
 
 class QTcpSocket;
 class QTimer;

@@ -1,6 +1,6 @@
-#include "common/engines/buildertransfer.h"
+#include "common/engines/ethernet/buildertransfer.h"
 
-#include "common/engines/toolrunner.h"
+#include "common/engines/program/toolrunner.h"
 #include "common/files/toolsetup.h"
 #include "common/protocol/toolcontract.h"
 

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/engines/socketqueue.h"
+#include "common/engines/ethernet/socketqueue.h"
 
 namespace kinovar {
 

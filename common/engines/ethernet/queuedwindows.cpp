@@ -1,6 +1,6 @@
-#include "common/engines/queuedwindows.h"
+#include "common/engines/ethernet/queuedwindows.h"
 
-#include "common/engines/bufferedmoves.h"
+#include "common/engines/buffered/bufferedmoves.h"
 
 namespace kinovar {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/engines/auxwindows.h"
-#include "common/engines/socketdispatch.h"
-#include "common/engines/socketqueue.h"
+#include "common/engines/auxwindows/auxwindows.h"
+#include "common/engines/ethernet/socketdispatch.h"
+#include "common/engines/ethernet/socketqueue.h"
 
 namespace kinovar {
 

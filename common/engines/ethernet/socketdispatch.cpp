@@ -1,8 +1,8 @@
-#include "common/engines/socketdispatch.h"
+#include "common/engines/ethernet/socketdispatch.h"
 
 #include <vector>
 
-#include "common/engines/bufferedmoves.h"
+#include "common/engines/buffered/bufferedmoves.h"
 #include "common/protocol/modelgates.h"
 #include "common/protocol/statusdecode.h"
 

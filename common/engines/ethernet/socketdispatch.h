@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "common/engines/bufferqueue.h"
-#include "common/engines/socketqueue.h"
+#include "common/engines/buffered/bufferqueue.h"
+#include "common/engines/ethernet/socketqueue.h"
 
 namespace kinovar {
 

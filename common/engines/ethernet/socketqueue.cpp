@@ -1,4 +1,4 @@
-#include "common/engines/socketqueue.h"
+#include "common/engines/ethernet/socketqueue.h"
 
 namespace kinovar {
 

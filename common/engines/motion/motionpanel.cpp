@@ -1,4 +1,4 @@
-#include "common/engines/motionpanel.h"
+#include "common/engines/motion/motionpanel.h"
 
 #include "common/util/bits.h"
 

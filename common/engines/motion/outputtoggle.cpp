@@ -1,4 +1,4 @@
-#include "common/engines/outputtoggle.h"
+#include "common/engines/motion/outputtoggle.h"
 
 #include "common/protocol/statusdecode.h"
 #include "common/util/bits.h"

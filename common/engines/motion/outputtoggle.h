@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/engines/sendfn.h"
+#include "common/engines/session/sendfn.h"
 #include "common/protocol/modelprofile.h"
 
 namespace kinovar {

@@ -1,4 +1,4 @@
-#include "common/engines/twoaxismotion.h"
+#include "common/engines/motion/twoaxismotion.h"
 
 #include "common/protocol/statusdecode.h"
 #include "common/util/bits.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/engines/sendfn.h"
+#include "common/engines/session/sendfn.h"
 
 namespace kinovar {
 

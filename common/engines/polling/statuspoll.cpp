@@ -1,4 +1,4 @@
-#include "common/engines/statuspoll.h"
+#include "common/engines/polling/statuspoll.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/engines/sendfn.h"
+#include "common/engines/session/sendfn.h"
 #include "common/protocol/modelprofile.h"
 #include "common/protocol/statusdecode.h"
 

@@ -1,7 +1,7 @@
-#include "common/engines/drawinghandoff.h"
+#include "common/engines/program/drawinghandoff.h"
 
-#include "common/engines/devicesession.h"
-#include "common/engines/toolrunner.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/program/toolrunner.h"
 #include "common/files/toolsetup.h"
 #include "common/protocol/toolcontract.h"
 #include "common/util/latin1.h"

@@ -1,12 +1,12 @@
-#include "common/engines/largeprogrammode.h"
+#include "common/engines/program/largeprogrammode.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include "common/engines/devicesession.h"
-#include "common/engines/linkreporter.h"
-#include "common/engines/programops.h"
-#include "common/engines/toolrunner.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/session/linkreporter.h"
+#include "common/engines/program/programops.h"
+#include "common/engines/program/toolrunner.h"
 #include "common/files/textfile.h"
 #include "common/protocol/statusdecode.h"
 #include "common/protocol/toolcontract.h"

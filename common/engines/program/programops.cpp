@@ -1,8 +1,8 @@
-#include "common/engines/programops.h"
+#include "common/engines/program/programops.h"
 
-#include "common/engines/devicesession.h"
-#include "common/engines/linkreporter.h"
-#include "common/engines/toolrunner.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/session/linkreporter.h"
+#include "common/engines/program/toolrunner.h"
 #include "common/files/textfile.h"
 #include "common/files/toolsetup.h"
 #include "common/protocol/modelprofile.h"

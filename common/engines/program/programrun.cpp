@@ -1,4 +1,4 @@
-#include "common/engines/programrun.h"
+#include "common/engines/program/programrun.h"
 
 #include "common/protocol/statusdecode.h"
 

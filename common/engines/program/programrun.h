@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/engines/sendfn.h"
+#include "common/engines/session/sendfn.h"
 
 namespace kinovar {
 

@@ -1,4 +1,4 @@
-#include "common/engines/toolrunner.h"
+#include "common/engines/program/toolrunner.h"
 
 #include <QFileInfo>
 #include <QProcess>

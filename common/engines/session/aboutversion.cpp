@@ -1,4 +1,4 @@
-#include "common/engines/aboutversion.h"
+#include "common/engines/session/aboutversion.h"
 
 namespace kinovar {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "common/engines/sendfn.h"
+#include "common/engines/session/sendfn.h"
 
 namespace kinovar {
 

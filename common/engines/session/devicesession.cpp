@@ -1,9 +1,9 @@
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 
 #include <QSerialPort>
 #include <QStringList>
 
-#include "common/engines/linkreporter.h"
+#include "common/engines/session/linkreporter.h"
 #include "common/files/appfolder.h"
 #include "common/link/kinovarcom_api.h"
 #include "common/link/serial_link.h"

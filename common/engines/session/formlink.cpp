@@ -1,6 +1,6 @@
-#include "common/engines/formlink.h"
+#include "common/engines/session/formlink.h"
 
-#include "common/engines/linkreporter.h"
+#include "common/engines/session/linkreporter.h"
 #include "common/link/serial_link.h"
 #include "common/link/usb_link.h"
 #include "common/util/latin1.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "common/engines/devicesession.h"
-#include "common/engines/sendfn.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/session/sendfn.h"
 
 namespace kinovar {
 

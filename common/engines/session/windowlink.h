@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "common/engines/devicesession.h"
-#include "common/engines/formlink.h"
-#include "common/engines/sendfn.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/session/formlink.h"
+#include "common/engines/session/sendfn.h"
 
 namespace kinovar {
 

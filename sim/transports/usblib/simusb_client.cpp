@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "kinovarcom/kinovarcom.h"
-#include "../simusb_protocol.h"
+#include "sim/transports/simusb_protocol.h"
 
 namespace {
 namespace wire = kinovar::sim::usbwire;

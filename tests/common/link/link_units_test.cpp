@@ -11,7 +11,7 @@
 #include "common/link/serial_port.h"
 #include "common/link/usb_packet.h"
 #include "common/link/usbhandle_file.h"
-#include "common/engines/devicesession.h"
+#include "common/engines/session/devicesession.h"
 
 using namespace kinovar;
 

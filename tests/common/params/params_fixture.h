@@ -11,7 +11,7 @@
 
 #include "common/params/paramengine.h"
 #include "kq7panel/kq7params.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 namespace kinovar::test {
 

@@ -3,8 +3,8 @@
 // the buffered move list (".buff") and what "Load Move Array" queues.
 #include <gtest/gtest.h>
 
-#include "common/engines/auxwindows.h"
-#include "common/engines/bufferedmoves.h"
+#include "common/engines/auxwindows/auxwindows.h"
+#include "common/engines/buffered/bufferedmoves.h"
 
 using namespace kinovar;
 

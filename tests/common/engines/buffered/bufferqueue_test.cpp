@@ -1,8 +1,8 @@
 // The buffered-move queue: its limits and its sender.
 #include <gtest/gtest.h>
 
-#include "common/engines/bufferqueue.h"
-#include "scriptedsend.h"
+#include "common/engines/buffered/bufferqueue.h"
+#include "tests/common/engines/scriptedsend.h"
 
 using namespace kinovar;
 using test::Script;

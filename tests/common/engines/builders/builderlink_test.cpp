@@ -9,11 +9,11 @@
 
 #include <algorithm>
 
-#include "common/engines/builderlink.h"
-#include "common/engines/linkreporter.h"
-#include "common/engines/programrun.h"
+#include "common/engines/builders/builderlink.h"
+#include "common/engines/session/linkreporter.h"
+#include "common/engines/program/programrun.h"
 #include "kq7panel/kq7models.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;

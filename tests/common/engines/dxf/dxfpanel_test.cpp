@@ -6,12 +6,12 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include "common/engines/devicesession.h"
-#include "common/engines/dxfpanel.h"
-#include "common/engines/linkreporter.h"
-#include "common/engines/outputtoggle.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/dxf/dxfpanel.h"
+#include "common/engines/session/linkreporter.h"
+#include "common/engines/motion/outputtoggle.h"
 #include "kq7panel/kq7models.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;

@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "common/engines/buildertransfer.h"
-#include "common/engines/queuedwindows.h"
-#include "common/engines/socketdispatch.h"
-#include "common/engines/socketqueue.h"
-#include "common/engines/toolrunner.h"
+#include "common/engines/ethernet/buildertransfer.h"
+#include "common/engines/ethernet/queuedwindows.h"
+#include "common/engines/ethernet/socketdispatch.h"
+#include "common/engines/ethernet/socketqueue.h"
+#include "common/engines/program/toolrunner.h"
 
 using namespace kinovar;
 using Strings = std::vector<std::string>;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <map>
 
-#include "common/engines/motionpanel.h"
-#include "scriptedsend.h"
+#include "common/engines/motion/motionpanel.h"
+#include "tests/common/engines/scriptedsend.h"
 
 using namespace kinovar;
 using test::Script;

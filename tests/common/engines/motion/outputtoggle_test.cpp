@@ -1,9 +1,9 @@
 // Output masks and the board models' rule.
 #include <gtest/gtest.h>
 
-#include "common/engines/outputtoggle.h"
+#include "common/engines/motion/outputtoggle.h"
 #include "kq7panel/kq7models.h"
-#include "scriptedsend.h"
+#include "tests/common/engines/scriptedsend.h"
 
 using namespace kinovar;
 using test::Script;

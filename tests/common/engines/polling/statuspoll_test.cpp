@@ -2,10 +2,10 @@
 // a failed exchange does to a pass.
 #include <gtest/gtest.h>
 
-#include "common/engines/statuspoll.h"
+#include "common/engines/polling/statuspoll.h"
 #include "kq7panel/kq7models.h"
-#include "scriptedsend.h"
-#include "sim.h"
+#include "tests/common/engines/scriptedsend.h"
+#include "sim/core/sim.h"
 #include "lq7panel/twoaxisedition.h"
 
 using namespace kinovar;

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "common/engines/devicesession.h"
-#include "common/engines/linkreporter.h"
-#include "common/engines/programops.h"
+#include "common/engines/session/devicesession.h"
+#include "common/engines/session/linkreporter.h"
+#include "common/engines/program/programops.h"
 #include "common/files/textfile.h"
 #include "common/files/toolsetup.h"
 #include "common/protocol/modelgates.h"
 #include "common/protocol/modelprofile.h"
-#include "sim.h"
+#include "sim/core/sim.h"
 #include "lq7panel/twoaxisedition.h"
 
 #if !defined(PROGTRANSFER_EXE) || !defined(PROGTRANSLATOR_EXE)
