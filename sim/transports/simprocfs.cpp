@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,32 +102,50 @@ pid_t processHoldingPath(const std::string& path, int ownFd)
     });
 }
 
-pid_t processOwningTcp(uint32_t addr, uint16_t port)
+namespace {
+// The inode of the TCP socket from client to server, from one read of
+// /proc/net/tcp; 0 when it is not listed.
+unsigned long tcpSocketInode(TcpEnd client, TcpEnd server)
 {
     std::ifstream in("/proc/net/tcp");
     std::string line;
     std::getline(in, line);
-    unsigned long inode = 0;
+    // The kernel prints an address in network byte order as a host integer.
+    const auto is = [](const std::string& text, TcpEnd end) {
+        unsigned a = 0, p = 0;
+        return std::sscanf(text.c_str(), "%X:%X", &a, &p) == 2 && __builtin_bswap32(a) == end.addr &&
+               p == end.port;
+    };
     while (std::getline(in, line)) {
         // "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode"
         std::istringstream fields(line);
         std::string sl, local, remote, st, queues, timer, retr, uid, timeout;
         unsigned long ino = 0;
         fields >> sl >> local >> remote >> st >> queues >> timer >> retr >> uid >> timeout >> ino;
-        unsigned a = 0, p = 0;
-        if (std::sscanf(local.c_str(), "%X:%X", &a, &p) != 2)
-            continue;
-        // The kernel prints the address in network byte order as a host integer.
-        uint32_t hostAddr = __builtin_bswap32(a);
-        if (hostAddr == addr && p == port) {
-            inode = ino;
-            break;
-        }
+        // A closed connection between the same ends may still be listed
+        // (TIME_WAIT), with no inode: it is no one's socket.
+        if (ino != 0 && is(local, client) && is(remote, server))
+            return ino;
     }
-    if (!inode)
-        return 0;
-    const std::string wanted = "socket:[" + std::to_string(inode) + "]";
-    return scanFds([&](pid_t, int, const char* target) { return wanted == target; });
+    return 0;
+}
+}  // namespace
+
+pid_t processOwningTcp(TcpEnd client, TcpEnd server)
+{
+    // The kernel lists /proc/net/tcp a page at a time from the socket table
+    // as it stands at each read, so while other programs open and close
+    // connections a read can pass over a socket that is there all along:
+    // read it again before concluding the peer is unknown.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (const unsigned long inode = tcpSocketInode(client, server)) {
+            const std::string wanted = "socket:[" + std::to_string(inode) + "]";
+            if (pid_t pid = scanFds([&](pid_t, int, const char* target) { return wanted == target; }))
+                return pid;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 5 ? 0 : 5));
+    }
+    return 0;
 }
 
 }  // namespace kinovar::sim

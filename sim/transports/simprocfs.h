@@ -9,8 +9,15 @@ namespace kinovar::sim {
 // A process other than ourselves that has `path` open, or ourselves when we
 // have it open through a descriptor other than `ownFd`; 0 when none.
 pid_t processHoldingPath(const std::string& path, int ownFd);
-// The process that owns the TCP socket whose local end is addr:port
-// (addr and port in host order); 0 when none is found.
-pid_t processOwningTcp(uint32_t addr, uint16_t port);
+// The process that owns the client end of a TCP connection: the socket whose
+// local end is client and whose remote end is server (addresses and ports
+// in host order); 0 when none is found. Both ends are needed: the kernel
+// gives one local port to connections of several programs when they go to
+// different addresses.
+struct TcpEnd {
+    uint32_t addr = 0;
+    uint16_t port = 0;
+};
+pid_t processOwningTcp(TcpEnd client, TcpEnd server);
 
 }  // namespace kinovar::sim

@@ -99,10 +99,13 @@ void SimTcpServer::acceptLoop()
 void SimTcpServer::serve(int fd)
 {
     const std::string link = address_ + ":" + std::to_string(port_);
-    sockaddr_in peer{};
+    sockaddr_in peer{}, self{};
     socklen_t len = sizeof peer;
     getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len);
-    pid_t pid = processOwningTcp(ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port));
+    len = sizeof self;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&self), &len);
+    pid_t pid = processOwningTcp({ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port)},
+                                 {ntohl(self.sin_addr.s_addr), ntohs(self.sin_port)});
     SimEvent open;
     open.transport = Transport::Tcp;
     open.kind = EventKind::Open;
