@@ -254,9 +254,15 @@ TEST_F(Kn7GraphProg, ReloadStartsAtStatusAndReadsTheFirmwareForTheCompile)
     GraphicalProgrammer& w = connectWindow();
     ASSERT_TRUE(test::processUntil([&] { return app_.session().FirmwareVersion == 226; }, 5000));
     ASSERT_TRUE(waitFor("ProgIndex", "0"));
+    // A poll request of the closed window still on its way when the list
+    // was cleared may be logged first (one at the most); the new window's
+    // start is judged from "VER" on.
     const Commands s = sent();
-    ASSERT_GE(s.size(), 3u);
-    EXPECT_EQ(Commands(s.begin(), s.begin() + 3), Commands({"VER", "SASTAT", "SPC"}));
+    const auto ver = std::find(s.begin(), s.end(), "VER");
+    ASSERT_NE(ver, s.end());
+    EXPECT_LE(ver - s.begin(), 1);
+    ASSERT_GE(s.end() - ver, 3);
+    EXPECT_EQ(Commands(ver, ver + 3), Commands({"VER", "SASTAT", "SPC"}));
 
     w.NewProg_Click();
     click("Compile");
@@ -314,7 +320,8 @@ TEST_F(Kn7GraphProg, DownloadStopsThroughTheSocketRunsTheToolAndPollsAgain)
     EXPECT_FALSE(memory().empty());
     // The link comes back and the poll starts again from its first step.
     ASSERT_TRUE(test::processUntil([&] { return link_->socketLink().senderOn(); }, 5000));
-    ASSERT_TRUE(test::processUntil([&] { return commandsOf(true).size() >= 7; }, 5000));
+    ASSERT_TRUE(test::processUntil([&] { return commandsOf(true).size() >= 7; }, 5000))
+        << sim_.transcript().dump() << " (this process: " << getpid() << ")";
     const Commands ours = commandsOf(true);
     const auto first = std::find(ours.begin(), ours.end(), "SR0=0");
     ASSERT_NE(first, ours.end());
@@ -380,7 +387,7 @@ TEST_F(Kn7GraphProg, LauncherOpensTheWindowOnItsOwnSocket)
     EXPECT_TRUE(test::processUntil([&] {
         const auto events = sim_.transcript().events();
         return !events.empty() && events.back().kind == EventKind::Close && events.back().pid == getpid();
-    }, 5000));
+    }, 5000)) << sim_.transcript().dump() << " (this process: " << getpid() << ")";
     EXPECT_TRUE(app_.session().LinkUp());
 }
 
