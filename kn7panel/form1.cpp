@@ -1,6 +1,5 @@
 #include "kn7panel/form1.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -24,6 +23,7 @@
 #include "common/util/latin1.h"
 #include "commonui/formbuild.h"
 #include "commonui/lamp.h"
+#include "commonui/mainscreenparts.h"
 #include "commonui/messageservice.h"
 #include "commonui/programend.h"
 #include "commonui/programpanel.h"
@@ -43,17 +43,9 @@ namespace kinovar::kn7 {
 
 namespace {
 
-using form::box;
 using form::button;
 using form::label;
 using form::setText;
-
-// A lamp with a transparent label over it that takes the clicks.
-QWidget* switchLamp(QWidget* parent, const QString& name, const QString& clickName, Lamp*& lamp,
-                    ClickLabel*& text)
-{
-    return form::switchLamp(parent, name, clickName, QColor(Qt::white), lamp, text);
-}
 
 const QColor kLimitRed(255, 0, 0);
 const QColor kHomeGreen(0, 192, 0);
@@ -63,7 +55,6 @@ const QColor kEnableBlue(0, 0, 255);
 const QColor kWhite(255, 255, 255);
 const QColor kDark(Qt::transparent);  // outline only
 
-const char* const kAxes[] = {"X", "Y", "Z", "U"};
 const QString kNotYet = QStringLiteral("Not available in this version yet.");
 
 void light(Lamp* lamp, bool lit, const QColor& color) { lamp->setColor(lit ? color : kDark); }
@@ -131,182 +122,23 @@ void Form1::buildControls()
     top->addWidget(program_);
 
     // Live status per axis.
-    auto* status = new QGroupBox(QStringLiteral("Status"), page);
-    auto* sg = new QGridLayout(status);
-    const char* heads[] = {"", "Position", "Encoder", "Speed", "Motor Status", "+L", "H", "-L",
-                           "Alm", "Holdtrue", "Delta"};
-    for (int c = 0; c < 11; ++c)
-        sg->addWidget(label(status, QString::fromLatin1(heads[c])), 0, c);
-    for (int a = 0; a < 4; ++a) {
-        const QString ax = QString::fromLatin1(kAxes[a]);
-        sg->addWidget(label(status, ax), a + 1, 0);
-        P[a] = box(status, "P" + ax, "0", true, 80);
-        E[a] = box(status, "E" + ax, "0", true, 80);
-        S[a] = box(status, "S" + ax, "0", true, 60);
-        Stat[a] = box(status, "Stat" + ax, QString(), true, 90);
-        PLim[a] = new Lamp(kDark, status);
-        PLim[a]->setObjectName("PLim" + ax);
-        Home[a] = new Lamp(kDark, status);
-        Home[a]->setObjectName("Home" + ax);
-        NLim[a] = new Lamp(kDark, status);
-        NLim[a]->setObjectName("NLim" + ax);
-        Alarm[a] = new Lamp(kDark, status);
-        Alarm[a]->setObjectName("Alarm" + ax);
-        HDT[a] = box(status, QStringLiteral("HDT(%1)").arg(a), QString(), true, 90);
-        DX[a] = box(status, QStringLiteral("DX(%1)").arg(a), QString(), true, 60);
-        QWidget* row[] = {P[a], E[a], S[a], Stat[a], PLim[a], Home[a], NLim[a], Alarm[a], HDT[a], DX[a]};
-        for (int c = 0; c < 10; ++c)
-            sg->addWidget(row[c], a + 1, c + 1);
-    }
-    auto* sb = new QHBoxLayout;
-    sb->addWidget(button(status, "ClearError", "CLR "));
-    BuffStat = box(status, "BuffStat", "OFF", true, 40);
-    StartBuffer = box(status, "StartBuffer", "0", true, 50);
-    EndBuffer = box(status, "EndBuffer", "0", true, 50);
-    AvailableBuffer = box(status, "AvailableBuffer", "0", true, 50);
-    MoveModeStat = box(status, "MoveModeStat", "???", true, 40);
-    TR = box(status, "TR", QString(), true, 60);
-    for (auto [text, w] : {std::pair{"Buffer Status", BuffStat}, {"S:", StartBuffer}, {"E:", EndBuffer},
-                           {"A:", AvailableBuffer}, {"Move Mode", MoveModeStat}, {"TR", TR}}) {
-        auto* l = label(status, QString::fromLatin1(text));
-        l->setBuddy(w);
-        sb->addWidget(l);
-        sb->addWidget(w);
-    }
-    sg->addLayout(sb, 5, 0, 1, 11);
-    left->addWidget(status);
+    left->addWidget(form::axisStatusGroup(page, {QStringLiteral("HDT"), kDark, false, QStringLiteral("???")},
+                                          statusBoxes()));
 
     // Hand motion.
-    auto* control = new QGroupBox(QStringLiteral("Control"), page);
-    auto* cg = new QGridLayout(control);
-    cg->addWidget(label(control, "Target"), 0, 1);
-    cg->addWidget(label(control, "Enable"), 0, 2);
-    const char* enableClick[] = {"EO1Text", "EO2Text", "Label26", "Label27"};
-    for (int a = 0; a < 4; ++a) {
-        const QString ax = QString::fromLatin1(kAxes[a]);
-        Select[a] = new QCheckBox(ax, control);
-        Select[a]->setObjectName("Select" + ax);
-        Target[a] = box(control, "Target" + ax, "1000");
-        cg->addWidget(Select[a], a + 1, 0);
-        cg->addWidget(Target[a], a + 1, 1);
-        cg->addWidget(switchLamp(control, QStringLiteral("EO%1").arg(a + 1), QString::fromLatin1(enableClick[a]),
-                                 EO[a], EOText[a]),
-                      a + 1, 2);
-    }
-    Hspd = box(control, "Hspd", "1000");
-    Lspd = box(control, "Lspd", "1000");
-    Accel = box(control, "Accel", "1000");
-    Decel = box(control, "Decel", "1000");
-    int r = 0;
-    for (auto [text, w] : {std::pair{"High Speed", Hspd}, {"Low Speed", Lspd}, {"Accel", Accel}, {"Decel", Decel}}) {
-        auto* l = label(control, QString::fromLatin1(text));
-        l->setBuddy(w);
-        cg->addWidget(l, ++r, 3);
-        cg->addWidget(w, r, 4);
-    }
-    auto* buttons = new QGridLayout;
-    int i = 0;
-    for (const AxisButton& b : kn7AxisButtons()) {
-        if (QString::fromLatin1(b.control) == QLatin1String("ClearError"))
-            continue;
-        buttons->addWidget(button(control, b.control, b.caption), i / 8, i % 8);
-        ++i;
-    }
-    auto* abs = button(control, "ABS", "ABS");
-    abs->setMinimumHeight(40);
-    buttons->addWidget(abs, i / 8, i % 8, 1, 2);
-    i += 2;
-    for (auto [name, caption] : {std::pair{"Datum", "DAT"}, {"Command5", "ABS"}, {"Command9", "INC"}}) {
-        buttons->addWidget(button(control, name, caption), i / 8, i % 8);
-        ++i;
-    }
-    cg->addLayout(buttons, 5, 0, 1, 5);
-    left->addWidget(control);
+    const form::HandMotionGroup control =
+        form::handMotionGroup(page, {{"EO1Text", "EO2Text", "Label26", "Label27"}, kn7AxisButtons(), 8},
+                              {Select, Target, EO, EOText, Hspd, Lspd, Accel, Decel});
+    left->addWidget(control.group);
 
     // On-the-fly speed and position.
-    auto* fly = new QHBoxLayout;
-    auto* speed = new QGroupBox(QStringLiteral("On-The-Fly-Speed"), page);
-    auto* fg = new QGridLayout(speed);
-    fg->addWidget(label(speed, "Speed"), 0, 1);
-    fg->addWidget(label(speed, "Acc"), 0, 2);
-    fg->addWidget(label(speed, "SSPDM"), 0, 3);
-    auto* selGroup = new QButtonGroup(speed);
-    for (int a = 0; a < 4; ++a) {
-        const QString ax = QString::fromLatin1(kAxes[a]);
-        Sel2[a] = new QRadioButton(ax, speed);
-        Sel2[a]->setObjectName("Sel" + ax + "2");
-        selGroup->addButton(Sel2[a]);
-        SSPD[a] = box(speed, "SSPD" + ax, "1000");
-        acc[a] = box(speed, "acc" + ax, "1000");
-        SSPDM[a] = new QComboBox(speed);
-        SSPDM[a]->setObjectName("SSPDM" + ax);
-        fg->addWidget(Sel2[a], a + 1, 0);
-        fg->addWidget(SSPD[a], a + 1, 1);
-        fg->addWidget(acc[a], a + 1, 2);
-        fg->addWidget(SSPDM[a], a + 1, 3);
-    }
-    Sel2[0]->setChecked(true);
-    fg->addWidget(button(speed, "Command4", "Set Speed"), 5, 0, 1, 2);
-    fg->addWidget(button(speed, "Command7", "Set SSPDM"), 5, 2, 1, 2);
-    fly->addWidget(speed);
-
-    auto* position = new QGroupBox(QStringLiteral("On-The-Fly-Position"), page);
-    auto* pg = new QGridLayout(position);
-    pg->addWidget(label(position, "Position"), 0, 1);
-    for (int a = 0; a < 4; ++a) {
-        const QString ax = QString::fromLatin1(kAxes[a]);
-        auto* l = label(position, ax);
-        TPosition[a] = box(position, "T" + ax + "Position", "1000");
-        l->setBuddy(TPosition[a]);
-        onTheFlyButtons[a] = button(position, QStringLiteral("Command%1").arg(18 + a), "SP");
-        pg->addWidget(l, a + 1, 0);
-        pg->addWidget(TPosition[a], a + 1, 1);
-        pg->addWidget(onTheFlyButtons[a], a + 1, 2);
-    }
-    fly->addWidget(position);
-    left->addLayout(fly);
+    const form::OnTheFlyRow fly = form::onTheFlyGroups(page, {QStringLiteral("Command4")},
+                                                       {Sel2, SSPD, acc, SSPDM, TPosition, onTheFlyButtons});
+    left->addLayout(fly.row);
 
     // Sync outputs, inputs and outputs, program.
-    auto* sync = new QGroupBox(QStringLiteral("Sync Output Status"), page);
-    auto* yg = new QGridLayout(sync);
-    for (int a = 0; a < 4; ++a) {
-        SyncStatX[a] = box(sync, QStringLiteral("SyncStatX(%1)").arg(a), QString(), true, 90);
-        auto* l = label(sync, QStringLiteral("%1 (DO%2)").arg(QString::fromLatin1(kAxes[a])).arg(a + 1));
-        l->setBuddy(SyncStatX[a]);
-        yg->addWidget(l, a, 0);
-        yg->addWidget(SyncStatX[a], a, 1);
-    }
-    right->addWidget(sync);
-
-    auto* din = new QGroupBox(QStringLiteral("Digital Input"), page);
-    auto* dig = new QGridLayout(din);
-    auto* dout = new QGroupBox(QStringLiteral("Digital Output"), page);
-    auto* dog = new QGridLayout(dout);
-    for (int n = 0; n < 8; ++n) {
-        DI[n] = new Lamp(kWhite, din);
-        DI[n]->setObjectName(QStringLiteral("DI%1").arg(n + 1));
-        dig->addWidget(label(din, QString::number(n + 1)), 0, n);
-        dig->addWidget(DI[n], 1, n);
-        dog->addWidget(label(dout, QString::number(n + 1)), 0, n);
-        dog->addWidget(switchLamp(dout, QStringLiteral("DO%1").arg(n + 1), QStringLiteral("DO%1Text").arg(n + 1),
-                                  DO[n], DOText[n]),
-                       1, n);
-    }
-    right->addWidget(din);
-    right->addWidget(dout);
-
-    auto* program = new QGroupBox(QStringLiteral("Program Control"), page);
-    auto* prg = new QGridLayout(program);
-    PCStatus = box(program, "PCStatus", QString(), true);
-    ProgIndex = box(program, "ProgIndex", QString(), true);
-    auto* pl = label(program, "Status");
-    pl->setBuddy(PCStatus);
-    auto* il = label(program, "Index");
-    il->setBuddy(ProgIndex);
-    prg->addWidget(pl, 0, 0);
-    prg->addWidget(PCStatus, 0, 1);
-    prg->addWidget(il, 1, 0);
-    prg->addWidget(ProgIndex, 1, 1);
+    form::addIoGroups(page, right, {SyncStatX, DI, DO, DOText});
+    const auto [program, prg] = form::programControlGroup(page, PCStatus, ProgIndex);
     prg->addWidget(program_->runControls(), 2, 0, 1, 2);
     right->addWidget(program);
 
@@ -641,29 +473,24 @@ void Form1::ProcessEO(const std::string& reply) { decodeInto(StatusDecoder::Enab
 std::string Form1::ProcessSASTAT(const std::string& reply) { return programStatusCodeText(reply).value_or(""); }
 std::string Form1::ProcessSync(const std::string& reply) { return kinovar::ProcessSync(reply); }
 
+form::AxisStatusControls Form1::statusBoxes()
+{
+    return {P, E, S, Stat, PLim, Home, NLim, Alarm, HDT, DX, BuffStat, StartBuffer, EndBuffer, AvailableBuffer,
+            MoveModeStat, TR};
+}
+
 void Form1::paint(const StatusSnapshot& s)
 {
+    form::paintAxisStatus(statusBoxes(), s);
     for (int a = 0; a < 4; ++a) {
-        setText(HDT[a], s.holdtrue[a]);
-        setText(DX[a], s.delta[a]);
         setText(SyncStatX[a], s.sync[a]);
-        setText(P[a], s.position[a]);
-        setText(E[a], s.encoder[a]);
-        setText(S[a], s.speed[a]);
         if (const auto& m = s.motor[a]) {
-            setText(Stat[a], m->text);
             light(Alarm[a], m->alarm, kLimitRed);
             light(PLim[a], m->plusLimit, kLimitRed);
             light(NLim[a], m->minusLimit, kLimitRed);
             light(Home[a], m->home, kHomeGreen);
         }
     }
-    setText(BuffStat, s.bufferMode);
-    setText(StartBuffer, s.bufferStart);
-    setText(EndBuffer, s.bufferEnd);
-    setText(AvailableBuffer, s.bufferAvailable);
-    setText(MoveModeStat, s.moveMode);
-    setText(TR, s.tr);
     setText(ProgIndex, s.programIndex);
     setText(PCStatus, s.programStatus);
     for (int n = 0; n < 8; ++n) {

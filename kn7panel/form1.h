@@ -26,6 +26,9 @@ class ClickLabel;
 class DeviceSession;
 class Lamp;
 class ProgramPanel;
+namespace form {
+struct AxisStatusControls;
+}
 }
 
 namespace kinovar::kn7 {
@@ -94,6 +97,7 @@ private:
     int send(const std::string& command, std::string& reply);
     void tell(const QString& text);
     void decodeInto(StatusDecoder decoder, const std::string& reply);
+    form::AxisStatusControls statusBoxes();  // the members of the "Status" group
     MotionPanel motion();
     SpeedBoxes speedBoxes() const;
     AxisTicks ticked() const;

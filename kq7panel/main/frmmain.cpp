@@ -1,6 +1,5 @@
 #include "kq7panel/main/frmmain.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -23,6 +22,7 @@
 #include "common/util/bits.h"
 #include "commonui/formbuild.h"
 #include "commonui/lamp.h"
+#include "commonui/mainscreenparts.h"
 #include "commonui/messageservice.h"
 #include "commonui/programend.h"
 #include "commonui/programpanel.h"
@@ -42,12 +42,6 @@ using form::box;
 using form::button;
 using form::label;
 using form::setText;
-
-// A lamp with a transparent label over it that takes the clicks.
-QWidget* switchLamp(QWidget* parent, const QString& name, Lamp*& lamp, ClickLabel*& text)
-{
-    return form::switchLamp(parent, name, name + QStringLiteral("Text"), QColor(Qt::white), lamp, text);
-}
 
 // Colours of the lamps (the device manual gives them as blue-green-red words).
 const QColor kBlue(0, 0, 255);
@@ -104,178 +98,31 @@ void frmMain::buildControls()
     programPanel_ = new ProgramPanel(session_, kq7Family(), this);
     top->addWidget(programPanel_);
 
-    // Live status per axis.
-    auto* status = new QGroupBox(QStringLiteral("Status"), this);
-    auto* sg = new QGridLayout(status);
-    const char* heads[] = {"", "Position", "Encoder", "Speed", "Motor Status", "+L", "H", "-L",
-                           "Alm", "Holdtrue", "Delta"};
-    for (int c = 0; c < 11; ++c)
-        sg->addWidget(label(status, QString::fromLatin1(heads[c])), 0, c);
-    for (int a = 0; a < 4; ++a) {
-        const QString ax = QString::fromLatin1(kAxes[a]);
-        sg->addWidget(label(status, ax), a + 1, 0);
-        P[a] = box(status, "P" + ax, "0", true, 80);
-        E[a] = box(status, "E" + ax, "0", true, 80);
-        S[a] = box(status, "S" + ax, "0", true, 60);
-        Stat[a] = box(status, "Stat" + ax, QString(), true, 90);
-        PLim[a] = new Lamp(kStatusLamp, status);
-        PLim[a]->setObjectName("PLim" + ax);
-        Home[a] = new Lamp(kStatusLamp, status);
-        Home[a]->setObjectName("Home" + ax);
-        NLim[a] = new Lamp(kStatusLamp, status);
-        NLim[a]->setObjectName("NLim" + ax);
-        Alarm[a] = new Lamp(kStatusLamp, status);
-        Alarm[a]->setObjectName("Alarm" + ax);
-        for (Lamp* l : {PLim[a], Home[a], NLim[a], Alarm[a]})
-            l->hide();
-        SNL[a] = box(status, QStringLiteral("SNL(%1)").arg(a), QString(), true, 90);
-        DX[a] = box(status, QStringLiteral("DX(%1)").arg(a), QString(), true, 60);
-        QWidget* row[] = {P[a], E[a], S[a], Stat[a], PLim[a], Home[a], NLim[a], Alarm[a], SNL[a], DX[a]};
-        for (int c = 0; c < 10; ++c)
-            sg->addWidget(row[c], a + 1, c + 1);
-    }
-    auto* sb = new QHBoxLayout;
-    sb->addWidget(button(status, "ClearError", "CLR "));
-    BuffStat = box(status, "BuffStat", "OFF", true, 40);
-    StartBuffer = box(status, "StartBuffer", "0", true, 50);
-    EndBuffer = box(status, "EndBuffer", "0", true, 50);
-    AvailableBuffer = box(status, "AvailableBuffer", "0", true, 50);
-    MoveModeStat = box(status, "MoveModeStat", "ABS", true, 40);
-    TR = box(status, "TR", QString(), true, 60);
-    for (auto [text, w] : {std::pair{"Buffer Status", (QWidget*)BuffStat}, {"S:", StartBuffer},
-                           {"E:", EndBuffer}, {"A:", AvailableBuffer}, {"Move Mode", MoveModeStat},
-                           {"TR", TR}}) {
-        auto* l = label(status, QString::fromLatin1(text));
-        l->setBuddy(w);
-        sb->addWidget(l);
-        sb->addWidget(w);
-    }
-    sg->addLayout(sb, 5, 0, 1, 11);
-    left->addWidget(status);
+    // Live status per axis; its lamps show only while lit.
+    left->addWidget(form::axisStatusGroup(this, {QStringLiteral("SNL"), kStatusLamp, true, QStringLiteral("ABS")},
+                                          statusBoxes()));
 
-    // Hand motion.
-    auto* control = new QGroupBox(QStringLiteral("Control"), this);
-    auto* cg = new QGridLayout(control);
-    cg->addWidget(label(control, "Target"), 0, 1);
-    cg->addWidget(label(control, "Enable"), 0, 2);
-    for (int a = 0; a < 4; ++a) {
-        const QString ax = QString::fromLatin1(kAxes[a]);
-        Select[a] = new QCheckBox(ax, control);
-        Select[a]->setObjectName("Select" + ax);
-        Target[a] = box(control, "Target" + ax, "1000");
-        cg->addWidget(Select[a], a + 1, 0);
-        cg->addWidget(Target[a], a + 1, 1);
-        cg->addWidget(switchLamp(control, QStringLiteral("EO%1").arg(a + 1), EO[a], EOText[a]), a + 1, 2);
-    }
-    Hspd = box(control, "Hspd", "1000");
-    Lspd = box(control, "Lspd", "1000");
-    Accel = box(control, "Accel", "1000");
-    Decel = box(control, "Decel", "1000");
-    int r = 0;
-    for (auto [text, w] : {std::pair{"High Speed", Hspd}, {"Low Speed", Lspd}, {"Accel", Accel},
-                           {"Decel", Decel}}) {
-        auto* l = label(control, QString::fromLatin1(text));
-        l->setBuddy(w);
-        cg->addWidget(l, ++r, 3);
-        cg->addWidget(w, r, 4);
-    }
-    auto* buttons = new QGridLayout;
-    int i = 0;
-    for (const AxisButton& b : axisButtons()) {
-        if (QString::fromLatin1(b.control) == QLatin1String("ClearError"))
-            continue;
-        QPushButton* pb = button(control, b.control, b.caption);
-        buttons->addWidget(pb, i / 6, i % 6);
-        ++i;
-    }
-    auto* abs = button(control, "ABS", "ABS");
-    abs->setMinimumHeight(40);
-    buttons->addWidget(abs, i / 6, i % 6, 1, 2);
-    i += 2;
-    buttons->addWidget(button(control, "Datum", "DAT"), i / 6, i % 6);
-    ++i;
-    buttons->addWidget(button(control, "Command5", "ABS"), i / 6, i % 6);
-    ++i;
-    buttons->addWidget(button(control, "Command9", "INC"), i / 6, i % 6);
-    cg->addLayout(buttons, 5, 0, 1, 5);
+    // Hand motion, and the windows it opens.
+    const form::HandMotionGroup control =
+        form::handMotionGroup(this, {{"EO1Text", "EO2Text", "EO3Text", "EO4Text"}, axisButtons(), 6},
+                              {Select, Target, EO, EOText, Hspd, Lspd, Accel, Decel});
+    QPushButton* abs = control.abs;
     auto* windows = new QHBoxLayout;
-    windows->addWidget(button(control, "Command8", "Arc/Cir"));
-    windows->addWidget(button(control, "Command12", "Buffer"));
+    windows->addWidget(button(control.group, "Command8", "Arc/Cir"));
+    windows->addWidget(button(control.group, "Command12", "Buffer"));
     windows->addStretch();
-    cg->addLayout(windows, 6, 0, 1, 5);
-    left->addWidget(control);
+    control.grid->addLayout(windows, 6, 0, 1, 5);
+    left->addWidget(control.group);
 
-    // On-the-fly speed and position.
-    auto* fly = new QHBoxLayout;
-    auto* speed = new QGroupBox(QStringLiteral("On-The-Fly-Speed"), this);
-    auto* fg = new QGridLayout(speed);
-    fg->addWidget(label(speed, "Speed"), 0, 1);
-    fg->addWidget(label(speed, "Acc"), 0, 2);
-    fg->addWidget(label(speed, "SSPDM"), 0, 3);
-    auto* selGroup = new QButtonGroup(speed);
-    for (int a = 0; a < 4; ++a) {
-        const QString ax = QString::fromLatin1(kAxes[a]);
-        Sel2[a] = new QRadioButton(ax, speed);
-        Sel2[a]->setObjectName("Sel" + ax + "2");
-        selGroup->addButton(Sel2[a]);
-        SSPD[a] = box(speed, "SSPD" + ax, "1000");
-        acc[a] = box(speed, "acc" + ax, "1000");
-        SSPDM[a] = new QComboBox(speed);
-        SSPDM[a]->setObjectName("SSPDM" + ax);
-        fg->addWidget(Sel2[a], a + 1, 0);
-        fg->addWidget(SSPD[a], a + 1, 1);
-        fg->addWidget(acc[a], a + 1, 2);
-        fg->addWidget(SSPDM[a], a + 1, 3);
-    }
-    Sel2[0]->setChecked(true);
-    fg->addWidget(button(speed, "Command3", "Set Speed"), 5, 0, 1, 2);
-    fg->addWidget(button(speed, "Command7", "Set SSPDM"), 5, 2, 1, 2);
-    fly->addWidget(speed);
-
-    auto* position = new QGroupBox(QStringLiteral("On-The-Fly-Position"), this);
-    auto* pg = new QGridLayout(position);
-    const char* labelNames[] = {"Label56", "Label60", "Label61", "Label62"};
-    onTheFlyLabels[0] = label(position, "Position", "Label55");
-    pg->addWidget(onTheFlyLabels[0], 0, 1);
-    for (int a = 0; a < 4; ++a) {
-        const QString ax = QString::fromLatin1(kAxes[a]);
-        onTheFlyLabels[a + 1] = label(position, ax, QString::fromLatin1(labelNames[a]));
-        TPosition[a] = box(position, "T" + ax + "Position", "1000");
-        onTheFlyLabels[a + 1]->setBuddy(TPosition[a]);
-        onTheFlyButtons[a] = button(position, QStringLiteral("Command%1").arg(18 + a), "SP");
-        pg->addWidget(onTheFlyLabels[a + 1], a + 1, 0);
-        pg->addWidget(TPosition[a], a + 1, 1);
-        pg->addWidget(onTheFlyButtons[a], a + 1, 2);
-    }
-    fly->addWidget(position);
-    left->addLayout(fly);
+    // On-the-fly speed and position; their labels follow the firmware gate.
+    const form::OnTheFlyRow fly =
+        form::onTheFlyGroups(this, {"Command3", {"Label55", "Label56", "Label60", "Label61", "Label62"}},
+                             {Sel2, SSPD, acc, SSPDM, TPosition, onTheFlyButtons});
+    onTheFlyLabels = fly.labels;
+    left->addLayout(fly.row);
 
     // Inputs, outputs, analog inputs, sync outputs.
-    auto* sync = new QGroupBox(QStringLiteral("Sync Output Status"), this);
-    auto* yg = new QGridLayout(sync);
-    for (int a = 0; a < 4; ++a) {
-        SyncStatX[a] = box(sync, QStringLiteral("SyncStatX(%1)").arg(a), QString(), true, 90);
-        auto* l = label(sync, QStringLiteral("%1 (DO%2)").arg(QString::fromLatin1(kAxes[a])).arg(a + 1));
-        l->setBuddy(SyncStatX[a]);
-        yg->addWidget(l, a, 0);
-        yg->addWidget(SyncStatX[a], a, 1);
-    }
-    right->addWidget(sync);
-
-    auto* din = new QGroupBox(QStringLiteral("Digital Input"), this);
-    auto* dig = new QGridLayout(din);
-    auto* dout = new QGroupBox(QStringLiteral("Digital Output"), this);
-    auto* dog = new QGridLayout(dout);
-    for (int n = 0; n < 8; ++n) {
-        DI[n] = new Lamp(kWhite, din);
-        DI[n]->setObjectName(QStringLiteral("DI%1").arg(n + 1));
-        dig->addWidget(label(din, QString::number(n + 1)), 0, n);
-        dig->addWidget(DI[n], 1, n);
-        dog->addWidget(label(dout, QString::number(n + 1)), 0, n);
-        dog->addWidget(switchLamp(dout, QStringLiteral("DO%1").arg(n + 1), DO[n], DOText[n]), 1, n);
-    }
-    right->addWidget(din);
-    right->addWidget(dout);
+    form::addIoGroups(this, right, {SyncStatX, DI, DO, DOText});
 
     auto* analog = new QGroupBox(QStringLiteral("Analog Inputs"), this);
     auto* ag = new QGridLayout(analog);
@@ -288,18 +135,7 @@ void frmMain::buildControls()
     }
     right->addWidget(analog);
 
-    auto* program = new QGroupBox(QStringLiteral("Program Control"), this);
-    auto* prg = new QGridLayout(program);
-    PCStatus = box(program, "PCStatus", QString(), true);
-    ProgIndex = box(program, "ProgIndex", QString(), true);
-    auto* pl = label(program, "Status");
-    pl->setBuddy(PCStatus);
-    auto* il = label(program, "Index");
-    il->setBuddy(ProgIndex);
-    prg->addWidget(pl, 0, 0);
-    prg->addWidget(PCStatus, 0, 1);
-    prg->addWidget(il, 1, 0);
-    prg->addWidget(ProgIndex, 1, 1);
+    const auto [program, prg] = form::programControlGroup(this, PCStatus, ProgIndex);
     Command28 = button(program, "Command28", "X-Thread");
     prg->addWidget(Command28, 2, 0, 1, 2);
     prg->addWidget(programPanel_->runControls(), 3, 0, 1, 2);
@@ -705,29 +541,24 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 
 std::string frmMain::ProcessSync(const std::string& reply) { return kinovar::ProcessSync(reply); }
 
+form::AxisStatusControls frmMain::statusBoxes()
+{
+    return {P, E, S, Stat, PLim, Home, NLim, Alarm, SNL, DX, BuffStat, StartBuffer, EndBuffer, AvailableBuffer,
+            MoveModeStat, TR};
+}
+
 void frmMain::paint(const StatusSnapshot& s)
 {
+    form::paintAxisStatus(statusBoxes(), s);
     for (int a = 0; a < 4; ++a) {
-        setText(SNL[a], s.holdtrue[a]);
-        setText(DX[a], s.delta[a]);
         setText(SyncStatX[a], s.sync[a]);
-        setText(P[a], s.position[a]);
-        setText(E[a], s.encoder[a]);
-        setText(S[a], s.speed[a]);
         if (const auto& m = s.motor[a]) {
-            setText(Stat[a], m->text);
             Alarm[a]->setVisible(m->alarm);
             PLim[a]->setVisible(m->plusLimit);
             NLim[a]->setVisible(m->minusLimit);
             Home[a]->setVisible(m->home);
         }
     }
-    setText(BuffStat, s.bufferMode);
-    setText(StartBuffer, s.bufferStart);
-    setText(EndBuffer, s.bufferEnd);
-    setText(AvailableBuffer, s.bufferAvailable);
-    setText(MoveModeStat, s.moveMode);
-    setText(TR, s.tr);
     setText(ProgIndex, s.programIndex);
     setText(PCStatus, s.programStatus);
     for (int n = 0; n < 8; ++n) {

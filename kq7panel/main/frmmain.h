@@ -31,6 +31,9 @@ class DeviceSession;
 class Lamp;
 class ClickLabel;
 class ProgramPanel;
+namespace form {
+struct AxisStatusControls;
+}
 
 class frmMain : public QDialog {
     Q_OBJECT
@@ -86,6 +89,7 @@ private:
 
     const ModelProfile& profile() const;
     const PollSchedule& schedule();
+    form::AxisStatusControls statusBoxes();  // the members of the "Status" group
 
     // Controls, named as the operator's manual names them.
     DeviceSession& session_;
