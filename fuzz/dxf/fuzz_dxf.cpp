@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MotionSettings s;
     s.modelName = size % 2 ? "KVR-KQ7-SA" : "";
     s.penUp = {"OUT1=0"};
-    const MotionProgram p = buildMotionProgram(v.entries, s);
-    if (p.ok && p.lines.size() < 17)
+    const MotionProgram p = buildMotionText(v.entries, v.items, s);
+    if (p.ok && std::count(p.text.begin(), p.text.end(), '\n') < 17)
         std::abort();
     return 0;
 }
