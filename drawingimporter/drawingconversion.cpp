@@ -49,7 +49,7 @@ bool isKindName(std::string_view s)
 
 // The entity kinds of the drawing: the "0" codes of its ENTITIES section,
 // or of a file without sections. The file is read as code and value line
-// pairs, split as keepDxfLines splits them. VERTEX, SEQEND and ATTRIB
+// pairs, split as readDxf splits them. VERTEX, SEQEND and ATTRIB
 // belong to the polyline or insert before them and are not named.
 EntityKinds entityKinds(std::string_view bytes)
 {

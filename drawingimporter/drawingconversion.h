@@ -54,8 +54,6 @@ public:
     bool vectorsOk() const { return vectorsOk_; }
     bool drawOk() const { return drawOk_; }
     const ImporterSetup& setup() const { return setup_; }
-    // The kept DXF lines, from reading the drawing until its vectors are made.
-    const DxfLines& dxfLines() const { return dxfLines_; }
     const std::vector<std::string>& vectorList() const { return vectorList_; }
     // The vector list with "*" in front of every entry the motion program
     // has written; empty before the program is made.
@@ -83,7 +81,7 @@ private:
     bool drawOk_ = false;
     std::string failureText_;
     ImporterSetup setup_;
-    DxfLines dxfLines_;
+    DxfLines dxfLines_;  // the kept DXF lines, from reading the drawing until its vectors are made
     size_t dxfFirstLine_ = 0;
     std::vector<std::string> vectorList_;
     std::vector<VectorItem> vectorItems_;  // vectorList_ read back, one for one

@@ -86,13 +86,12 @@ private:
 
 class Writer {
 public:
-    // asText: the lines go into out_.text, each ended by CR LF; otherwise
-    // into out_.lines, and the marked list is made at the end.
-    // items: the list's entries already read, one for one; when null the
-    // writer reads them itself.
-    Writer(const std::vector<std::string>& list, const std::vector<VectorItem>* items, const MotionSettings& s,
-           const WriterProgress& p, bool asText)
-        : list_(list), s_(s), progress_(p), asText_(asText), items_(items)
+    // The lines go into out_.text, each ended by CR LF.
+    // items: the list's entries already read, one for one; when they are
+    // not, the writer reads them itself.
+    Writer(const std::vector<std::string>& list, const std::vector<VectorItem>& items, const MotionSettings& s,
+           const WriterProgress& p)
+        : list_(list), s_(s), progress_(p), items_(&items)
     {
     }
     MotionProgram run();
@@ -123,31 +122,19 @@ private:
         if (progress_ && (i & 1023) == 0)
             progress_(std::string(), i);
     }
-    void emit(std::string line)
+    void emit(const std::string& line)
     {
-        if (asText_) {
-            out_.text += line;
-            out_.text += "\r\n";
-        } else {
-            out_.lines.push_back(std::move(line));
-        }
+        out_.text += line;
+        out_.text += "\r\n";
     }
     void emit(const char* line)
     {
-        if (asText_) {
-            out_.text += line;
-            out_.text += "\r\n";
-        } else {
-            out_.lines.emplace_back(line);
-        }
+        out_.text += line;
+        out_.text += "\r\n";
     }
     // "X" x "Y" y; into the text without strings of its own.
     void emitMove(double x, double y)
     {
-        if (!asText_) {
-            emit(move(formatNumber(x), formatNumber(y)));
-            return;
-        }
         std::string& t = out_.text;
         t += 'X';
         appendNumber(t, x);
@@ -174,7 +161,6 @@ private:
     const std::vector<std::string>& list_;
     const MotionSettings& s_;
     const WriterProgress& progress_;
-    const bool asText_;
     MotionProgram out_;
     const std::vector<VectorItem>* items_;
     std::vector<VectorItem> read_;  // the items when none were given
@@ -275,8 +261,6 @@ bool Writer::arcsPhase()
 MotionProgram Writer::run()
 {
     phases();
-    if (!asText_)
-        out_.marked = markedVectorList(list_, out_.marks);
     return std::move(out_);
 }
 
@@ -289,11 +273,8 @@ bool Writer::phases()
     // stroke). Room for them all at once: the list is never moved while it
     // grows, and untouched room costs no memory.
     const size_t lines = 4 * n + 32 + s_.penUp.size() + s_.penDown.size();
-    if (asText_)
-        out_.text.reserve(lines * 24);
-    else
-        out_.lines.reserve(lines);
-    if (!items_ || items_->size() != n) {
+    out_.text.reserve(lines * 24);
+    if (items_->size() != n) {
         // An entry without a kind keeps a default item that is never used.
         read_.resize(n);
         for (size_t i = 0; i < n; ++i) {
@@ -362,22 +343,10 @@ std::string arcStatement(const std::string& modelName, const std::string& x, con
     return (shortForms(modelName) ? "ARCN" : "ARCXYN") + x + ":" + y + ":" + arcNumber;
 }
 
-MotionProgram buildMotionProgram(const std::vector<std::string>& vectorList,
-                                 const MotionSettings& settings, const WriterProgress& progress)
-{
-    return Writer(vectorList, nullptr, settings, progress, false).run();
-}
-
-MotionProgram buildMotionText(const std::vector<std::string>& vectorList, const MotionSettings& settings,
-                              const WriterProgress& progress)
-{
-    return Writer(vectorList, nullptr, settings, progress, true).run();
-}
-
 MotionProgram buildMotionText(const std::vector<std::string>& vectorList, const std::vector<VectorItem>& items,
                               const MotionSettings& settings, const WriterProgress& progress)
 {
-    return Writer(vectorList, &items, settings, progress, true).run();
+    return Writer(vectorList, items, settings, progress).run();
 }
 
 std::vector<std::string> markedVectorList(const std::vector<std::string>& list, const std::vector<uint32_t>& marks)

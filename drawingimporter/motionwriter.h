@@ -22,15 +22,10 @@ struct MotionSettings {
 
 struct MotionProgram {
     bool ok = true;
-    std::vector<std::string> lines;  // without line ends
-    std::string failure;             // reason when !ok
-    // The vector list with "*" in front of every entry the writer has
-    // written (markedVectorList of the list and marks).
-    std::vector<std::string> marked;
+    std::string failure;  // reason when !ok
     // How often each entry of the vector list was written (0 or 1).
     std::vector<uint32_t> marks;
-    // From buildMotionText only: the lines as the file holds them, each
-    // ended by CR LF (lines and marked are then left empty).
+    // The lines as the file holds them, each ended by CR LF.
     std::string text;
 };
 
@@ -38,20 +33,12 @@ struct MotionProgram {
 // the phase (with an empty text).
 using WriterProgress = std::function<void(const std::string& phase, size_t position)>;
 
+// The program as one text, and the written entries counted in marks.
+// `items` are the list's entries already read, one for one
+// (VectoriseResult::items); items of another length are read again.
 // Points are compared exactly: a line continues a path only when its start
 // equals the current point in both coordinates. Circle and arc numbers and
 // their start points are rounded half to even.
-MotionProgram buildMotionProgram(const std::vector<std::string>& vectorList,
-                                 const MotionSettings& settings,
-                                 const WriterProgress& progress = {});
-
-// As buildMotionProgram, for writing the file: the program as one text and
-// the written entries counted in marks, without a list of line strings or a
-// marked copy of the vector list.
-MotionProgram buildMotionText(const std::vector<std::string>& vectorList, const MotionSettings& settings,
-                              const WriterProgress& progress = {});
-// As buildMotionText, with the list's entries already read, one for one
-// (VectoriseResult::items); items of another length are read again.
 MotionProgram buildMotionText(const std::vector<std::string>& vectorList, const std::vector<VectorItem>& items,
                               const MotionSettings& settings, const WriterProgress& progress = {});
 

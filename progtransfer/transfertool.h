@@ -22,7 +22,6 @@ public:
     // Reads the setup file. False when there is nothing to do.
     bool readSetup();
     Operation operation() const { return setup_.operation; }
-    const TransferSetup& setup() const { return setup_; }
 
     // Runs the operation and writes its result. True on success with the
     // result file written.

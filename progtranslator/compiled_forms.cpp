@@ -55,19 +55,6 @@ int32_t signed32(std::string_view r)
 
 bool isJumpLetter(char c) { return c == 'I' || c == 'C' || c == 'E' || c == 'W' || c == 'U'; }
 
-AssemblyLineKind assemblyLineKind(std::string_view l)
-{
-    if (l.empty())
-        return AssemblyLineKind::Empty;
-    if (l[0] == '&')
-        return AssemblyLineKind::Opcode;
-    if (l[0] == 'J' && l.size() > 1 && isJumpLetter(l[1]) && l.find('$') != std::string_view::npos)
-        return AssemblyLineKind::ConditionalJump;
-    if (l.size() <= 2 || (l[0] == 'W' && l.size() == 3 && l[2] == '0'))
-        return AssemblyLineKind::Bare;
-    return AssemblyLineKind::Letter;
-}
-
 bool isCompiledLine(std::string_view l)
 {
     const auto whole32 = [](std::string_view t) { return parseWhole(t, INT32_MIN, INT32_MAX).has_value(); };
@@ -187,28 +174,6 @@ std::string CompiledImage::build(const std::vector<std::string>& lines, size_t c
         }
     }
     unit(EndRecord());
-    return out;
-}
-
-std::vector<std::string> CompiledImage::read(std::string_view bytes, size_t maxLines, bool* overflow)
-{
-    std::vector<std::string> out;
-    if (overflow)
-        *overflow = false;
-    size_t unitIndex = 0;
-    for (size_t pos = 0; pos < bytes.size(); pos += 8, ++unitIndex) {
-        const std::string text = DecodeRecord(bytes.substr(pos, 6));
-        if (!text.empty() && text[0] == '$')
-            break;
-        if (unitIndex < static_cast<size_t>(kTableRecords))
-            continue;
-        if (out.size() >= maxLines) {
-            if (overflow)
-                *overflow = true;
-            break;
-        }
-        out.push_back(text);
-    }
     return out;
 }
 

@@ -17,15 +17,6 @@
 
 namespace kinovar {
 
-enum class AssemblyLineKind {
-    Empty,
-    Opcode,           // "&" opcode "$" argument
-    ConditionalJump,  // "J" + I/C/E/W/U + digit + "$" + value
-    Letter,           // two letters and a signed number ("VR12", "JR-3", "EI0")
-    Bare,             // two letters alone ("AM", "SE", "XX") or "W" axis "0"
-};
-AssemblyLineKind assemblyLineKind(std::string_view line);
-
 // True when the line has one of the compiled forms exactly: "&" an opcode
 // of 0 to 255 "$" a 32-bit integer; "J", a jump letter, a digit, "$" and a
 // 32-bit integer; or two capital letters, alone or followed by a 32-bit
@@ -66,11 +57,6 @@ struct CompiledImage {
                              const std::array<int32_t, 5>& programStarts,
                              const std::array<int32_t, 33>& subroutineStarts,
                              std::vector<size_t>* unencodable = nullptr);
-
-    // Reads an image back: 8-byte units in order, the first 36 skipped,
-    // stopping at the end record or the end of the bytes. maxLines limits
-    // the result; overflow is set when the image holds more.
-    static std::vector<std::string> read(std::string_view bytes, size_t maxLines, bool* overflow = nullptr);
 };
 
 // The text form of CompileOut.txt: lines[0..count-1] each followed by CR LF,

@@ -97,7 +97,7 @@ int main(int argc, char** argv)
         if (dxf.load(path) != DxfLoadStatus::Loaded)
             return 1;
         const double read = ms(t);
-        const VectoriseResult v = dxf.vectorise(setup, 150);
+        const VectoriseResult v = dxf.vectorise(setup, screenRadiusLimit(150));
         const double vectorise = ms(t);
         const RangeResult r = preview.draw(dxf.VectorList(), setup.A, setup.C, setup.D);
         const double draw = ms(t);

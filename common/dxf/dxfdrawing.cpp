@@ -18,11 +18,6 @@ DxfLoadStatus DxfDrawing::load(const std::string& path)
     return DxfLoadStatus::Loaded;
 }
 
-VectoriseResult DxfDrawing::vectorise(const DrawSetup& setup, int32_t firmwareVersion)
-{
-    return vectorise(setup, screenRadiusLimit(firmwareVersion));
-}
-
 VectoriseResult DxfDrawing::vectorise(const DrawSetup& setup, const RadiusLimit& radiusLimit)
 {
     VectoriseResult result = vectoriseDxf(kept_, setup.C, setup.D, radiusLimit);

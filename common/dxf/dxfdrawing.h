@@ -4,7 +4,6 @@
 // path (DxfPath), which Convert hands to DrawingImporter. The path changes
 // only when a file has been read, so the drawing converted is always the
 // one previewed.
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,10 +27,8 @@ public:
     DxfLoadStatus load(const std::string& path);
 
     // Rebuilds VectorList from DXFList with the scale C / D and the radius
-    // limit of the firmware. With D = 0 VectorList is left as it was; after
-    // any other stop it holds the entries made before it.
-    VectoriseResult vectorise(const DrawSetup& setup, int32_t firmwareVersion);
-    // The same with a given radius limit.
+    // limit. With D = 0 VectorList is left as it was; after any other stop it
+    // holds the entries made before it.
     VectoriseResult vectorise(const DrawSetup& setup, const RadiusLimit& radiusLimit);
 
     const std::string& DxfPath() const { return path_; }

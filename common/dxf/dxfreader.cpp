@@ -7,16 +7,6 @@
 
 namespace kinovar {
 
-std::string stripSpaces(std::string_view line)
-{
-    std::string out;
-    out.reserve(line.size());
-    for (char c : line)
-        if (c != ' ')
-            out += c;
-    return out;
-}
-
 bool isDrawnEntity(std::string_view kind)
 {
     return kind == "LINE" || kind == "CIRCLE" || kind == "ARC" || kind == "POLYLINE";
@@ -68,15 +58,6 @@ std::string_view DxfLines::operator[](size_t i) const
     if (atIndex_ != i || atPos_ >= n)
         return {};
     return {begin + atPos_, length()};
-}
-
-std::vector<std::string> DxfLines::toStrings() const
-{
-    std::vector<std::string> out;
-    out.reserve(count_);
-    for (size_t i = 0; i < count_; ++i)
-        out.emplace_back((*this)[i]);
-    return out;
 }
 
 void DxfLines::clear()
@@ -139,18 +120,6 @@ DxfReading readDxf(std::string bytes, size_t maxLineLength, const std::function<
     r.lines.text_ = std::move(bytes);
     r.lines.count_ = kept;
     return r;
-}
-
-KeptDxf keepDxfLines(std::string_view bytes, size_t maxLineLength,
-                     const std::function<void(size_t)>& progress, size_t progressEvery)
-{
-    DxfReading r = readDxf(std::string(bytes), maxLineLength, progress, progressEvery);
-    KeptDxf kept;
-    kept.lines = r.lines.toStrings();
-    kept.firstLine = r.firstLine;
-    kept.totalLines = r.totalLines;
-    kept.overlongLine = r.overlongLine;
-    return kept;
 }
 
 }  // namespace kinovar

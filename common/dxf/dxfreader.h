@@ -7,21 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kinovar {
-
-struct KeptDxf {
-    std::vector<std::string> lines;  // the kept, space-stripped lines
-    size_t firstLine = 0;            // file line index (from 0) of lines[0]
-    size_t totalLines = 0;           // lines in the file
-    // File line index (from 0) of the first line longer than the limit
-    // given to keepDxfLines, if any.
-    std::optional<size_t> overlongLine;
-
-    // 1-based line number in the file of kept line i.
-    size_t fileLineNumber(size_t i) const { return firstLine + i + 1; }
-};
 
 // The kept lines of a drawing, space-stripped, packed one after another in
 // one buffer and each ended by LF (the last one may end at the buffer's
@@ -34,7 +21,6 @@ public:
     size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     std::string_view operator[](size_t i) const;
-    std::vector<std::string> toStrings() const;
     // Gives the memory back.
     void clear();
 
@@ -65,14 +51,6 @@ struct DxfReading {
 // after every `progressEvery` lines with the number of lines read so far.
 DxfReading readDxf(std::string bytes, size_t maxLineLength = 0,
                    const std::function<void(size_t)>& progress = {}, size_t progressEvery = 10000);
-
-// As readDxf, the kept lines as strings of their own.
-KeptDxf keepDxfLines(std::string_view bytes, size_t maxLineLength = 0,
-                     const std::function<void(size_t)>& progress = {},
-                     size_t progressEvery = 10000);
-
-// The line with every space (code 32) removed.
-std::string stripSpaces(std::string_view line);
 
 // The entity kinds a drawing is drawn from: LINE, CIRCLE, ARC, POLYLINE.
 bool isDrawnEntity(std::string_view kind);

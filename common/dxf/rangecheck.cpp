@@ -56,8 +56,8 @@ RangeResult drawItems(size_t n, ReadItem&& readItem, double strokeLength, double
         const double* v = item.v;
         switch (item.kind) {
         case VectorKind::Line: {
-            const auto x1 = roundHalfEven32(s * v[0]), y1 = roundHalfEven32(v[1] * -1.0 * s + 5000.0);
-            const auto x2 = roundHalfEven32(s * v[2]), y2 = roundHalfEven32(v[3] * -1.0 * s + 5000.0);
+            const auto x1 = surfaceColumn(s, v[0]), y1 = surfaceRow(s, v[1]);
+            const auto x2 = surfaceColumn(s, v[2]), y2 = surfaceRow(s, v[3]);
             if (!x1 || !y1 || !x2 || !y2)
                 return stop(RangeStatus::SurfaceOverflow, i);
             if (outside(*x1) || outside(*y1) || outside(*x2) || outside(*y2))
@@ -67,7 +67,7 @@ RangeResult drawItems(size_t n, ReadItem&& readItem, double strokeLength, double
             break;
         }
         case VectorKind::Circle: {
-            const auto u = roundHalfEven32(v[0] * s), w = roundHalfEven32(v[1] * -1.0 * s + 5000.0);
+            const auto u = surfaceColumn(s, v[0]), w = surfaceRow(s, v[1]);
             const auto r = roundHalfEven32(v[2] * s);
             if (!u || !w || !r)
                 return stop(RangeStatus::SurfaceOverflow, i);
@@ -121,8 +121,8 @@ RangeResult drawItems(size_t n, ReadItem&& readItem, double strokeLength, double
                 if (++chords > kMaxArcChords + 1)
                     return stop(RangeStatus::ArcTooLong, i);
                 const double qx = xc + r * std::cos(a), qy = yc + r * std::sin(a);
-                const auto x1 = roundHalfEven32(s * px), y1 = roundHalfEven32(5000.0 + s * (py * -1.0));
-                const auto x2 = roundHalfEven32(s * qx), y2 = roundHalfEven32(5000.0 + s * (qy * -1.0));
+                const auto x1 = surfaceColumn(s, px), y1 = surfaceRow(s, py);
+                const auto x2 = surfaceColumn(s, qx), y2 = surfaceRow(s, qy);
                 if (!x1 || !y1 || !x2 || !y2)
                     return stop(RangeStatus::SurfaceOverflow, i);
                 if (outside(*x1) || outside(*y1) || outside(*x2) || outside(*y2)) {

@@ -127,12 +127,4 @@ std::optional<VectorItem> parseVectorEntry(std::string_view entry)
     return std::nullopt;
 }
 
-bool markVectorUsed(std::vector<std::string>& list, size_t index)
-{
-    if (index >= list.size())
-        return false;
-    list[index].insert(list[index].begin(), '*');
-    return true;
-}
-
 }  // namespace kinovar

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kinovar {
 
@@ -40,9 +39,5 @@ std::optional<VectorKind> vectorKind(std::string_view entry);
 // the next "\" (arc), the fifth to the end. Empty when the kind letter is
 // none of L, C, A, a separator is missing or a field is not a number.
 std::optional<VectorItem> parseVectorEntry(std::string_view entry);
-
-// Marks list[index] as used by putting "*" in front of it (a second mark
-// adds a second "*"). False when the index is outside the list.
-bool markVectorUsed(std::vector<std::string>& list, size_t index);
 
 }  // namespace kinovar

@@ -40,13 +40,11 @@ RadiusLimit importerRadiusLimit(std::string_view modelName, int32_t firmwareVers
 
 namespace {
 
-// Over the kept lines as strings (std::vector<std::string>) or packed
-// (DxfLines): both give the line at an index as something a string_view is
-// made from, and the walk only goes forward.
-template <typename Lines>
+// Over the packed kept lines; the walk only goes forward, which is what
+// DxfLines reads at no extra cost.
 class Walk {
 public:
-    Walk(const Lines& kept, double scale, const RadiusLimit& limit)
+    Walk(const DxfLines& kept, double scale, const RadiusLimit& limit)
         : kept_(kept), scale_(scale), limit_(limit)
     {
     }
@@ -74,7 +72,7 @@ private:
         return false;
     }
 
-    const Lines& kept_;
+    const DxfLines& kept_;
     double scale_;
     // The last answer of nextTen: no "10" lies between the position it was
     // asked for and this one, so a later question before it has the same
@@ -84,8 +82,7 @@ private:
     VectoriseResult result_;
 };
 
-template <typename Lines>
-size_t Walk<Lines>::nextTen(size_t i)
+size_t Walk::nextTen(size_t i)
 {
     if (i < lastTen_)
         return lastTen_;
@@ -97,8 +94,7 @@ size_t Walk<Lines>::nextTen(size_t i)
     return j;
 }
 
-template <typename Lines>
-std::optional<double> Walk<Lines>::value(size_t i)
+std::optional<double> Walk::value(size_t i)
 {
     if (i + 1 >= kept_.size()) {
         fail(VectoriseStatus::MissingValue, i);
@@ -110,8 +106,7 @@ std::optional<double> Walk<Lines>::value(size_t i)
     return v;
 }
 
-template <typename Lines>
-std::optional<int32_t> Walk<Lines>::pulses(double v, size_t i)
+std::optional<int32_t> Walk::pulses(double v, size_t i)
 {
     auto p = roundHalfEven32(v * scale_);
     if (!p)
@@ -119,8 +114,7 @@ std::optional<int32_t> Walk<Lines>::pulses(double v, size_t i)
     return p;
 }
 
-template <typename Lines>
-bool Walk<Lines>::emitLine(double x1, double y1, double x2, double y2, size_t i)
+bool Walk::emitLine(double x1, double y1, double x2, double y2, size_t i)
 {
     auto a = pulses(x1, i), b = pulses(y1, i), c = pulses(x2, i), d = pulses(y2, i);
     if (!a || !b || !c || !d)
@@ -130,8 +124,7 @@ bool Walk<Lines>::emitLine(double x1, double y1, double x2, double y2, size_t i)
     return true;
 }
 
-template <typename Lines>
-void Walk<Lines>::walk()
+void Walk::walk()
 {
     const size_t n = kept_.size();
     // Every entry takes at least five lines (a VERTEX and its two
@@ -295,30 +288,14 @@ void Walk<Lines>::walk()
 
 }  // namespace
 
-namespace {
-
-template <typename Lines>
-VectoriseResult vectorise(const Lines& kept, double pulses, double length, const RadiusLimit& radiusLimit)
+VectoriseResult vectoriseDxf(const DxfLines& kept, double pulses, double length, const RadiusLimit& radiusLimit)
 {
     if (length == 0) {
         VectoriseResult r;
         r.status = VectoriseStatus::ZeroLength;
         return r;
     }
-    return Walk<Lines>(kept, pulses / length, radiusLimit).run();
-}
-
-}  // namespace
-
-VectoriseResult vectoriseDxf(const std::vector<std::string>& kept, double pulses, double length,
-                             const RadiusLimit& radiusLimit)
-{
-    return vectorise(kept, pulses, length, radiusLimit);
-}
-
-VectoriseResult vectoriseDxf(const DxfLines& kept, double pulses, double length, const RadiusLimit& radiusLimit)
-{
-    return vectorise(kept, pulses, length, radiusLimit);
+    return Walk(kept, pulses / length, radiusLimit).run();
 }
 
 }  // namespace kinovar

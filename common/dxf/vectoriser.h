@@ -56,8 +56,6 @@ struct VectoriseResult {
 // A code whose value an entity has read is not examined again: the walk goes
 // on after its value line. A polyline is closed when bit 1 of its "70" value
 // is set; a "70" value that is not a number leaves it open.
-VectoriseResult vectoriseDxf(const std::vector<std::string>& kept, double pulses, double length,
-                             const RadiusLimit& radiusLimit);
 VectoriseResult vectoriseDxf(const DxfLines& kept, double pulses, double length, const RadiusLimit& radiusLimit);
 
 }  // namespace kinovar

@@ -12,9 +12,5 @@ std::string programFolder();
 // For a GUI: the application folder and its EXE/ folder.
 std::string applicationFolder();
 std::string exeFolder();
-// A file in EXE/ (for a GUI) or beside the tool (for a tool, whose own
-// folder is EXE/).
-std::string exePath(const std::string& name);
-std::string toolPath(const std::string& name);
 
 }  // namespace kinovar

@@ -191,16 +191,6 @@ std::optional<StepKind> kindOfTool(int tool)
     return static_cast<StepKind>(tool);
 }
 
-StepKind kindOf(const StepValues& values)
-{
-    static constexpr StepKind kinds[] = {StepKind::SetSpeed, StepKind::Move,       StepKind::JogHome,
-                                         StepKind::Stop,     StepKind::WaitMove,   StepKind::Delay,
-                                         StepKind::WaitInput, StepKind::CheckInput, StepKind::DigitalOut,
-                                         StepKind::EnableOut, StepKind::Custom,     StepKind::Circle,
-                                         StepKind::Arc};
-    return kinds[values.index()];
-}
-
 StepValues insertDefaults(StepKind kind, const StepValues* last)
 {
     switch (kind) {

@@ -132,8 +132,6 @@ using StepValues = std::variant<SetSpeedValues, MoveValues, JogValues, StopValue
                                 DelayValues, WaitInputValues, CheckInputValues, DigitalOutValues,
                                 EnableOutValues, CustomValues, CircleValues, ArcValues>;
 
-StepKind kindOf(const StepValues& values);
-
 // The values an insert sets in the kind's dialog before it is shown.
 // `last` holds what the dialog showed last; what the insert does not set
 // keeps its value from there.

@@ -50,15 +50,14 @@ void UsbDeviceLink::release()
     if (!open_)
         return;
     open_ = false;
-    lastResult_ = api_.close(handle_);
+    api_.close(handle_);
 }
 
 bool UsbDeviceLink::retake()
 {
     int32_t handle = handle_;
-    lastResult_ = api_.open(deviceIndex_, handle);
+    open_ = api_.open(deviceIndex_, handle) != 0;
     handle_ = handle;
-    open_ = lastResult_ != 0;
     return open_;
 }
 

@@ -24,8 +24,6 @@ public:
     ~UsbDeviceLink() override;
 
     int32_t handle() const { return handle_; }
-    // The result of the layer's last call made for this link.
-    int32_t lastResult() const { return lastResult_; }
 
     LinkKind kind() const override { return LinkKind::Usb; }
     size_t maxCommandLength() const override;
@@ -39,7 +37,6 @@ private:
     KinovarComApi& api_;
     int32_t deviceIndex_;
     int32_t handle_;
-    int32_t lastResult_ = 0;
     bool open_ = true;
 };
 

@@ -7,9 +7,11 @@
 #include "common/files/screensetup.h"
 #include "drawingimporter/motionwriter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <string_view>
+#include <string>
+#include <vector>
 
 using namespace kinovar;
 
@@ -22,11 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         data += 2;
         size -= 2;
     }
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const KeptDxf kept = keepDxfLines(bytes, 32767);
+    const DxfReading kept = readDxf(std::string(reinterpret_cast<const char*>(data), size), 32767);
 
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < kept.lines.size(); ++i)
+        lines.emplace_back(kept.lines[i]);
     DrawSetup setup = DrawSetup::zeros();
-    applyScreenSetupLines(kept.lines, setup, false);
+    applyScreenSetupLines(lines, setup, false);
 
     const VectoriseResult v = vectoriseDxf(kept.lines, pulses, length, importerRadiusLimit("KVR-KQ7-SA", 144));
     // Every entry the walk makes must read back.
@@ -39,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MotionSettings s;
     s.modelName = size % 2 ? "KVR-KQ7-SA" : "";
     s.penUp = {"OUT1=0"};
-    const MotionProgram p = buildMotionProgram(v.entries, s);
-    if (p.ok && p.lines.size() < 17)
+    const MotionProgram p = buildMotionText(v.entries, v.items, s);
+    if (p.ok && std::count(p.text.begin(), p.text.end(), '\n') < 17)
         std::abort();
     return 0;
 }

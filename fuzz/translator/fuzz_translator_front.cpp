@@ -2,14 +2,15 @@
 // The first byte picks what the rest feeds:
 //   even: a program text for a model (second byte picks the model) through
 //         the cleaner, the tokeniser and the checks;
-//   odd:  compiled records: decoding, the image reader and the round trip
-//         of every record that decodes to an opcode or jump line.
+//   odd:  compiled records: decoding, the board image loader and the round
+//         trip of every record that decodes to an opcode or jump line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "progtranslator/compiled_forms.h"
+#include "progtranslator/language/decompile_loader.h"
 #include "progtranslator/language/stages.h"
 
 using namespace kinovar;
@@ -66,9 +67,8 @@ void records(std::string_view bytes)
                 std::abort();
         }
     }
-    bool overflow = false;
-    const auto lines = CompiledImage::read(bytes, 64, &overflow);
-    if (lines.size() > 64)
+    StageHost host;
+    if (loadCompiledProgram(bytes, "KVR-KQ7-QZV", 64, host).lines.size() > 64)
         std::abort();
 }
 

@@ -84,7 +84,6 @@ public:
 
     // The number of compiled lines of token lines 0 .. i-1 (their sizes).
     int64_t linesBefore(int i) const { return prefix_[static_cast<size_t>(i)]; }
-    int lineCount() const { return n_; }
 
     // The six scans, for the statement on token line j.
     ScanResult ifNextBranch(int j) const;  // "JR" of IF, second "JR" of ELSEIF

@@ -75,8 +75,6 @@ int axisChar(char c)
     }
 }
 
-int axisChar(std::string_view letter) { return letter.size() == 1 ? axisChar(letter[0]) : 0; }
-
 bool isOutput(std::string_view s)
 {
     return s == "DO" || (s.size() == 3 && startsWith(s, "DO") && s[2] >= '1' && s[2] <= '8');

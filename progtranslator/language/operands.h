@@ -44,7 +44,6 @@ bool isNotOperand(std::string_view str1);  // "~" first
 
 // X 0, Y 1, Z 2, U 3; anything else 0.
 int axisChar(char c);
-int axisChar(std::string_view letter);
 bool isAxisLetter(char c);
 
 // "VR" n for a variable, "CV" value for a number token that numberValue

@@ -558,17 +558,6 @@ std::vector<OpcodeSlot> OpcodeTable::filledSlots() const
     return out;
 }
 
-std::vector<OpcodeSlot> OpcodeTable::slotsWithOpcode(std::string_view opcode) const
-{
-    std::vector<OpcodeSlot> out;
-    if (opcode.empty())
-        return out;
-    for (const auto& [k, v] : slots_)
-        if (v == opcode)
-            out.push_back({k.substr(1), formFromLetter(k[0])});
-    return out;
-}
-
 bool IsKW9Model(std::string_view m) { return m == "KVR-KW9-SA"; }
 
 bool IsFourAxisModel(std::string_view m)

@@ -66,8 +66,6 @@ public:
     const std::string& variable(std::string_view name) const { return get(name, SlotForm::Variable); }
     bool has(std::string_view name, SlotForm form = SlotForm::Plain) const { return !get(name, form).empty(); }
 
-    // Every filled slot holding this opcode text (for the decoder).
-    std::vector<OpcodeSlot> slotsWithOpcode(std::string_view opcode) const;
     // Every filled slot, in no particular order.
     std::vector<OpcodeSlot> filledSlots() const;
 

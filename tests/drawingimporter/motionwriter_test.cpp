@@ -32,17 +32,35 @@ MotionSettings settings(const std::string& model = "KVR-KQ7-SA")
     return s;
 }
 
+// The program the file holds, its entries read by the writer.
+MotionProgram build(const Lines& vectors, const MotionSettings& s)
+{
+    return buildMotionText(vectors, {}, s);
+}
+
+// The program's lines; each must end with CR LF.
+Lines linesOf(const MotionProgram& p)
+{
+    Lines lines;
+    size_t start = 0;
+    for (size_t end; (end = p.text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(p.text.substr(start, end - start));
+    EXPECT_EQ(start, p.text.size()) << "a last line without CR LF";
+    return lines;
+}
+
 // The lines between the head and the closing lines.
 Lines body(const Lines& vectors, const std::string& model = "KVR-KQ7-SA")
 {
-    const MotionProgram p = buildMotionProgram(vectors, settings(model));
+    const MotionProgram p = build(vectors, settings(model));
     EXPECT_TRUE(p.ok) << p.failure;
+    const Lines lines = linesOf(p);
     const Lines end = closing();
-    if (p.lines.size() < kHead.size() + end.size())
+    if (lines.size() < kHead.size() + end.size())
         return {"(too short)"};
-    EXPECT_EQ(Lines(p.lines.begin(), p.lines.begin() + kHead.size()), kHead);
-    EXPECT_EQ(Lines(p.lines.end() - end.size(), p.lines.end()), end);
-    return Lines(p.lines.begin() + kHead.size(), p.lines.end() - end.size());
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + kHead.size()), kHead);
+    EXPECT_EQ(Lines(lines.end() - end.size(), lines.end()), end);
+    return Lines(lines.begin() + kHead.size(), lines.end() - end.size());
 }
 
 const char* kUp = "GOSUB 1 '***Pen Up";
@@ -55,8 +73,8 @@ TEST(MotionWriter, WorkedExample)
     const Lines vectors = {"L0:0;100/0", "C300:0;50", "L100:0;100/100", "A0:0;100/0\\90"};
     EXPECT_EQ(body(vectors), (Lines{"X0Y0", kDown, "X100Y0", "X100Y100", kUp, "X250Y0", kDown, "CIRP300:0",
                                     kUp, "X100Y0", kDown, "ARCN0:0:90000"}));
-    const MotionProgram p = buildMotionProgram(vectors, settings());
-    EXPECT_EQ(p.marked, (Lines{"*L0:0;100/0", "*C300:0;50", "*L100:0;100/100", "*A0:0;100/0\\90"}));
+    const MotionProgram p = build(vectors, settings());
+    EXPECT_EQ(markedVectorList(vectors, p.marks), (Lines{"*L0:0;100/0", "*C300:0;50", "*L100:0;100/100", "*A0:0;100/0\\90"}));
 }
 
 TEST(MotionWriter, PathsCirclesArcs)
@@ -106,23 +124,23 @@ TEST(MotionWriter, PenFilesAndSpeeds)
     s.acceleration = -20;
     s.penUp = {"OUT1=0", "", "DELAY=100"};
     s.penDown = {"", "OUT1=1"};
-    const MotionProgram p = buildMotionProgram({}, s);
+    const MotionProgram p = build({}, s);
     ASSERT_TRUE(p.ok);
     Lines expected = {"'******SET SPEED************", "HSPD=1.5", "LSPD=0", "ACC=-20", kUp,
                       "X0Y0 '***Go to start position"};
     const Lines end = closing({" OUT1=0", " DELAY=100"}, {" OUT1=1"});
     expected.insert(expected.end(), end.begin(), end.end());
-    EXPECT_EQ(p.lines, expected);
+    EXPECT_EQ(linesOf(p), expected);
 }
 
 TEST(MotionWriter, NumbersTooLargeFail)
 {
     for (const char* v : {"C-2147483648:0;100", "A0:0;100/0\\1E+300", "A2147483647:0;100/0\\90"}) {
-        const MotionProgram p = buildMotionProgram({"L0:0;1/1", v}, settings());
+        const MotionProgram p = build({"L0:0;1/1", v}, settings());
         EXPECT_FALSE(p.ok) << v;
         EXPECT_EQ(p.failure, std::string("Numbers of ") + v + " are too large for a motion program.");
     }
-    EXPECT_FALSE(buildMotionProgram({"L0:0;1"}, settings()).ok);
+    EXPECT_FALSE(build({"L0:0;1"}, settings()).ok);
 }
 
 TEST(MotionWriter, ChainingStaysFastOnManySeparatePaths)
@@ -134,37 +152,56 @@ TEST(MotionWriter, ChainingStaysFastOnManySeparatePaths)
         v.push_back("L" + std::to_string(i * 10) + ":0;" + std::to_string(i * 10 + 1) + "/5");
     for (int i = 0; i < 20000; ++i)
         v.push_back("L" + std::to_string(i) + ":9;" + std::to_string(i + 1) + "/9");
-    const MotionProgram p = buildMotionProgram(v, settings());
+    const MotionProgram p = build(v, settings());
     ASSERT_TRUE(p.ok);
-    EXPECT_EQ(p.lines.size(), kHead.size() + 60000 * 4 - 1 + 3 + 20000 + closing().size());
+    EXPECT_EQ(linesOf(p).size(), kHead.size() + 60000 * 4 - 1 + 3 + 20000 + closing().size());
 }
 
 TEST(MotionWriter, TextFormIsTheLinesEndedByCrLf)
 {
-    // The file's form: the same lines and marks, without the line list and
-    // the marked copy; on a failure part way, the marks made so far.
+    // The file's form: every line ended by CR LF; on a failure part way,
+    // the marks made so far.
     MotionSettings s = settings("KVR-LQ7-SA");
     s.penUp = {"OUT1=0"};
-    const std::vector<Lines> lists = {
-        {},
-        {"L0:0;100/0", "C300:0;50", "L100:0;100/100", "A0:0;100/0\\90", "*L5:5;6/6", "", "X1"},
-        {"C100:0;50", "L50:0;0/0", "L0:0;50/0", "A10:10;5/0\\0"},
-        {"L0:0;1/1", "C0:0;50", "A2147483647:0;100/0\\90"},
-        {"L0:0;1"},
+    struct Case {
+        Lines list;
+        std::string failure;  // empty: the program is made
+        std::vector<uint32_t> marks;
+        Lines body;
     };
-    for (const Lines& list : lists) {
-        const MotionProgram p = buildMotionProgram(list, s);
-        const MotionProgram t = buildMotionText(list, s);
+    const std::vector<Case> cases = {
+        {{}, "", {}, {}},
+        {{"L0:0;100/0", "C300:0;50", "L100:0;100/100", "A0:0;100/0\\90", "*L5:5;6/6", "", "X1"},
+         "",
+         {1, 1, 1, 1, 0, 0, 0},
+         {"X0Y0", kDown, "X100Y0", "X100Y100", kUp, "X250Y0", kDown, "CIRXYP300:0", kUp, "X100Y0", kDown,
+          "ARCXYN0:0:90000"}},
+        {{"C100:0;50", "L50:0;0/0", "L0:0;50/0", "A10:10;5/0\\0"},
+         "",
+         {1, 1, 1, 1},
+         {"X50Y0", kDown, "X0Y0", "X50Y0", kUp, "X50Y0", kDown, "CIRXYP100:0", kUp, "X15Y10", kDown,
+          "ARCXYN10:10:180000"}},
+        {{"L0:0;1/1", "C0:0;50", "A2147483647:0;100/0\\90"},
+         "Numbers of A2147483647:0;100/0\\90 are too large for a motion program.",
+         {1, 1, 0},
+         {}},
+        {{"L0:0;1"}, "Cannot read vector entry L0:0;1.", {0}, {}},
+    };
+    for (const Case& c : cases) {
+        const MotionProgram t = build(c.list, s);
+        EXPECT_EQ(t.ok, c.failure.empty());
+        EXPECT_EQ(t.failure, c.failure);
+        EXPECT_EQ(t.marks, c.marks);
+        if (!t.ok)
+            continue;
+        Lines expected = kHead;
+        expected.insert(expected.end(), c.body.begin(), c.body.end());
+        const Lines end = closing({" OUT1=0"});
+        expected.insert(expected.end(), end.begin(), end.end());
         std::string joined;
-        for (const std::string& l : p.lines)
+        for (const std::string& l : expected)
             joined += l + "\r\n";
-        EXPECT_EQ(t.ok, p.ok);
-        EXPECT_EQ(t.failure, p.failure);
         EXPECT_EQ(t.text, joined);
-        EXPECT_TRUE(t.lines.empty());
-        EXPECT_TRUE(t.marked.empty());
-        EXPECT_EQ(t.marks, p.marks);
-        EXPECT_EQ(markedVectorList(list, t.marks), p.marked);
     }
-    EXPECT_EQ(buildMotionProgram({"L0:0;100/0", "C300:0;50", "X1"}, s).marks, (std::vector<uint32_t>{1, 1, 0}));
+    EXPECT_EQ(build({"L0:0;100/0", "C300:0;50", "X1"}, s).marks, (std::vector<uint32_t>{1, 1, 0}));
 }

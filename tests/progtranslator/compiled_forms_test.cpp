@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "progtranslator/compiled_forms.h"
+#include "progtranslator/language/decompile_loader.h"
 
 namespace kinovar {
 namespace {
@@ -87,13 +88,14 @@ TEST(CompiledImage, TenLinesMakeFortySevenUnitsWithTables)
     EXPECT_EQ(image.substr(36 * 8, 6), bytes({'C', 'V', 0, 0, 0, 0}));
     EXPECT_EQ(image.substr(46 * 8, 6), "$$$$$$");
 
-    bool overflow = true;
-    EXPECT_EQ(CompiledImage::read(image, 3000000, &overflow), lines);
-    EXPECT_FALSE(overflow);
+    // Read back as the decompiler loads a board model's upload.
+    StageHost host;
+    const LoadedCompiledProgram loaded = loadCompiledProgram(image, "KVR-KQ7-QZV", 3000000, host);
+    EXPECT_EQ(loaded.lines, lines);
+    EXPECT_FALSE(loaded.overflow);
     // Without its end record the image ends with the bytes.
-    EXPECT_EQ(CompiledImage::read(image.substr(0, 46 * 8), 3000000), lines);
-    CompiledImage::read(image, 3, &overflow);
-    EXPECT_TRUE(overflow);
+    EXPECT_EQ(loadCompiledProgram(image.substr(0, 46 * 8), "KVR-KQ7-QZV", 3000000, host).lines, lines);
+    EXPECT_TRUE(loadCompiledProgram(image, "KVR-KQ7-QZV", 3, host).overflow);
 }
 
 TEST(CompiledImage, AnUnencodableLineKeepsItsUnit)
@@ -113,16 +115,6 @@ TEST(CompiledText, EndsWithOneEmptyLine)
 {
     EXPECT_EQ(compiledText({"CV1", "XX", "ignored"}, 2), "CV1\r\nXX\r\n\r\n");
     EXPECT_EQ(compiledText({}, 0), "\r\n");
-}
-
-TEST(AssemblyLine, Kinds)
-{
-    EXPECT_EQ(assemblyLineKind("&41$1"), AssemblyLineKind::Opcode);
-    EXPECT_EQ(assemblyLineKind("JI3$2"), AssemblyLineKind::ConditionalJump);
-    EXPECT_EQ(assemblyLineKind("JR5"), AssemblyLineKind::Letter);
-    EXPECT_EQ(assemblyLineKind("AM"), AssemblyLineKind::Bare);
-    EXPECT_EQ(assemblyLineKind("WX0"), AssemblyLineKind::Bare);
-    EXPECT_EQ(assemblyLineKind(""), AssemblyLineKind::Empty);
 }
 
 }  // namespace

@@ -109,8 +109,6 @@ TEST(Operands, AxisNumbers)
     EXPECT_EQ(axisChar('Z'), 2);
     EXPECT_EQ(axisChar('U'), 3);
     EXPECT_EQ(axisChar('Q'), 0);
-    EXPECT_EQ(axisChar("U"), 3);
-    EXPECT_EQ(axisChar("UU"), 0);
 }
 
 }  // namespace

@@ -27,12 +27,21 @@ std::string joinLines(const std::vector<std::string>& lines, const char* end = "
     return s;
 }
 
+// The kept lines as strings, for comparing them whole.
+std::vector<std::string> keptLines(const DxfLines& lines)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < lines.size(); ++i)
+        out.emplace_back(lines[i]);
+    return out;
+}
+
 RadiusLimit noLimit() { return {2147483647, false, "too big", {}}; }
 
 VectoriseResult vectorise(const std::vector<std::string>& lines, double c = 1, double d = 1,
                           const RadiusLimit& limit = noLimit())
 {
-    return vectoriseDxf(keepDxfLines(joinLines(lines)).lines, c, d, limit);
+    return vectoriseDxf(readDxf(joinLines(lines)).lines, c, d, limit);
 }
 
 const std::vector<std::string> kLine = {"  0", "LINE", "  8", "0",    " 10", "1.5", " 20", "2.5",
@@ -55,20 +64,19 @@ std::vector<std::string> polyline(const char* flag, bool headerPoint = true)
 TEST(DxfReader, KeepsFromFirstKeywordWithSpacesRemoved)
 {
     const std::string text = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLINE\r\n 10\r\n 1 000.5\r\n\r\n\tx\r\n";
-    const KeptDxf kept = keepDxfLines(text);
-    EXPECT_EQ(kept.lines, (std::vector<std::string>{"LINE", "10", "1000.5", "", "\tx"}));
+    const DxfReading kept = readDxf(text);
+    EXPECT_EQ(keptLines(kept.lines), (std::vector<std::string>{"LINE", "10", "1000.5", "", "\tx"}));
     EXPECT_EQ(kept.firstLine, 5u);
-    EXPECT_EQ(kept.fileLineNumber(1), 7u);
     EXPECT_EQ(kept.totalLines, 10u);
 
     // Lone LF and lone CR end lines as CR LF does; a last line needs no end.
-    EXPECT_EQ(keepDxfLines("0\nCIRCLE\n10\r5\r\n40\n1").lines,
+    EXPECT_EQ(keptLines(readDxf("0\nCIRCLE\n10\r5\r\n40\n1").lines),
               (std::vector<std::string>{"CIRCLE", "10", "5", "40", "1"}));
     // Keywords match exactly, case and all; LWPOLYLINE keeps nothing.
-    EXPECT_TRUE(keepDxfLines("line\nLWPOLYLINE\nARCS\n").lines.empty());
+    EXPECT_TRUE(readDxf("line\nLWPOLYLINE\nARCS\n").lines.empty());
     // The overlong-line check reports the first such line.
-    EXPECT_EQ(keepDxfLines("a\n" + std::string(40, 'x') + "\n", 32).overlongLine, 1u);
-    EXPECT_FALSE(keepDxfLines("a\n" + std::string(32, 'x') + "\n", 32).overlongLine);
+    EXPECT_EQ(readDxf("a\n" + std::string(40, 'x') + "\n", 32).overlongLine, 1u);
+    EXPECT_FALSE(readDxf("a\n" + std::string(32, 'x') + "\n", 32).overlongLine);
 }
 
 // The packed lines read in order, ahead, back and past the end; a last line
@@ -80,7 +88,7 @@ TEST(DxfReader, PackedLinesInAnyOrder)
     ASSERT_EQ(r.lines.size(), expected.size());
     EXPECT_EQ(r.firstLine, 2u);
     EXPECT_EQ(r.totalLines, 7u);
-    EXPECT_EQ(r.lines.toStrings(), expected);
+    EXPECT_EQ(keptLines(r.lines), expected);
     for (size_t i : {4, 1, 3, 3, 0, 2})
         EXPECT_EQ(r.lines[i], expected[i]) << i;
     EXPECT_EQ(r.lines[9], "");
@@ -115,7 +123,7 @@ TEST(DxfReader, ProgressEveryTenThousandLines)
     for (int i = 0; i < 25000; ++i)
         text += "0\n";
     std::vector<size_t> calls;
-    keepDxfLines(text, 0, [&](size_t n) { calls.push_back(n); });
+    readDxf(text, 0, [&](size_t n) { calls.push_back(n); });
     EXPECT_EQ(calls, (std::vector<size_t>{10000, 20000}));
 }
 
@@ -279,7 +287,7 @@ TEST(Vectoriser, ManyEntitiesWithoutLimit)
     std::string text;
     for (int i = 0; i < 40000; ++i)
         text += "0\nLINE\n10\n" + std::to_string(i) + "\n20\n0\n11\n1\n21\n1\n";
-    const auto r = vectoriseDxf(keepDxfLines(text).lines, 1, 1, noLimit());
+    const auto r = vectoriseDxf(readDxf(text).lines, 1, 1, noLimit());
     ASSERT_EQ(r.status, VectoriseStatus::Complete);
     ASSERT_EQ(r.entries.size(), 40000u);
     EXPECT_EQ(r.entries.back(), "L39999:0;1/1");
@@ -303,13 +311,8 @@ TEST(VectorEntry, SplitByPositionAndMark)
     EXPECT_EQ(arcEntry(0, 0, 2, 0, 90), "A0:0;2/0\\90");
     EXPECT_EQ(lineEntry(-2147483647 - 1, 0, 1, -1), "L-2147483648:0;1/-1");
 
-    std::vector<std::string> list = {"a", "b", "c", "L0:0;10/0"};
-    EXPECT_TRUE(markVectorUsed(list, 3));
-    EXPECT_EQ(list[3], "*L0:0;10/0");
-    EXPECT_FALSE(vectorKind(list[3]));
-    EXPECT_TRUE(markVectorUsed(list, 3));
-    EXPECT_EQ(list[3], "**L0:0;10/0");
-    EXPECT_FALSE(markVectorUsed(list, 4));
+    // A marked entry has no kind.
+    EXPECT_FALSE(vectorKind("*L0:0;10/0"));
 }
 
 TEST(DxfNumber, ParseAndGeneralForm)

@@ -58,16 +58,16 @@ TEST_F(DxfScreenDrawing, LoadKeepsTheLinesAndRescalesWithoutReading)
     ASSERT_EQ(drawing_.load(path), DxfLoadStatus::Loaded);
     EXPECT_EQ(drawing_.DxfPath(), path);
     EXPECT_EQ(drawing_.DXFList()[0], "LINE");
-    EXPECT_TRUE(drawing_.vectorise(scale(1, 1), 150).ok());
+    EXPECT_TRUE(drawing_.vectorise(scale(1, 1), screenRadiusLimit(150)).ok());
     EXPECT_EQ(drawing_.VectorList(), Entries{"L2:2;3/-4"});
 
     // Parameter Setup rescales from the kept lines, even with the file gone.
     ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
-    EXPECT_TRUE(drawing_.vectorise(scale(1000, 25.4), 150).ok());
+    EXPECT_TRUE(drawing_.vectorise(scale(1000, 25.4), screenRadiusLimit(150)).ok());
     EXPECT_EQ(drawing_.VectorList(), Entries{"L59:98;118/-177"});
 
     // A length of 0 leaves the list as it was.
-    EXPECT_EQ(drawing_.vectorise(scale(1, 0), 150).status, VectoriseStatus::ZeroLength);
+    EXPECT_EQ(drawing_.vectorise(scale(1, 0), screenRadiusLimit(150)).status, VectoriseStatus::ZeroLength);
     EXPECT_EQ(drawing_.VectorList(), Entries{"L59:98;118/-177"});
 }
 
@@ -75,7 +75,7 @@ TEST_F(DxfScreenDrawing, PathChangesOnlyAfterASuccessfulRead)
 {
     const std::string first = write("first.dxf", dxfText(kLine));
     ASSERT_EQ(drawing_.load(first), DxfLoadStatus::Loaded);
-    drawing_.vectorise(scale(1, 1), 150);
+    drawing_.vectorise(scale(1, 1), screenRadiusLimit(150));
 
     EXPECT_EQ(drawing_.load(""), DxfLoadStatus::NoName);
     EXPECT_EQ(drawing_.load(dir_.path().toStdString() + "/*.dxf"), DxfLoadStatus::NotFound);
@@ -87,7 +87,7 @@ TEST_F(DxfScreenDrawing, PathChangesOnlyAfterASuccessfulRead)
     const std::string empty = write("text.dxf", dxfText({"0", "LWPOLYLINE", "10", "1", "20", "1"}));
     ASSERT_EQ(drawing_.load(empty), DxfLoadStatus::Loaded);
     EXPECT_TRUE(drawing_.DXFList().empty());
-    EXPECT_TRUE(drawing_.vectorise(scale(1, 1), 150).ok());
+    EXPECT_TRUE(drawing_.vectorise(scale(1, 1), screenRadiusLimit(150)).ok());
     EXPECT_TRUE(drawing_.VectorList().empty());
     EXPECT_EQ(drawing_.DxfPath(), empty);
 }
@@ -95,7 +95,7 @@ TEST_F(DxfScreenDrawing, PathChangesOnlyAfterASuccessfulRead)
 TEST_F(DxfScreenDrawing, LibraryWrittenDrawings)
 {
     ASSERT_EQ(drawing_.load(DXF_FIXTURES "/shapes_r12.dxf"), DxfLoadStatus::Loaded);
-    ASSERT_TRUE(drawing_.vectorise(scale(1, 1), 150).ok());
+    ASSERT_TRUE(drawing_.vectorise(scale(1, 1), screenRadiusLimit(150)).ok());
     EXPECT_EQ(drawing_.VectorList(),
               (Entries{"L0:0;10/0", "L10:0;10/5", "L20:20;30/20", "C50:50;5", "A60:10;4/0\\90",
                        "L70:70;80/70", "L80:70;80/80", "L80:80;70/80", "L70:80;70/70"}));
@@ -105,7 +105,7 @@ TEST_F(DxfScreenDrawing, LibraryWrittenDrawings)
     EXPECT_TRUE(range.inRange);
 
     ASSERT_EQ(drawing_.load(DXF_FIXTURES "/out_of_range_r12.dxf"), DxfLoadStatus::Loaded);
-    ASSERT_TRUE(drawing_.vectorise(scale(1, 1), 150).ok());
+    ASSERT_TRUE(drawing_.vectorise(scale(1, 1), screenRadiusLimit(150)).ok());
     EXPECT_FALSE(drawVectorList(drawing_.VectorList(), 100, 1, 1).inRange);
 }
 
@@ -116,12 +116,12 @@ TEST_F(DxfScreenDrawing, ArcRadiusLimitStopsTheWalkAtTheArc)
         "arc.dxf", dxfText({"LINE", "10", "0", "20", "0", "11", "1", "21", "1", "ARC", "10", "0", "20", "0", "40",
                             "46340", "50", "0", "51", "90", "LINE", "10", "5", "20", "5", "11", "6", "21", "6"}));
     ASSERT_EQ(drawing_.load(path), DxfLoadStatus::Loaded);
-    const VectoriseResult at144 = drawing_.vectorise(scale(1, 1), 144);
+    const VectoriseResult at144 = drawing_.vectorise(scale(1, 1), screenRadiusLimit(144));
     EXPECT_EQ(at144.status, VectoriseStatus::RadiusStop);
     EXPECT_EQ(drawing_.VectorList(), Entries{"L0:0;1/1"});
     EXPECT_EQ(screenRadiusLimit(144).message,
               "Radius of circle can be no larger than 46339 pulses. Reduce the pulse/inch or pulse/mm paramter.");
-    EXPECT_TRUE(drawing_.vectorise(scale(1, 1), 145).ok());
+    EXPECT_TRUE(drawing_.vectorise(scale(1, 1), screenRadiusLimit(145)).ok());
     EXPECT_EQ(drawing_.VectorList(), (Entries{"L0:0;1/1", "A0:0;46340/0\\90", "L5:5;6/6"}));
 }
 
