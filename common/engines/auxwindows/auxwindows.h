@@ -46,7 +46,6 @@ inline bool isRefusal(const std::string& reply) { return !reply.empty() && reply
 class TerminalLog {
 public:
     enum class Style { Usb, Addressed, Prompted };
-    explicit TerminalLog(bool addressed) : style_(addressed ? Style::Addressed : Style::Usb) {}
     explicit TerminalLog(Style style) : style_(style) {}
 
     // The device number of the ID box as two digits: "7" gives "07"; empty
