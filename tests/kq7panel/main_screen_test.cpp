@@ -18,9 +18,12 @@
 #include "kq7panel/main/frmmain.h"
 #include "commonui/lamp.h"
 #include "sim/core/sim.h"
+#include "tests/common/engines/pollcommands.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;
+using test::fastCommands;
+using test::slowCommands;
 
 namespace {
 
