@@ -291,8 +291,8 @@ TEST_F(DxfScreenTest, DevicePanelTickAndOutputs)
     EXPECT_TRUE(w.preview().markerLit());
 
     sim_.transcript().clear();
-    w.findChild<ClickLabel*>("DO3Text")->click();
-    w.findChild<ClickLabel*>("EOY")->click();
+    test::leftClick(w.findChild<ClickLabel*>("DO3Text"));
+    test::leftClick(w.findChild<ClickLabel*>("EOY"));
     w.findChild<QCheckBox*>("CheckX")->setChecked(true);
     button("DOHOME")->click();
     button("ABORT")->click();

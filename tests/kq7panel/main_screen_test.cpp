@@ -156,7 +156,7 @@ protected:
     {
         auto* l = screen_->findChild<ClickLabel*>(name);
         ASSERT_TRUE(l) << name.toStdString();
-        l->click();
+        test::leftClick(l);
     }
     void tick(const QString& axes)
     {
