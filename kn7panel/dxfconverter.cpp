@@ -239,11 +239,6 @@ void DXFConverter::paint(const DxfPanelStatus& st)
 
 // ---------------------------------------------------------------- device commands
 
-void DXFConverter::RunSAP_Click() { queue("SR=1", request_code::Plain); }
-void DXFConverter::StopSAP_Click() { queue("SR=0", request_code::Plain); }
-void DXFConverter::PauseSAP_Click() { queue("SR=2", request_code::Plain); }
-void DXFConverter::ContinueSAP_Click() { queue("SR=3", request_code::Plain); }
-
 void DXFConverter::DOHOMEX_Click()
 {
     if (app_.session().LinkUp())

@@ -57,10 +57,6 @@ public:
 
 public slots:
     void RunDrawingImporter();  // "Convert File"
-    void RunSAP_Click();
-    void StopSAP_Click();
-    void PauseSAP_Click();
-    void ContinueSAP_Click();
     void DOHOMEX_Click();
     void DOHOMEY_Click();
     void ABORT_Click();
