@@ -67,7 +67,6 @@ public:
     void paint(const StatusSnapshot& snap);
 
     QTimer* timer3() const { return Timer3; }
-    QTimer* queueTimer() const { return QueueTimer; }
 
 public slots:
     void Timer1_Timer();
