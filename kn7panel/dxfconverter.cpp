@@ -13,7 +13,6 @@
 #include "common/engines/program/drawinghandoff.h"
 #include "common/engines/program/toolrunner.h"
 #include "common/files/textfile.h"
-#include "common/protocol/statusdecode.h"
 #include "common/util/latin1.h"
 #include "commonui/dxfdevicepanel.h"
 #include "commonui/dxfdrawingside.h"
@@ -220,11 +219,6 @@ void DXFConverter::tell(const QString& text)
 }
 
 void DXFConverter::queue(const std::string& command, RequestCode code) { app_.queue().QueueRequest(command, code); }
-
-std::string DXFConverter::ProcessSASTAT(const std::string& reply)
-{
-    return programStatusCodeText(reply).value_or(std::string());
-}
 
 void DXFConverter::pollReply(int step, const std::string& reply) { paint(poll_.reply(step, reply, side_->setup())); }
 

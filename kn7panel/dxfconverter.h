@@ -53,7 +53,6 @@ public:
     void Form_Activate();
     void StopPolling();
     void ResetLinkState();
-    static std::string ProcessSASTAT(const std::string& reply);
 
 public slots:
     void RunDrawingImporter();  // "Convert File"

@@ -703,8 +703,6 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-std::string frmMain::ProcessSync(const std::string& reply) { return kinovar::ProcessSync(reply); }
-
 void frmMain::paint(const StatusSnapshot& s)
 {
     for (int a = 0; a < 4; ++a) {
