@@ -26,8 +26,6 @@ class ClickLabel : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;
-    // Acts as a click of the operator.
-    void click() { emit clicked(); }
 
 signals:
     void clicked();

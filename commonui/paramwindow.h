@@ -66,7 +66,6 @@ public:
                 QWidget* parent = nullptr);
     ~ParamWindow() override;
 
-    ParamSheet& sheet() { return sheet_; }
     FormLink& formLink() { return link_; }
     // Copies the controls into the sheet, and the sheet into the controls.
     void pullSheet();

@@ -41,11 +41,6 @@ QPlainTextEdit* penBox(QWidget* parent, const char* name)
 
 }  // namespace
 
-SetupDrawParameter::SetupDrawParameter(const QString& exeFolder, QWidget* parent)
-    : SetupDrawParameter(exeFolder, SetupDrawRules{}, parent)
-{
-}
-
 SetupDrawParameter::SetupDrawParameter(const QString& exeFolder, SetupDrawRules rules, QWidget* parent)
     : QDialog(parent), exeFolder_(exeFolder), rules_(std::move(rules))
 {

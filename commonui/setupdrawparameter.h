@@ -38,7 +38,6 @@ class SetupDrawParameter : public QDialog {
 public:
     // Loads the values (screensetup.txt is created with the defaults when it
     // is missing) and the pen files (created empty when missing).
-    explicit SetupDrawParameter(const QString& exeFolder, QWidget* parent = nullptr);
     SetupDrawParameter(const QString& exeFolder, SetupDrawRules rules, QWidget* parent = nullptr);
 
     // Runs after a save, before the window closes.

@@ -38,7 +38,6 @@ public:
     void recall();    // F1
     void Command2_Click();  // Save
     QString log() const;
-    WindowLink& link() { return link_; }
 
     void done(int result) override;
 

@@ -48,12 +48,10 @@ public:
     void act(ThreadAction action);  // Run, Stop, Pause, Cont on the chosen thread
     int selectedThread() const;
     QTimer* timer() const { return Timer1; }
-    WindowLink* link() const { return link_.get(); }
 
     void done(int result) override;
 
     void useQueue(SocketRequestQueue& queue, SocketReplySinks& sinks);
-    QTimer* closeTimer() const { return Timer2; }
 
 protected:
     void showEvent(QShowEvent* event) override;

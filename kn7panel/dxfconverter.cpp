@@ -13,7 +13,6 @@
 #include "common/engines/program/drawinghandoff.h"
 #include "common/engines/program/toolrunner.h"
 #include "common/files/textfile.h"
-#include "common/protocol/statusdecode.h"
 #include "common/util/latin1.h"
 #include "commonui/dxfdevicepanel.h"
 #include "commonui/dxfdrawingside.h"
@@ -221,11 +220,6 @@ void DXFConverter::tell(const QString& text)
 
 void DXFConverter::queue(const std::string& command, RequestCode code) { app_.queue().QueueRequest(command, code); }
 
-std::string DXFConverter::ProcessSASTAT(const std::string& reply)
-{
-    return programStatusCodeText(reply).value_or(std::string());
-}
-
 void DXFConverter::pollReply(int step, const std::string& reply) { paint(poll_.reply(step, reply, side_->setup())); }
 
 void DXFConverter::paint(const DxfPanelStatus& st)
@@ -238,11 +232,6 @@ void DXFConverter::paint(const DxfPanelStatus& st)
 }
 
 // ---------------------------------------------------------------- device commands
-
-void DXFConverter::RunSAP_Click() { queue("SR=1", request_code::Plain); }
-void DXFConverter::StopSAP_Click() { queue("SR=0", request_code::Plain); }
-void DXFConverter::PauseSAP_Click() { queue("SR=2", request_code::Plain); }
-void DXFConverter::ContinueSAP_Click() { queue("SR=3", request_code::Plain); }
 
 void DXFConverter::DOHOMEX_Click()
 {

@@ -53,14 +53,9 @@ public:
     void Form_Activate();
     void StopPolling();
     void ResetLinkState();
-    static std::string ProcessSASTAT(const std::string& reply);
 
 public slots:
     void RunDrawingImporter();  // "Convert File"
-    void RunSAP_Click();
-    void StopSAP_Click();
-    void PauseSAP_Click();
-    void ContinueSAP_Click();
     void DOHOMEX_Click();
     void DOHOMEY_Click();
     void ABORT_Click();

@@ -457,22 +457,6 @@ void Form1::QueueTimer_Timer()
         [&sinks](const QueuedRequest& request) { FailSocketRequest(request, sinks); });
 }
 
-void Form1::decodeInto(StatusDecoder decoder, const std::string& reply)
-{
-    StatusSnapshot snap;
-    decodeStatus(decoder, -1, reply, buildPollSchedule(kn7Family(), kModelKN7SA, 0).layout, snap);
-    paint(snap);
-}
-
-void Form1::ProcessPulse(const std::string& reply) { decodeInto(StatusDecoder::Position, reply); }
-void Form1::ProcessEncoder(const std::string& reply) { decodeInto(StatusDecoder::Encoder, reply); }
-void Form1::ProcessSpeed(const std::string& reply) { decodeInto(StatusDecoder::Speed, reply); }
-void Form1::ProcessDI(const std::string& reply) { decodeInto(StatusDecoder::DigitalInputs, reply); }
-void Form1::ProcessDO(const std::string& reply) { decodeInto(StatusDecoder::DigitalOutputs, reply); }
-void Form1::ProcessEO(const std::string& reply) { decodeInto(StatusDecoder::EnableOutputs, reply); }
-std::string Form1::ProcessSASTAT(const std::string& reply) { return programStatusCodeText(reply).value_or(""); }
-std::string Form1::ProcessSync(const std::string& reply) { return kinovar::ProcessSync(reply); }
-
 form::AxisStatusControls Form1::statusBoxes()
 {
     return {P, E, S, Stat, PLim, Home, NLim, Alarm, HDT, DX, BuffStat, StartBuffer, EndBuffer, AvailableBuffer,

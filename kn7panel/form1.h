@@ -54,23 +54,11 @@ public:
     void CheckFirmware();
 
     int PollSlot() const { return poller_.SlowPollStep() - 1; }
-    const std::string& LastReply() const { return LastReply_; }
-
-    // The decoders as the screen uses them; each paints its controls.
-    void ProcessPulse(const std::string& reply);
-    void ProcessEncoder(const std::string& reply);
-    void ProcessSpeed(const std::string& reply);
-    void ProcessDI(const std::string& reply);
-    void ProcessDO(const std::string& reply);
-    void ProcessEO(const std::string& reply);
-    static std::string ProcessSASTAT(const std::string& reply);
-    static std::string ProcessSync(const std::string& reply);
 
     // Paints one poll pass.
     void paint(const StatusSnapshot& snap);
 
     QTimer* timer3() const { return Timer3; }
-    QTimer* queueTimer() const { return QueueTimer; }
 
 public slots:
     void Timer1_Timer();
@@ -96,7 +84,6 @@ private:
     void connectHandlers();
     int send(const std::string& command, std::string& reply);
     void tell(const QString& text);
-    void decodeInto(StatusDecoder decoder, const std::string& reply);
     form::AxisStatusControls statusBoxes();  // the members of the "Status" group
     MotionPanel motion();
     SpeedBoxes speedBoxes() const;

@@ -55,7 +55,6 @@ public:
     // it as the active socket); 1 when the connection was started.
     int16_t openEthernet();
     BuilderSocketLink& socketLink() { return *link_; }
-    QTimer& downloadTimer() { return DownloadTimer; }
     const BuilderTransfer& transfer() const { return transfer_; }
 
     // The two-step poll: the command of a step, and a step's reply painted.

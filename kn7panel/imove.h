@@ -20,7 +20,6 @@ public:
     Imove(Kn7App& app, QWidget* parent = nullptr);
     ~Imove() override;
 
-    QueuedBufferedMoves& engine() { return *engine_; }
     void done(int result) override;
 
     // The nine moves the list starts with, each followed by CR LF.

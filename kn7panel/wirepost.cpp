@@ -24,18 +24,6 @@ int32_t fnWirepostClose(DeviceSession& session, int32_t)
     return 0;
 }
 
-int32_t fnEthernetSendRecv(DeviceSession& session, int32_t handle, const std::string& command,
-                           std::string& reply)
-{
-    reply.clear();
-    if (handle == -1 || !session.link())
-        return -1;
-    ExchangeResult x = session.link()->exchange(command);
-    if (x.status == ExchangeStatus::Ok)
-        reply = x.reply;
-    return x.status == ExchangeStatus::Ok ? 1 : -1;
-}
-
 int16_t SendCommand(DeviceSession& session, const std::string& command, std::string& reply)
 {
     reply.clear();

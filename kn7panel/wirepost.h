@@ -27,10 +27,6 @@ struct Kn7Shared {
 int32_t fnWirepostOpen(DeviceSession& session, int16_t port, const QString& address);
 // Releases the link so that another client can connect.
 int32_t fnWirepostClose(DeviceSession& session, int32_t handle);
-// One raw exchange: the reply (at most 65 characters) or the empty text
-// when none came. Nothing is shown.
-int32_t fnEthernetSendRecv(DeviceSession& session, int32_t handle, const std::string& command,
-                           std::string& reply);
 
 // The one send routine of KN7Panel: the reply, or the empty text when none
 // came; a missing reply is told once per outage, and a command longer than

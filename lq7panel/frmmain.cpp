@@ -572,7 +572,6 @@ void frmMain::Form_Load()
 
 void frmMain::applyControls(const TwoAxisControls& c)
 {
-    controls_ = c;
     for (const char* name : {"LHOMEMINUS", "LHOMEPLUS", "HLHOMEMINUS", "HLHOMEPLUS"})
         findChild<QPushButton*>(QString::fromLatin1(name))->setEnabled(c.lHoming);
     for (QWidget* w : std::initializer_list<QWidget*>{selXPos, selYPos, TPos[0], TPos[1], ChangePos})

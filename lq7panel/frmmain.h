@@ -43,8 +43,6 @@ public:
     ~frmMain() override;
 
     bool PanelLinkUp() const { return panelLinkUp_; }
-    // What the firmware gates left enabled (all enabled before they apply).
-    const TwoAxisControls& controls() const { return controls_; }
     // Paints one tick's snapshot.
     void paint(const StatusSnapshot& snap);
     static bool lit(const Lamp* lamp);
@@ -77,7 +75,6 @@ private:
     bool unloaded_ = false;
     std::optional<std::string> startupVersion_;  // the "VER" reply start-up read
     bool pollBusy_ = false;
-    TwoAxisControls controls_;
     PollSchedule schedule_;
     // Where the variables window goes on when it opens again.
     VariablePoll variables_{twoAxisAuxWindowData().variableCount};

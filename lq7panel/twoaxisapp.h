@@ -15,7 +15,6 @@ public:
     TwoAxisApp(const TwoAxisApp&) = delete;
     TwoAxisApp& operator=(const TwoAxisApp&) = delete;
 
-    const TwoAxisEdition& edition() const { return edition_; }
     DeviceSession& session() { return session_; }
     PanelApp& app() { return app_; }
 

@@ -82,8 +82,6 @@ DXFConverter::DXFConverter(BuilderLink& link, QWidget* parent)
 
 DXFConverter::~DXFConverter() { Form_Unload(); }
 
-QString DXFConverter::exeFile(const char* name) const { return link_.session().exePath(QString::fromLatin1(name)); }
-
 void DXFConverter::buildControls()
 {
     // The drawing side, shared with KN7Panel's DXF screen.
@@ -255,11 +253,6 @@ const DxfDrawing& DXFConverter::drawing() const { return side_->drawing(); }
 const DrawSetup& DXFConverter::drawSetup() const { return side_->setup(); }
 VectorPreview& DXFConverter::preview() const { return side_->preview(); }
 
-void DXFConverter::LoadDXF_Click() { side_->LoadDXF_Click(); }
-void DXFConverter::ConvertToVector_Click() { side_->ConvertToVector_Click(); }
-void DXFConverter::Draw_Click() { side_->Draw_Click(); }
-void DXFConverter::SetupDraw_Click() { side_->SetupDraw_Click(); }
-
 void DXFConverter::ConvertVectorToMotion_Click()
 {
     const DrawingHandoff handoff = runDrawingImporter(link_.session(), side_->drawing().DxfPath());
@@ -279,10 +272,6 @@ void DXFConverter::ConvertVectorToMotion_Click()
     }
     setProgramBoxText(*OrgProgram, loadedProgramText(*bytes));
 }
-
-void DXFConverter::Picture1_MouseMove(double x, double y) { side_->Picture1_MouseMove(x, y); }
-void DXFConverter::Picture1_MouseUp(double x, double y) { side_->Picture1_MouseUp(x, y); }
-void DXFConverter::Picture1_LostFocus() { side_->Picture1_LostFocus(); }
 
 void DXFConverter::Picture1_DblClick()
 {

@@ -45,22 +45,14 @@ public:
     const DrawSetup& drawSetup() const;
     VectorPreview& preview() const;
     bool largeProgramMode() const { return largeMode_; }
-    LargeProgramFrame& largeFrame() const { return *LargeFileFrame; }
 
-    // The preview's pointer (surface units), as its events drive it.
-    void Picture1_MouseMove(double x, double y);
-    void Picture1_MouseUp(double x, double y);
+    // The preview's double-click: the move to the pointer's place.
     void Picture1_DblClick();
-    void Picture1_LostFocus();
     // A typed terminal command and Enter.
     void Command_Enter();
 
 public slots:
-    void LoadDXF_Click();
-    void SetupDraw_Click();
     void ConvertVectorToMotion_Click();
-    void Draw_Click();
-    void ConvertToVector_Click();
     void LargeFileButton_Click();
     void OpenProg_Click();
     void Command1_Click();  // Save
@@ -94,7 +86,6 @@ private:
     void tell(const QString& text);
     int send(const std::string& command, std::string& reply);
     void applyConvertState();
-    QString exeFile(const char* name) const;
 
     BuilderLink& link_;
     ProgramRunControl run_;

@@ -539,8 +539,6 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-std::string frmMain::ProcessSync(const std::string& reply) { return kinovar::ProcessSync(reply); }
-
 form::AxisStatusControls frmMain::statusBoxes()
 {
     return {P, E, S, Stat, PLim, Home, NLim, Alarm, SNL, DX, BuffStat, StartBuffer, EndBuffer, AvailableBuffer,

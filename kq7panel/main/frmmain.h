@@ -51,8 +51,6 @@ public:
     // Paints a snapshot as the poll does.
     void paint(const StatusSnapshot& snap);
 
-    static std::string ProcessSync(const std::string& reply);
-
 public slots:
     void Timer1_Timer();
     void Timer2_Timer();

@@ -14,7 +14,6 @@ public:
     ~ArcCirc() override;
     void Command1_Click();  // Perform Arc Move
     void RunSAP_Click();    // Perform Circle Move
-    WindowLink& link() { return link_; }
     void done(int result) override;
 
 private:

@@ -17,9 +17,6 @@ public:
     Imove(DeviceSession& session, BufferQueue& queue, QWidget* parent = nullptr);
     ~Imove() override;
 
-    BufferedMoveEngine& engine() { return *engine_; }
-    WindowLink& link() { return link_; }
-
     void done(int result) override;
 
 private:

@@ -20,8 +20,6 @@ public:
     // `maxlines`: the main screen's memory-size label (may be null).
     LargeProgEditor(DeviceSession& session, const QLabel* maxlines, QWidget* parent = nullptr);
 
-    LargeProgramFrame& frame() const { return *frame_; }
-
 private:
     std::optional<int32_t> memorySize();
 

@@ -23,7 +23,6 @@ public:
     void Timer1_Timer();
     void EnableLatch_Click(int axis, bool on);
     QTimer* timer() const { return Timer1; }
-    WindowLink& link() { return link_; }
     void done(int result) override;
 
 private:

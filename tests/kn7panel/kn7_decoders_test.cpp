@@ -6,8 +6,11 @@
 #include "common/protocol/modelgates.h"
 #include "common/protocol/statusdecode.h"
 #include "kn7panel/kn7models.h"
+#include "tests/common/engines/pollcommands.h"
 
 using namespace kinovar;
+using test::fastCommands;
+using test::slowCommands;
 using Commands = std::vector<std::string>;
 
 namespace {

@@ -291,8 +291,8 @@ TEST_F(Kn7Dxf, DeviceCommandsGoOutOnTheSocketBetweenPollSteps)
     clearSent();
     for (const char* b : {"RunSAP", "StopSAP", "PauseSAP", "ContinueSAP", "DOHOMEX", "DOHOMEY"})
         click(b);
-    child<ClickLabel>("DO3Text")->click();
-    child<ClickLabel>("EOY")->click();
+    test::leftClick(child<ClickLabel>("DO3Text"));
+    test::leftClick(child<ClickLabel>("EOY"));
     ASSERT_TRUE(test::processUntil([&] { return app_.queue().IsSocketIdle() && !app_.queue().InFlight(); }, 5000));
     Commands ours;
     for (const auto& c : sent())
@@ -304,8 +304,8 @@ TEST_F(Kn7Dxf, DeviceCommandsGoOutOnTheSocketBetweenPollSteps)
     // The lamps change with the next poll; then the toggles switch off.
     ASSERT_TRUE(test::processUntil([&] { return colour("DO3") == QColor(255, 0, 0) && colour("EO2") == QColor(0, 0, 255); }, 5000));
     clearSent();
-    child<ClickLabel>("DO3Text")->click();
-    child<ClickLabel>("EOY")->click();
+    test::leftClick(child<ClickLabel>("DO3Text"));
+    test::leftClick(child<ClickLabel>("EOY"));
     // ABORT: its two stops go first, before the waiting toggles.
     click("ABORT");
     ASSERT_TRUE(test::processUntil([&] { return app_.queue().IsSocketIdle() && !app_.queue().InFlight(); }, 5000));

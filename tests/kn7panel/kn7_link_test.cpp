@@ -44,11 +44,6 @@ TEST_F(Kn7Link, RepliesWithAndWithoutTheNulAndTheirLimits)
     device_->addFault(SimFault::rawReply("DN", std::string(70, 'A') + '\0'));
     EXPECT_EQ(send("DN"), std::string(65, 'A'));
 
-    // The raw exchange hands back the same reply and tells nothing.
-    std::string raw;
-    EXPECT_EQ(fnEthernetSendRecv(app_.session(), handle_, "IP", raw), 1);
-    EXPECT_EQ(raw, "192.168.1.100");
-
     // 64 characters go out; 65, or CR, LF or NUL inside, are refused unsent.
     const std::string longest = "X" + std::string(63, '1');
     clearSent();

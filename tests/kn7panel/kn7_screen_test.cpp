@@ -210,10 +210,10 @@ TEST_F(Kn7Screen, OnePollingRoundPaintsEveryDecoder)
 
     // Output switches write one output by the lamp's state.
     clearSent();
-    child<ClickLabel>("DO3Text")->click();
-    child<ClickLabel>("DO5Text")->click();
-    child<ClickLabel>("EO2Text")->click();
-    child<ClickLabel>("Label27")->click();
+    test::leftClick(child<ClickLabel>("DO3Text"));
+    test::leftClick(child<ClickLabel>("DO5Text"));
+    test::leftClick(child<ClickLabel>("EO2Text"));
+    test::leftClick(child<ClickLabel>("Label27"));
     EXPECT_EQ(sent(), (Commands{"DO3=0", "DO5=1", "EO2=0", "EO4=1"}));
     EXPECT_EQ(device_->withState([](SimState& s) { return s.digitalOutputs; }), 16);
     EXPECT_EQ(device_->withState([](SimState& s) { return s.enableOutputs; }), 8);

@@ -7,7 +7,9 @@
 #include "prog_fixture.h"
 
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include "common/engines/builders/builderlink.h"
 #include "common/files/textfile.h"
@@ -64,6 +66,20 @@ protected:
         button("LoadDXF")->click();
     }
     std::string editor() const { return programBoxText(*window_->findChild<QPlainTextEdit*>("OrgProgram")); }
+    // The operator's pointer moves over the preview to surface point (x, y).
+    void movePointer(double x, double y)
+    {
+        VectorPreview& preview = window_->preview();
+        const QPointF at = QPointF(x, y) / preview.unitsPerPixel();
+        QMouseEvent move(QEvent::MouseMove, at, preview.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&preview, &move);
+    }
+    // The keyboard focus leaves the preview.
+    void leavePreview()
+    {
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QApplication::sendEvent(&window_->preview(), &out);
+    }
     QString userFile(const char* name) const { return dir_.path() + "/" + name; }
 
     std::unique_ptr<BuilderLink> link_;
@@ -102,10 +118,10 @@ TEST_F(DxfScreenTest, LoadPreviewPointerAndDoubleClick)
 
     // The pointer: readout in drawing units, "*" when the surface loses the
     // focus; a double-click sends the speeds and the move.
-    w.Picture1_MouseMove(2508, 1254);
+    movePointer(2508, 1254);
     EXPECT_EQ(text("XPos"), "50.0000");
     EXPECT_EQ(text("YPos"), "75.0000");
-    w.Picture1_LostFocus();
+    leavePreview();
     EXPECT_EQ(text("XPos"), "*");
     EXPECT_EQ(text("YPos"), "*");
     w.Picture1_DblClick();
@@ -116,7 +132,7 @@ TEST_F(DxfScreenTest, ReadoutOverflowLeavesTheSetupFile)
 {
     DXFConverter& w = openWindow(kq7Model(1275), "A300000\r\nB300000\r\nC1\r\nD1\r\nE1\r\nH1000\r\nL100\r\nG300\r\n");
     const std::string before = file("screensetup.txt");
-    w.Picture1_MouseMove(4000, 4000);
+    movePointer(4000, 4000);
     EXPECT_EQ(text("XPos"), "*");
     EXPECT_EQ(text("YPos"), "60765.5502");
     EXPECT_EQ(file("screensetup.txt"), before);
@@ -291,8 +307,8 @@ TEST_F(DxfScreenTest, DevicePanelTickAndOutputs)
     EXPECT_TRUE(w.preview().markerLit());
 
     sim_.transcript().clear();
-    w.findChild<ClickLabel*>("DO3Text")->click();
-    w.findChild<ClickLabel*>("EOY")->click();
+    test::leftClick(w.findChild<ClickLabel*>("DO3Text"));
+    test::leftClick(w.findChild<ClickLabel*>("EOY"));
     w.findChild<QCheckBox*>("CheckX")->setChecked(true);
     button("DOHOME")->click();
     button("ABORT")->click();

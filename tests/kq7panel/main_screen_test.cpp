@@ -18,9 +18,12 @@
 #include "kq7panel/main/frmmain.h"
 #include "commonui/lamp.h"
 #include "sim/core/sim.h"
+#include "tests/common/engines/pollcommands.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;
+using test::fastCommands;
+using test::slowCommands;
 
 namespace {
 
@@ -153,7 +156,7 @@ protected:
     {
         auto* l = screen_->findChild<ClickLabel*>(name);
         ASSERT_TRUE(l) << name.toStdString();
-        l->click();
+        test::leftClick(l);
     }
     void tick(const QString& axes)
     {

@@ -169,5 +169,4 @@ TEST(ProgRunTool, WaitsForTheEndAndReportsWhatKeptTheToolFromEndingWell)
     }
     writeBytes(dir.path() + "/NotRunnable", "text");
     EXPECT_THROW(RunAndWait(dir.path() + "/NotRunnable", kNormalWindow), ToolError);
-    EXPECT_THROW(RunNoWait(dir.path() + "/Missing", kNormalWindow), ToolError);
 }

@@ -51,9 +51,8 @@ TEST_F(SerialLinkTest, ExchangesFramedCommands)
     // An unused stored line is an empty line: a legal answer to "SA".
     EXPECT_EQ(session_.SendCommand(std::string("SA12"), reply), 0);
     EXPECT_EQ(reply, "");
-    QString qreply;
-    EXPECT_EQ(session_.SendCommand(QStringLiteral("VER"), qreply), 0);
-    EXPECT_TRUE(qreply.startsWith("V"));
+    EXPECT_EQ(session_.SendCommand(std::string("VER"), reply), 0);
+    EXPECT_TRUE(reply.starts_with("V"));
     EXPECT_TRUE(session_.LinkUp());
     EXPECT_TRUE(messages_.shown.isEmpty());
     EXPECT_EQ(sim_.transcript().commands(), (std::vector<std::string>{"DN", "ID", "SA12", "VER"}));

@@ -14,9 +14,11 @@
 #include "kw9panel/kw9params.h"
 #include "kw9panel/kw9startup.h"
 #include "sim/core/sim.h"
+#include "tests/common/engines/pollcommands.h"
 
 using namespace kinovar;
 using namespace kinovar::sim;
+using test::fastCommands;
 
 namespace {
 

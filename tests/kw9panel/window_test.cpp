@@ -245,10 +245,10 @@ TEST_F(Kw9Screen, MotionAndOutputs)
     // Outputs from the painted lamps; the poll is off only around a DO click.
     sim_.transcript().clear();
     timer()->start();
-    child<ClickLabel>("DO2Label")->click();
+    test::leftClick(child<ClickLabel>("DO2Label"));
     EXPECT_TRUE(timer()->isActive());
     timer()->stop();
-    child<ClickLabel>("EO4Label")->click();
+    test::leftClick(child<ClickLabel>("EO4Label"));
     EXPECT_EQ(sentByUs(), (Commands{"DO2=0", "EO4=1"}));
 
     // Enter in a speed box sends it as typed.

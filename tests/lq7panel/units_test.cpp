@@ -6,8 +6,10 @@
 #include "common/engines/motion/twoaxismotion.h"
 #include "common/protocol/statusdecode.h"
 #include "lq7panel/twoaxisedition.h"
+#include "tests/common/engines/pollcommands.h"
 
 using namespace kinovar;
+using test::fastCommands;
 
 namespace {
 

@@ -159,9 +159,9 @@ TEST_P(MainScreen, StartsPollsMovesAndSwitches)
     // Outputs: the DO2 lamp is unlit, so its switch turns it on; the caption
     // "High Speed" switches DO6; the row caption "X" the X enable output.
     sim_.transcript().clear();
-    child<ClickLabel>("DO2O")->click();
-    child<ClickLabel>("Label26")->click();
-    child<ClickLabel>("Label23")->click();
+    test::leftClick(child<ClickLabel>("DO2O"));
+    test::leftClick(child<ClickLabel>("Label26"));
+    test::leftClick(child<ClickLabel>("Label23"));
     EXPECT_EQ(sent(), (Commands{"DO", "DO=7", "DO", "DO=39", "EOX=1"}));
 
     // The command box sends what is typed; Enter in a speed box sends the box.

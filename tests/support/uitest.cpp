@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTest>
 #include <QTimer>
 
 #include "commonui/programend.h"
@@ -52,6 +53,8 @@ void whenModal(std::function<void(QWidget*)> action)
 {
     QTimer::singleShot(0, [action] { action(QApplication::activeModalWidget()); });
 }
+
+void leftClick(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
 std::string captionProblem(const QWidget* window, const QString& caption, const QWidget* control)
 {

@@ -38,6 +38,10 @@ QWidget* waitForModal(int timeoutMs = 2000);
 // (that is, once the window about to be shown modally is up).
 void whenModal(std::function<void(QWidget*)> action);
 
+// A left click of the operator's mouse in the middle of `widget`: a press
+// and a release delivered to the widget as the window system gives them.
+void leftClick(QWidget* widget);
+
 // What is wrong with the caption `caption` of `control` in the shown
 // window `window`: empty when a visible label of exactly that text stands
 // whole (not cut) above the control, its middle within the control's width.

@@ -46,7 +46,6 @@ inline bool isRefusal(const std::string& reply) { return !reply.empty() && reply
 class TerminalLog {
 public:
     enum class Style { Usb, Addressed, Prompted };
-    explicit TerminalLog(bool addressed) : style_(addressed ? Style::Addressed : Style::Usb) {}
     explicit TerminalLog(Style style) : style_(style) {}
 
     // The device number of the ID box as two digits: "7" gives "07"; empty
@@ -78,8 +77,6 @@ private:
 class VariablePoll {
 public:
     explicit VariablePoll(int count) : count_(count) {}
-    int count() const { return count_; }
-    int nextIndex() const { return next_; }
     static std::string query(int n) { return "V" + std::to_string(n); }
     struct Step {
         int index = 0;
@@ -89,7 +86,6 @@ public:
     // One exchange; a failed one does not advance unless `advanceOnFailure`
     // (its reply is then empty).
     Step step(const SendFn& send, bool advanceOnFailure = false);
-    void restart() { next_ = 0; }
 
 private:
     int count_;

@@ -81,8 +81,6 @@ public:
     BuilderSocketLink(SocketRequestQueue& queue, BuilderPoll poll, Hooks hooks, QObject* parent = nullptr);
     ~BuilderSocketLink() override;
 
-    QTcpSocket& socket() { return *socket_; }
-    SocketRequestQueue& queue() { return queue_; }
     // The socket's state: 0 closed, 4 resolving, 6 connecting, 7 connected,
     // 8 closing, 1 bound.
     int socketState() const;

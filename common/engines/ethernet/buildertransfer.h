@@ -72,7 +72,6 @@ public:
 
     bool running() const { return running_; }
     bool cancelled() const { return cancelled_; }
-    Kind kind() const { return kind_; }
     int step() const { return step_; }  // stays 2 after a transfer
 
 private:

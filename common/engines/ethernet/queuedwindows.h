@@ -84,7 +84,6 @@ private:
 class QueuedThreads {
 public:
     QueuedThreads(SocketRequestQueue& queue, int threads = 4) : queue_(queue), threads_(threads) {}
-    int threads() const { return threads_; }
     // One tick of the refresh: a new status batch once the queue is idle.
     // False when none was begun.
     bool tick();

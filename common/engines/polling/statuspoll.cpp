@@ -60,27 +60,6 @@ PollSchedule buildPollSchedule(const ModelFamily& family, std::string_view model
     return schedule;
 }
 
-static std::vector<std::string> commandsOf(const std::vector<ScheduleEntry>& entries)
-{
-    std::vector<std::string> commands;
-    commands.reserve(entries.size());
-    for (const ScheduleEntry& e : entries)
-        commands.push_back(e.command);
-    return commands;
-}
-
-std::vector<std::string> fastCommands(const PollSchedule& schedule)
-{
-    return commandsOf(schedule.fast);
-}
-
-std::vector<std::string> slowCommands(const PollSchedule& schedule, int step)
-{
-    if (step < 1 || step > int(schedule.slow.size()))
-        return {};
-    return commandsOf(schedule.slow[size_t(step - 1)]);
-}
-
 PassResult StatusPoller::runPass(const SendFn& send, const PollSchedule& schedule)
 {
     PassResult result;

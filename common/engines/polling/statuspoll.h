@@ -34,10 +34,6 @@ struct PollSchedule {
 PollSchedule buildPollSchedule(const ModelFamily& family, std::string_view modelName,
                                int32_t firmware);
 
-// The commands of the fast series, in order, and of one slow step (1..N).
-std::vector<std::string> fastCommands(const PollSchedule& schedule);
-std::vector<std::string> slowCommands(const PollSchedule& schedule, int step);
-
 struct PassResult {
     StatusSnapshot snapshot;   // everything received before the pass ended
     bool failed = false;       // an exchange failed; the pass stopped there

@@ -55,14 +55,6 @@ void RunAndWait(const QString& commandLine, int16_t /*windowStyle*/)
         throw ToolError(programName(commandLine) + QStringLiteral(" ended abnormally."));
 }
 
-void RunNoWait(const QString& commandLine, int16_t /*windowStyle*/, const QStringList& arguments)
-{
-    if (!QFileInfo(commandLine).isFile())
-        throw ToolError(QStringLiteral("File not found: ") + commandLine);
-    if (!QProcess::startDetached(commandLine, arguments, QFileInfo(commandLine).absolutePath()))
-        throw ToolError(programName(commandLine) + QStringLiteral(" could not be started."));
-}
-
 std::optional<QString> compiledProgramRefusal(const QString& compileOutPath)
 {
     const auto content = FileExists(compileOutPath) ? readFileBytes(compileOutPath.toStdString()) : std::nullopt;

@@ -12,7 +12,6 @@
 // converted) are thrown as ToolError; the program operations catch it at
 // their top and show its text.
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -36,9 +35,6 @@ constexpr int16_t kNormalWindow = 1;
 // a time limit. Throws ToolError when the program file is missing, cannot be
 // started, or ends by a crash.
 void RunAndWait(const QString& commandLine, int16_t windowStyle);
-// Starts the program with `arguments` and returns at once; throws ToolError
-// when it cannot be started.
-void RunNoWait(const QString& commandLine, int16_t windowStyle, const QStringList& arguments = {});
 
 // A result file judged: failure when its first line contains "FAILED" or
 // "Failed" (case as written); the message is then every line followed by

@@ -113,14 +113,6 @@ int16_t DeviceSession::SendCommandOn(DeviceLink& link, const std::string& comman
     return sendStream(&link, command, reply);
 }
 
-int16_t DeviceSession::SendCommand(const QString& command, QString& reply)
-{
-    std::string r = latin1Bytes(reply);
-    const int16_t status = SendCommand(latin1Bytes(command), r);
-    reply = latin1Text(r);
-    return status;
-}
-
 int16_t DeviceSession::SendCommand(const std::string& command, std::string& reply, const SessionPolicies& rules)
 {
     if (!link_)

@@ -108,7 +108,6 @@ public:
     // (reply empty, nothing shown) or no reply came (reply empty, told once
     // per outage); the link and LinkUp stay as they are.
     int16_t SendCommand(const std::string& command, std::string& reply);
-    int16_t SendCommand(const QString& command, QString& reply);
     // The same exchange under other link rules than the session's own (a
     // window with a send routine of its own); the session's rules apply
     // again afterwards.

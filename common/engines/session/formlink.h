@@ -48,8 +48,6 @@ public:
     // while the link is down. On USB the same as FormSendCommand.
     void terminalExchange(const std::string& command, std::string& reply);
 
-    DeviceSession& session() const { return session_; }
-
 private:
     DeviceSession& session_;
     SessionPolicies policies_;

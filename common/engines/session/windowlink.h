@@ -47,7 +47,6 @@ public:
             session_.SendCommand(command, reply);
     }
     FormLink* formLink() const { return form_.get(); }
-    DeviceSession& session() const { return session_; }
 
 private:
     DeviceSession& session_;

@@ -34,7 +34,7 @@ TEST(Launchers, ConditionTable)
 
 TEST(TerminalLogLines, BothLinksAndTheDeviceNumber)
 {
-    TerminalLog rs485(true), usb(false);
+    TerminalLog rs485(TerminalLog::Style::Addressed), usb(TerminalLog::Style::Usb);
     auto e = rs485.commandEntry("VER", "7");
     ASSERT_TRUE(e);
     EXPECT_EQ(e->number, "07");

@@ -7,9 +7,12 @@
 #include "tests/common/engines/scriptedsend.h"
 #include "sim/core/sim.h"
 #include "lq7panel/twoaxisedition.h"
+#include "tests/common/engines/pollcommands.h"
 
 using namespace kinovar;
 using test::Script;
+using test::fastCommands;
+using test::slowCommands;
 
 namespace {
 PollSchedule kq7(const char* model, int32_t firmware)
