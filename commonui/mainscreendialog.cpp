@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 
+#include "common/engines/session/devicesession.h"
+#include "commonui/programend.h"
 #include "commonui/windowfit.h"
 
 namespace kinovar {
@@ -26,6 +28,13 @@ void MainScreenDialog::showEvent(QShowEvent* event)
         fitToScreen(this, scroll_);
     }
     QDialog::showEvent(event);
+}
+
+void MainScreenDialog::closeDeviceAndEndProgram(DeviceSession& session)
+{
+    session.closeLink();
+    session.setLinkUp(false);
+    endProgram();
 }
 
 }  // namespace kinovar

@@ -8,6 +8,8 @@ class QScrollArea;
 
 namespace kinovar {
 
+class DeviceSession;
+
 class MainScreenDialog : public QDialog {
     Q_OBJECT
 public:
@@ -22,6 +24,9 @@ protected:
     virtual void Form_Unload() = 0;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The end of a main screen that owns the program's device: the device
+    // is closed, the link marked down and the program ended.
+    static void closeDeviceAndEndProgram(DeviceSession& session);
 
     QScrollArea* scroll_ = nullptr;  // the page fitted on the first show
 

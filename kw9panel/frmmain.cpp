@@ -18,7 +18,6 @@
 #include "common/engines/session/aboutversion.h"
 #include "common/engines/session/devicesession.h"
 #include "common/engines/program/programops.h"
-#include "common/engines/session/reentryguard.h"
 #include "common/link/kinovarcom_api.h"
 #include "common/util/latin1.h"
 #include "commonui/formbuild.h"
@@ -42,12 +41,6 @@ using form::label;
 using form::lamp;
 using form::setText;
 using form::setLamp;
-
-// A lamp with a transparent label over it that takes the clicks.
-QWidget* switchLamp(QWidget* parent, const QString& name, Lamp*& lamp, ClickLabel*& text)
-{
-    return form::switchLamp(parent, name, name + QStringLiteral("Label"), QColor(Qt::transparent), lamp, text);
-}
 
 const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 255, 0);
@@ -139,7 +132,9 @@ void Kw9Main::buildControls()
         Target[a] = box(control, QString::fromLatin1(targets[a]), "1000");
         cg->addWidget(Sel[a], a + 2, 0);
         cg->addWidget(Target[a], a + 2, 1);
-        cg->addWidget(switchLamp(control, QStringLiteral("EO%1").arg(a + 1), EO[a], EOLabel[a]), a + 2, 2);
+        // A lamp with a transparent label over it that takes the clicks.
+        const QString eo = QStringLiteral("EO%1").arg(a + 1);
+        cg->addWidget(form::switchLamp(control, eo, eo + "Label", QColor(Qt::transparent), EO[a], EOLabel[a]), a + 2, 2);
     }
     Sel[0]->setChecked(true);
     auto* buttons = new QGridLayout;
@@ -180,7 +175,8 @@ void Kw9Main::buildControls()
         dig->addWidget(label(din, QStringLiteral("DI%1").arg(n + 1)), 0, n);
         dig->addWidget(DI[n], 1, n);
         dog->addWidget(label(dout, QStringLiteral("DO%1").arg(n + 1)), 0, n);
-        dog->addWidget(switchLamp(dout, QStringLiteral("DO%1").arg(n + 1), DO[n], DOLabel[n]), 1, n);
+        const QString name = QStringLiteral("DO%1").arg(n + 1);
+        dog->addWidget(form::switchLamp(dout, name, name + "Label", QColor(Qt::transparent), DO[n], DOLabel[n]), 1, n);
     }
     io->addWidget(din);
     io->addWidget(dout);
@@ -464,19 +460,17 @@ void Kw9Main::Timer1_Timer()
 {
     if (unloaded_ || !panelLinkUp_ || !session_.LinkUp() || session_.PollingSuspended)
         return;
-    ReentryGuard guard(pollBusy_);
-    if (!guard.entered())
-        return;
-    const PassResult pass =
-        poller_.runPass([this](const std::string& c, std::string& r) { return send(c, r); }, schedule_);
-    if (unloaded_)
-        return;
-    paint(pass.snapshot);
-    if (pass.failed) {
-        // The link has told the operator and is closed; the screen stays.
-        panelLinkUp_ = false;
-        Timer1->stop();
-    }
+    const auto sendOne = [this](const std::string& c, std::string& r) { return send(c, r); };
+    poller_.runPassUnlessBusy(sendOne, schedule_, [this](const PassResult& pass) {
+        if (unloaded_)
+            return;
+        paint(pass.snapshot);
+        if (pass.failed) {
+            // The link has told the operator and is closed; the screen stays.
+            panelLinkUp_ = false;
+            Timer1->stop();
+        }
+    });
 }
 
 void Kw9Main::paint(const StatusSnapshot& s)
@@ -585,10 +579,7 @@ void Kw9Main::Form_Unload()
         return;
     unloaded_ = true;
     Timer1->stop();
-    // Closing the main screen closes the device and ends the program.
-    session_.closeLink();
-    session_.setLinkUp(false);
-    endProgram();
+    closeDeviceAndEndProgram(session_);
 }
 
 }  // namespace kinovar

@@ -78,7 +78,6 @@ private:
     bool panelLinkUp_ = false;
     bool unloaded_ = false;
     std::optional<std::string> startupVersion_;  // the "VER" reply start-up read
-    bool pollBusy_ = false;
     PollSchedule schedule_;
     StatusPoller poller_;
 

@@ -19,7 +19,6 @@
 
 #include "common/engines/session/aboutversion.h"
 #include "common/engines/session/devicesession.h"
-#include "common/engines/session/reentryguard.h"
 #include "common/link/kinovarcom_api.h"
 #include "common/util/latin1.h"
 #include "commonui/formbuild.h"
@@ -40,12 +39,6 @@ using form::label;
 using form::lamp;
 using form::setText;
 using form::setLamp;
-
-// A lamp with a transparent label over it that takes the clicks.
-QWidget* switchLamp(QWidget* parent, const QString& name, Lamp*& lamp, ClickLabel*& text)
-{
-    return form::switchLamp(parent, name, name + QStringLiteral("O"), QColor(Qt::transparent), lamp, text);
-}
 
 const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 255, 0);
@@ -147,7 +140,9 @@ void frmMain::buildControls()
         cg->addWidget(selects[a], a + 1, 0);
         cg->addWidget(label(control, QString::fromLatin1(kAxis[a])), a + 1, 1);
         cg->addWidget(targets[a], a + 1, 2);
-        cg->addWidget(switchLamp(control, QStringLiteral("EO") + kAxis[a], EO[a], EOO[a]), a + 1, 3);
+        // A lamp with a transparent label over it that takes the clicks.
+        const QString eo = QStringLiteral("EO") + kAxis[a];
+        cg->addWidget(form::switchLamp(control, eo, eo + "O", QColor(Qt::transparent), EO[a], EOO[a]), a + 1, 3);
     }
     SetSpeedI = box(control, "SetSpeedI", "1000");
     LSpeedI = box(control, "LSpeedI", "1000");
@@ -255,7 +250,8 @@ void frmMain::buildControls()
         dig->addWidget(label(din, QStringLiteral("DI%1").arg(n + 1)), row, col);
         dig->addWidget(DI[n], row + 1, col);
         dog->addWidget(label(dout, QStringLiteral("DO%1").arg(n + 1)), row, col);
-        dog->addWidget(switchLamp(dout, QStringLiteral("DO%1").arg(n + 1), DO[n], DOO[n]), row + 1, col);
+        const QString name = QStringLiteral("DO%1").arg(n + 1);
+        dog->addWidget(form::switchLamp(dout, name, name + "O", QColor(Qt::transparent), DO[n], DOO[n]), row + 1, col);
     }
     right->addWidget(din);
     right->addWidget(dout);
@@ -603,19 +599,17 @@ void frmMain::Timer1_Timer()
 {
     if (unloaded_ || !panelLinkUp_ || !session_.LinkUp() || session_.PollingSuspended)
         return;
-    ReentryGuard guard(pollBusy_);
-    if (!guard.entered())
-        return;
-    const PassResult pass =
-        poller_.runPass([this](const std::string& c, std::string& r) { return send(c, r); }, schedule_);
-    if (unloaded_)
-        return;
-    paint(pass.snapshot);
-    if (pass.failed) {
-        panelLinkUp_ = false;
-        if (!programEnding())
-            showMessage(this, QStringLiteral("Communication Error!"));
-    }
+    const auto sendOne = [this](const std::string& c, std::string& r) { return send(c, r); };
+    poller_.runPassUnlessBusy(sendOne, schedule_, [this](const PassResult& pass) {
+        if (unloaded_)
+            return;
+        paint(pass.snapshot);
+        if (pass.failed) {
+            panelLinkUp_ = false;
+            if (!programEnding())
+                showMessage(this, QStringLiteral("Communication Error!"));
+        }
+    });
 }
 
 void frmMain::paint(const StatusSnapshot& s)
@@ -653,10 +647,7 @@ void frmMain::Form_Unload()
         return;
     unloaded_ = true;
     Timer1->stop();
-    // Closing the main screen closes the device and ends the program.
-    session_.closeLink();
-    session_.setLinkUp(false);
-    endProgram();
+    closeDeviceAndEndProgram(session_);
 }
 
 }  // namespace kinovar

@@ -74,7 +74,6 @@ private:
     bool panelLinkUp_ = false;
     bool unloaded_ = false;
     std::optional<std::string> startupVersion_;  // the "VER" reply start-up read
-    bool pollBusy_ = false;
     PollSchedule schedule_;
     // Where the variables window goes on when it opens again.
     VariablePoll variables_{twoAxisAuxWindowData().variableCount};

@@ -1,5 +1,7 @@
 #include "common/engines/polling/statuspoll.h"
 
+#include "common/engines/session/reentryguard.h"
+
 #include <algorithm>
 
 namespace kinovar {
@@ -58,6 +60,16 @@ PollSchedule buildPollSchedule(const ModelFamily& family, std::string_view model
             expand(item, family, model, schedule.slow[size_t(item.step - 1)]);
     }
     return schedule;
+}
+
+bool StatusPoller::runPassUnlessBusy(const SendFn& send, const PollSchedule& schedule,
+                                     const std::function<void(const PassResult&)>& then)
+{
+    ReentryGuard guard(busy_);
+    if (!guard.entered())
+        return false;
+    then(runPass(send, schedule));
+    return true;
 }
 
 PassResult StatusPoller::runPass(const SendFn& send, const PollSchedule& schedule)

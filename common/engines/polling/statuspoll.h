@@ -4,6 +4,7 @@
 // the slow rotation, one step per tick), and the poller that runs it and
 // decodes every reply into a snapshot for the screen to paint.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,10 +50,17 @@ public:
     int SlowPollStep() const { return step_; }
     void resetRotation() { step_ = 1; }
     PassResult runPass(const SendFn& send, const PollSchedule& schedule);
+    // One pass whose result `then` takes, unless an earlier pass of this
+    // poller has not ended yet (a message box shown from inside it runs a
+    // nested event loop in which the poll timer fires again): false when
+    // nothing ran.
+    bool runPassUnlessBusy(const SendFn& send, const PollSchedule& schedule,
+                           const std::function<void(const PassResult&)>& then);
 
 private:
     bool PollSlowStatus(const SendFn& send, const PollSchedule& schedule, PassResult& result);
     int16_t step_ = 1;
+    bool busy_ = false;
 };
 
 }  // namespace kinovar
