@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace kinovar {
@@ -122,12 +123,7 @@ private:
         if (progress_ && (i & 1023) == 0)
             progress_(std::string(), i);
     }
-    void emit(const std::string& line)
-    {
-        out_.text += line;
-        out_.text += "\r\n";
-    }
-    void emit(const char* line)
+    void emit(std::string_view line)
     {
         out_.text += line;
         out_.text += "\r\n";
