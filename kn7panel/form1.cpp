@@ -503,7 +503,12 @@ MotionPanel Form1::motion()
     io.linkDown = [] {};
     io.show = [this](const std::string& text) { tell(latin1Text(text)); };
     io.alive = [this] { return !unloaded_ && !programEnding(); };
-    io.holdFailures = [this](bool hold) { hold ? session_.holdFailures() : session_.releaseFailures(); };
+    io.holdFailures = [this](bool hold) {
+        if (hold)
+            session_.holdFailures();
+        else
+            session_.releaseFailures();
+    };
     return MotionPanel(std::move(io), kn7MotionRules(session_.FirmwareVersion));
 }
 

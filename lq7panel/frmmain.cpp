@@ -462,7 +462,12 @@ TwoAxisPanel frmMain::panel()
             showMessage(this, latin1Text(text));
     };
     io.alive = [this] { return !unloaded_ && !programEnding(); };
-    io.holdFailures = [this](bool hold) { hold ? session_.holdFailures() : session_.releaseFailures(); };
+    io.holdFailures = [this](bool hold) {
+        if (hold)
+            session_.holdFailures();
+        else
+            session_.releaseFailures();
+    };
     return TwoAxisPanel(std::move(io));
 }
 

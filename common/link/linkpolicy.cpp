@@ -16,15 +16,15 @@ int serialCommandPauseMs(std::string_view command, const LinkPolicy& policy)
     return ms;
 }
 
-int64_t serialReplyTimeLimitMs(const LinkPolicy& policy, int baud)
+int64_t serialReplyTimeLimitMs(const LinkPolicy& policy)
 {
     constexpr int64_t kSlowestBaud = 9600;
     constexpr int64_t kBitsPerCharacter = 10;  // start bit, 8 data bits, stop bit
-    const int64_t bitsPerSecond = baud > 0 ? baud : kSlowestBaud;
     const int64_t silence = static_cast<int64_t>(policy.emptyReadLimit) * policy.readPauseMs;
+    const int64_t slowReply = silence * (kSlowReplyCharacters + 1);
     const int64_t transfer =
-        (static_cast<int64_t>(policy.replyCap) * kBitsPerCharacter * 1000 + bitsPerSecond - 1) / bitsPerSecond;
-    return silence + transfer + policy.replyOverrunMs;
+        (static_cast<int64_t>(policy.replyCap) * kBitsPerCharacter * 1000 + kSlowestBaud - 1) / kSlowestBaud;
+    return std::min(slowReply + transfer + policy.replyOverrunMs, kNeverEndingReplyLimitMs);
 }
 
 bool emptyReplyAllowed(std::string_view command) { return command.starts_with("SA"); }

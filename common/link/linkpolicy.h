@@ -20,8 +20,7 @@ struct LinkPolicy {
     // However its characters come, a reply must be whole within a time
     // limit from the end of the pause (serialReplyTimeLimitMs), so that a
     // line trickling characters without a CR fails within seconds. This is
-    // the margin that limit keeps beyond the silence allowance and the
-    // transfer time of the longest allowed reply at the link's baud rate.
+    // the margin that limit keeps beyond what a slow but sound reply needs.
     int replyOverrunMs = 1000;
     bool dropStaleInput = false;   // bytes waiting before a command are dropped
     // A reply beginning with "#" loses "#" and the two-character device ID.
@@ -63,11 +62,17 @@ struct LinkPolicy {
 int serialCommandPauseMs(std::string_view command, const LinkPolicy& policy);
 
 // How long the reading of one serial reply may last, from the end of the
-// command's pause: the silence allowance (emptyReadLimit reads of
-// readPauseMs), the time replyCap characters of 10 bits take at `baud`, and
-// replyOverrunMs. An unknown baud rate (0 or less) counts as 9600, the
-// slowest the programs offer.
-int64_t serialReplyTimeLimitMs(const LinkPolicy& policy, int baud);
+// command's pause. The gaps between a reply's characters come from the
+// controller, not from the wire, so the bound does not shrink as the baud
+// rate rises: it lets a reply of kSlowReplyCharacters characters (and its
+// CR) come with every gap as long as the silence allowance (emptyReadLimit
+// reads of readPauseMs), adds the time replyCap characters of 10 bits take
+// at 9600 baud (the slowest the programs offer) and replyOverrunMs, and is
+// never longer than kNeverEndingReplyLimitMs, so that a reply that never
+// ends fails within that.
+constexpr int kSlowReplyCharacters = 80;
+constexpr int64_t kNeverEndingReplyLimitMs = 25000;
+int64_t serialReplyTimeLimitMs(const LinkPolicy& policy);
 
 // Commands that read or write a stored program line ("SA...") may legally be
 // answered with an empty line.

@@ -28,7 +28,7 @@ ExchangeResult rs485Exchange(QSerialPort& port, std::string_view address, std::s
 
     SerialCharReader reader(port, policy.readPauseMs);
     int emptyReads = 0;
-    const qint64 replyTimeLimitMs = serialReplyTimeLimitMs(policy, port.baudRate());
+    const qint64 replyTimeLimitMs = serialReplyTimeLimitMs(policy);
     QElapsedTimer replyClock;
     replyClock.start();
     for (;;) {

@@ -13,7 +13,7 @@ namespace kinovar {
 // command, then reads one character at a time up to CR. It gives up after
 // more than policy.emptyReadLimit empty reads in a row, when the reply
 // would grow past policy.replyCap characters, or when the reading outlasts
-// serialReplyTimeLimitMs at the port's baud rate (a line that keeps sending
+// serialReplyTimeLimitMs (a line that keeps sending
 // must not hold the program); each is NoReply, with what came so far. A
 // port that fails or is closed is PortError with the port's description.
 ExchangeResult rs485Exchange(QSerialPort& port, std::string_view address, std::string_view command,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "common/engines/session/notsent.h"
 #include "common/util/bits.h"
 #include "common/util/numtext.h"
 
@@ -148,9 +149,7 @@ void ParamEngine::applyOpening()
 
 std::string ParamEngine::refusalText(const std::string& control, const std::string& command) const
 {
-    const bool lineBreak = command.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
-    const std::string what = control.empty() ? "The command " + command : "The value in \"" + host_.caption(control) + "\"";
-    return what + (lineBreak ? " holds a line break" : " is too long for one command to the controller");
+    return notSentReason(control.empty() ? std::string() : host_.caption(control), command);
 }
 
 bool ParamEngine::exchange(const std::string& command, std::string& reply, const std::string& control)

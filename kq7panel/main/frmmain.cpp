@@ -584,7 +584,12 @@ MotionPanel frmMain::motion()
     };
     io.show = [this](const std::string& text) { tell(latin1Text(text)); };
     io.alive = [this] { return !unloaded_ && !programEnding(); };
-    io.holdFailures = [this](bool hold) { hold ? session_.holdFailures() : session_.releaseFailures(); };
+    io.holdFailures = [this](bool hold) {
+        if (hold)
+            session_.holdFailures();
+        else
+            session_.releaseFailures();
+    };
     return MotionPanel(std::move(io));
 }
 

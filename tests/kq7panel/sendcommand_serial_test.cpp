@@ -231,3 +231,53 @@ TEST_F(SerialLinkTest, PortThatCannotBeReopenedSaysWhy)
     ASSERT_NE(port().error(), QSerialPort::NoError);
     EXPECT_EQ(messages_.shown, QStringList{"Communication Error! " + port().errorString()});
 }
+
+// A stop batch sends every stop whatever became of the one before it, and
+// tells what failed once, after the last one, naming each command; a lost
+// reply takes the link down only then.
+TEST_F(SerialLinkTest, StopBatchSendsEveryStopAndTellsOnceAtTheEnd)
+{
+    struct Case {
+        const char* name;
+        std::vector<SimFault> faults;
+        QString message;  // empty: every stop confirmed
+        bool linkUp;
+    } cases[] = {
+        {"confirmed", {}, "", true},
+        {"lost SR=0", {test::fault(FaultKind::Silence, "SR=0")}, "No Reply to Command: SR=0", false},
+        {"refused SR=0 and lost ABORT",
+         {test::fault(FaultKind::Refusal, "SR=0", 1, "?"), test::fault(FaultKind::Silence, "ABORT")},
+         "The controller refused SR=0 (\"?\").\r\nNo Reply to Command: ABORT", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device_->clearFaults();
+        for (const auto& f : c.faults)
+            device_->addFault(f);
+        messages_.shown.clear();
+        session_.setLinkUp(true);
+        sim_.transcript().clear();
+        bool linkUpAtEachStop = true;
+        const SendFn send = [&](const std::string& command, std::string& reply) {
+            linkUpAtEachStop = linkUpAtEachStop && session_.LinkUp();
+            return static_cast<int>(session_.SendCommand(command, reply));
+        };
+        EXPECT_EQ(session_.RunStopBatch({"SR=0", "ABORT"}, send), c.message.isEmpty());
+        EXPECT_EQ(sim_.transcript().commands(), (std::vector<std::string>{"SR=0", "ABORT"}));
+        EXPECT_TRUE(linkUpAtEachStop);
+        EXPECT_EQ(session_.LinkUp(), c.linkUp);
+        EXPECT_EQ(messages_.shown, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+    }
+}
+
+// The reading of a reply is bounded by the same time at every baud rate.
+TEST(SerialReplyBound, DoesNotShrinkAsTheBaudRateRises)
+{
+    LinkPolicy policy;  // 100 empty reads of 1 ms
+    const int64_t bound = serialReplyTimeLimitMs(policy);
+    // 80 characters and their CR, each after a gap as long as the allowance.
+    EXPECT_GE(bound, 81 * 100);
+    policy.emptyReadLimit = 1000;
+    EXPECT_EQ(serialReplyTimeLimitMs(policy), kNeverEndingReplyLimitMs);
+    EXPECT_LT(kNeverEndingReplyLimitMs, 30000);
+}

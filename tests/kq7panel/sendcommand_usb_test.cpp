@@ -57,7 +57,7 @@ TEST_F(UsbLinkTest, ExchangeTable)
     } cases[] = {
         {"plain", test::fault(FaultKind::None, ""), "DN", 1, "KQ701"},
         {"64 characters fill the packet", test::fault(FaultKind::None, ""), max, 1, "?" + std::string(63, 'Q')},
-        {"65 characters are refused", test::fault(FaultKind::None, ""), max + "Q", -1, "before"},
+        {"65 characters are refused", test::fault(FaultKind::None, ""), max + "Q", kSendNotSent, "before"},
         {"64 non-zero reply bytes", test::fault(FaultKind::RawReply, "ID", 1, std::string(70, 'r')), "ID", 1,
          std::string(64, 'r')},
         {"zero packet to SA", test::fault(FaultKind::ZeroPacket, "SA"), "SA7", 1, ""},
@@ -154,4 +154,21 @@ TEST_F(UsbLinkTest, HandOverOnUsb)
     std::string reply;
     EXPECT_EQ(session_.SendCommand(std::string("DN"), reply), 1);
     EXPECT_EQ(reply, "KQ701");
+}
+
+// Over USB a lost reply in a stop batch closes the device and ends the
+// program only after the batch: the stops after it still go out.
+TEST_F(UsbLinkTest, StopBatchClosesTheDeviceOnlyAfterItsLastStop)
+{
+    device_->addFault(test::fault(FaultKind::ZeroPacket, "SR=0"));
+    bool exited = false;
+    setProgramExitStep([&] { exited = true; });
+    sim_.transcript().clear();
+    EXPECT_FALSE(session_.RunStopBatch({"SR=0", "ABORT"}));
+    QApplication::processEvents();
+    EXPECT_EQ(sim_.transcript().commands(), (std::vector<std::string>{"SR=0", "ABORT"}));
+    EXPECT_EQ(count(EventKind::Close), 1u) << sim_.transcript().dump();
+    EXPECT_EQ(messages_.shown,
+              QStringList{"No Reply to Command: SR=0\r\nError communication.  Closing application..."});
+    EXPECT_TRUE(programEnding());
 }

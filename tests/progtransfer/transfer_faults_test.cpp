@@ -24,7 +24,8 @@ void storeProgram(SimDevice& dev, int lines)
 }  // namespace
 
 // Characters every 50 ms and never a CR: before, each one restarted the
-// wait for silence and a command could hold the tool for minutes.
+// wait for silence and a command could hold the tool for minutes. The bound
+// lets a slow 80-character reply through, so the job fails within 30 s.
 TEST_F(TransferFaults, TricklingReplyFailsTheJobWithinSeconds)
 {
     struct Case {
@@ -46,41 +47,44 @@ TEST_F(TransferFaults, TricklingReplyFailsTheJobWithinSeconds)
         writeSetup(serialSetup(c.op, "KVR-KQ7-SA", 1275));
         const auto start = std::chrono::steady_clock::now();
         EXPECT_NE(runTool(), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
         EXPECT_EQ(resultLines(c.resultFile), c.result);
     }
 }
 
-// At 9600 baud: a 24-character reply whose characters come 60 ms apart,
-// every gap well inside the silence allowance, is taken whole (before, the
-// reading was cut off after 1.3 s whatever the baud rate), while a line
-// that sends characters without end still fails the job.
-TEST_F(TransferFaults, SlowReplyIsTakenWholeWhileATrickleStillFails)
+// A 40-character reply whose characters come 60 ms apart (2.6 s in all,
+// every gap well inside the silence allowance) is taken whole at the
+// slowest and the fastest baud rate: the gaps come from the controller, so
+// the bound on a whole reply must not shrink as the rate rises. A line that
+// sends characters without end still fails the job.
+TEST_F(TransferFaults, SlowReplyIsTakenWholeAtEveryBaudRateWhileATrickleStillFails)
 {
-    const std::string longLine = "&84$12345678901234567890";
-    ASSERT_EQ(longLine.size(), 24u);
+    const std::string longLine = "&84$" + std::string(36, '7');
+    ASSERT_EQ(longLine.size(), 40u);
     Lines whole;
     for (int i = 0; i < 8; ++i)
         whole.push_back(i == 5 ? longLine : "L" + std::to_string(i));
     whole.push_back("");
     struct Case {
         const char* name;
+        int baud;
         SimFault fault;
         Lines result;
     };
     const Case cases[] = {
-        {"a slow reply", SimFault::slowReply("SA5", 60), whole},
-        {"a trickle", SimFault::trickle("SA5", 60), {"UPLOAD FAILED!", "No Reply to Command: SA5"}},
+        {"a slow reply at 9600 baud", 9600, SimFault::slowReply("SA5", 60), whole},
+        {"a slow reply at 115200 baud", 115200, SimFault::slowReply("SA5", 60), whole},
+        {"a trickle", 115200, SimFault::trickle("SA5", 60), {"UPLOAD FAILED!", "No Reply to Command: SA5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto dev = serialDevice(kq7Model(1275), "01", 9600);
+        auto dev = serialDevice(kq7Model(1275), "01", c.baud);
         storeProgram(*dev, 8);
         dev->withState([&](SimState& s) { s.program[5] = longLine; });
         dev->addFault(c.fault);
-        writeSetup(serialSetup("UPLOAD", "KVR-KQ7-SA", 1275, "01", 9600));
+        writeSetup(serialSetup("UPLOAD", "KVR-KQ7-SA", 1275, "01", c.baud));
         // A trickle left unbounded would hold the tool for minutes.
-        const int status = runTool(false, 30);
+        const int status = runTool(false, 45);
         EXPECT_EQ(resultLines("UploadOut.txt"), c.result);
         EXPECT_EQ(status == 0, c.result == whole);
     }

@@ -33,9 +33,6 @@ bool launcherAllowed(Launcher launcher, bool linkUp, const ControlGates& gates);
 // while the link is still up).
 void runWithPollingPaused(DeviceSession& session, const std::function<void()>& show);
 
-// A reply that refuses the command: one beginning with "?".
-inline bool isRefusal(const std::string& reply) { return !reply.empty() && reply.front() == '?'; }
-
 // ---------------------------------------------------------------- terminal
 
 // The terminal's log and its Enter key. The log is CR LF text: on an

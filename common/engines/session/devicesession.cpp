@@ -137,7 +137,7 @@ int16_t DeviceSession::sendUsb(DeviceLink& link, const std::string& command, std
         return -1;  // closed after a failed transfer: nothing more is sent
     ExchangeResult x = link.exchange(command);
     if (x.status == ExchangeStatus::TooLong)
-        return -1;
+        return kSendNotSent;
     UsbResult = static_cast<int16_t>(x.layerResult);
     reply = x.reply;
     if (!policy.emptyReplyFails) {
@@ -183,11 +183,15 @@ int16_t DeviceSession::sendStream(DeviceLink* link, const std::string& command, 
         return 0;
     if (link && link->policy().onFailure == LinkPolicy::OnFailure::KeepLink && link->policy().noReplyNotice)
         return sendKeepingLink(*link, command, reply);
+    if (link && !link->carries(command))
+        return kSendNotSent;
     if (!link || !link->isOpen()) {
         portFailure(link ? link->errorText() : QStringLiteral("Port is not open."));
         return -1;
     }
     ExchangeResult x = link->exchange(command);
+    if (x.status == ExchangeStatus::TooLong)
+        return kSendNotSent;
     reply = x.reply;
     switch (x.status) {
     case ExchangeStatus::Ok:
@@ -216,10 +220,12 @@ int16_t DeviceSession::sendStream(DeviceLink* link, const std::string& command, 
 // the outage lasts until a reply with text comes.
 int16_t DeviceSession::sendKeepingLink(DeviceLink& link, const std::string& command, std::string& reply)
 {
+    if (!link.carries(command))
+        return kSendNotSent;
     ExchangeResult x = link.exchange(command);
-    reply = x.status == ExchangeStatus::Ok ? x.reply : std::string();
     if (x.status == ExchangeStatus::TooLong)
-        return -1;
+        return kSendNotSent;
+    reply = x.status == ExchangeStatus::Ok ? x.reply : std::string();
     if (!reply.empty()) {
         inOutage_ = false;
         return 0;
@@ -268,22 +274,52 @@ void DeviceSession::endProgram()
 
 void DeviceSession::holdFailures()
 {
+    if (held_.active) {
+        ++held_.depth;
+        return;
+    }
     held_ = HeldFailures{};
     held_.active = true;
+    held_.depth = 1;
 }
 
-void DeviceSession::releaseFailures()
+QString DeviceSession::releaseFailures(bool tell)
 {
+    if (held_.active && --held_.depth > 0)
+        return {};
     HeldFailures held = std::move(held_);
     held_ = HeldFailures{};
     if (held.linkDown)
         linkUp_ = false;
     for (DeviceLink* link : held.released)
         link->release();
-    if (!held.notice.isEmpty())
+    if (tell && !held.notice.isEmpty())
         reporter_.tell(held.notice);
     if (held.endProgram)
         reporter_.endProgram();
+    return tell ? QString() : held.notice;
+}
+
+StopBatchResult DeviceSession::SendStopBatch(const std::vector<std::string>& commands, const SendFn& send)
+{
+    const SendFn own = [this](const std::string& command, std::string& reply) {
+        return static_cast<int>(SendCommand(command, reply));
+    };
+    return runStopBatch(commands, send ? send : own, [this](bool hold) {
+        if (hold) {
+            holdFailures();
+            return std::string();
+        }
+        return latin1Bytes(releaseFailures(false));
+    });
+}
+
+bool DeviceSession::RunStopBatch(const std::vector<std::string>& commands, const SendFn& send)
+{
+    const StopBatchResult result = SendStopBatch(commands, send);
+    if (!result.stopped())
+        reporter_.tell(latin1Text(result.text()));
+    return result.stopped();
 }
 
 // ---------------------------------------------------------------- hand-over

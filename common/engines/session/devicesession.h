@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "common/engines/session/sendfn.h"
+#include "common/engines/session/stopbatch.h"
 #include "common/link/devicelink.h"
 #include "common/link/linkpolicy.h"
 
@@ -95,18 +97,20 @@ public:
     QSerialPort* serialPort() const;
 
     // One exchange: sends the command and sets reply to the reply line.
-    // A negative status is a failure. USB: 1 on success, -1 for a command
-    // longer than 64 characters (nothing sent, reply unchanged, nothing
-    // shown). RS-485 and Ethernet: 0 on success, 0 without sending when the
+    // A negative status is a failure. A command the link refuses before
+    // sending it (longer than it carries, or holding a line break where it
+    // refuses them) is kSendNotSent on every link: nothing is sent, the
+    // reply is unchanged, nothing is shown and the link stays as it is;
+    // the caller names the box it came from (notSentText). USB: 1 on
+    // success. RS-485 and Ethernet: 0 on success, 0 without sending when the
     // link is down (reply unchanged), -1 when the controller does not
     // answer, answers with an empty line (to a command not beginning with
     // "SA"), sends a reply that never ends, or the port fails; the link is
     // then down. An empty USB reply to a command not beginning with "SA"
     // closes the device, tells the operator and ends the program.
     // Ethernet under a policy that keeps the link (LinkPolicy::noReplyNotice):
-    // 0 when a reply with text came; -1 when the command was refused unsent
-    // (reply empty, nothing shown) or no reply came (reply empty, told once
-    // per outage); the link and LinkUp stay as they are.
+    // 0 when a reply with text came; -1 when no reply came (reply empty,
+    // told once per outage); the link and LinkUp stay as they are.
     int16_t SendCommand(const std::string& command, std::string& reply);
     // The same exchange under other link rules than the session's own (a
     // window with a send routine of its own); the session's rules apply
@@ -137,9 +141,20 @@ public:
     // before (the stops of every chosen axis). Inside, a failed exchange
     // leaves the link as it is and what the link would tell waits;
     // releaseFailures() then does what the failures meant (link down,
-    // device released, program ended) and tells the first message held.
+    // device released, program ended) and tells the first message held,
+    // or with `tell` false gives it back instead. Brackets may nest: only
+    // the outermost release lets the failures take effect.
     void holdFailures();
-    void releaseFailures();
+    QString releaseFailures(bool tell = true);
+
+    // A stop batch (see stopbatch.h) through `send`, by default this
+    // session's own SendCommand, with the link's failures held to its end.
+    // Nothing is told: the caller tells result.text(), alone or with what
+    // the failed batch cancelled.
+    StopBatchResult SendStopBatch(const std::vector<std::string>& commands, const SendFn& send = {});
+    // The same, telling the operator (through the reporter) what failed;
+    // true when every stop was confirmed.
+    bool RunStopBatch(const std::vector<std::string>& commands, const SendFn& send = {});
 
 private:
     int16_t sendUsb(DeviceLink& link, const std::string& command, std::string& reply);
@@ -154,6 +169,7 @@ private:
     void endProgram();
 
     struct HeldFailures {
+        int depth = 0;
         bool active = false;
         bool linkDown = false;
         bool endProgram = false;
