@@ -16,6 +16,8 @@
 #                                              on a simulated USB bus
 # A simulated run uses an application folder of its own, made for the run
 # and removed when it ends, so it leaves nothing in the GUI's own folder.
+# For a serial controller that folder starts with the simulated one's
+# settings (COM3, 38400 baud, ID 05), so the first window shows them.
 # KINOVAR_BUILD_DIR names the build folder (default build); KINOVAR_JOBS=N
 # builds with N jobs instead of one per core; KINOVAR_SKIP_BUILD=1 starts
 # what that folder holds without installing or building anything.
@@ -67,6 +69,7 @@ if [ "${KINOVAR_SKIP_BUILD:-0}" != 1 ]; then
   fi
   cmake --build "$build" -j"${KINOVAR_JOBS:-$(nproc)}"
 fi
+[ -d "$build" ] || { echo "$me: $build/app/$program/$program is not built (there is no folder $build; run without KINOVAR_SKIP_BUILD=1 to build it)" >&2; exit 1; }
 build="$(cd "$build" && pwd)"
 app="$build/app/$program"
 [ -x "$app/$program" ] || { echo "$me: $app/$program is not built" >&2; exit 1; }
@@ -125,6 +128,7 @@ start_sim() {
 case "$model" in
   # COM3 of the run's folder, as device 05 at 38400 baud.
   kq7|lq7|lf3)
+    printf '%s\r\n' COM3 38400 05 >"$run_app/EXE/commsetup.ini"
     status=0
     start_sim --app "$run_app" --com 3 --id 05 --baud 38400 || status=$?
     [ "$status" -eq 0 ] || { cat "$out" >&2; echo "$me: the simulated controller did not start (exit $status)" >&2; exit 1; } ;;
@@ -151,7 +155,10 @@ case "$model" in
     export LD_LIBRARY_PATH="$usblib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" ;;
 esac
 sed -n '1p' "$out"
-[ "$model" = kn7 ] && echo "$me: type $address as Device IP."
+case "$model" in
+  kq7|lq7|lf3) echo "$me: the first window shows COM3, 38400 baud, ID 05: press RS-485 to connect (or Search to find it)." ;;
+  kn7) echo "$me: type $address as Device IP." ;;
+esac
 echo "$me: starting $program in $run_app; the simulated controller (process $sim_pid) stops when it ends."
 # In the background, so that a signal to this script ends the GUI at once.
 "$run_app/$program" &

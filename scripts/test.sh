@@ -4,6 +4,22 @@
 # UndefinedBehaviorSanitizer (KINOVAR_SKIP_SANITIZERS=1 leaves that stage out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage() {
+  cat <<'USAGE'
+Usage: bash scripts/test.sh
+Installs what is missing, builds in build-tests/ and runs every test, then
+the sanitizer stage in build-asan/. It takes no arguments; these variables
+change it:
+  KINOVAR_JOBS=N             build and test with N jobs (default: one per core)
+  KINOVAR_SKIP_SANITIZERS=1  leave the sanitizer stage out
+  FUZZ_JOBS=N                jobs for the fuzz targets (default: KINOVAR_JOBS)
+USAGE
+}
+case "${1:-}" in
+  "") ;;
+  -h|--help) usage; exit 0 ;;
+  *) echo "test.sh: unknown argument $1" >&2; usage >&2; exit 2 ;;
+esac
 bash scripts/install-deps.sh
 # KINOVAR_JOBS=N builds and tests with N jobs instead of one per core.
 jobs=${KINOVAR_JOBS:-$(nproc)}

@@ -3,6 +3,9 @@
 # GUI: the GUI, libKinovarCom.so and EXE/ with the tools that GUI starts,
 # found through $ORIGIN-relative run paths. With the build tree hidden (a
 # private mount namespace), each GUI starts from its folder and a tool works.
+# The GUIs show their windows on an X server of this test's own, in a
+# private network namespace as well, so that no other program can take or
+# end its display.
 #   install_test.sh BUILD_DIR
 here="$(cd "$(dirname "$0")" && pwd)"
 if [ "${KINOVAR_PRIVATE_MOUNTS:-}" != 1 ]; then
@@ -34,14 +37,14 @@ if [ "${KINOVAR_PRIVATE_MOUNTS:-}" != 1 ]; then
 
   KINOVAR_PRIVATE_MOUNTS=1
   export KINOVAR_PRIVATE_MOUNTS
-  for how in "unshare -m --propagation private" "unshare -r -m --propagation private"; do
+  for how in "unshare -m -n --propagation private" "unshare -r -m -n --propagation private"; do
     if $how true 2>/dev/null; then
       status=0
       $how bash "$0" "$build" "$prefix" || status=$?
       exit "$status"
     fi
   done
-  skip "no private mount namespace to hide the build tree in (needs root, or unprivileged user namespaces)"
+  skip "no private mount and network namespace to hide the build tree in (needs root, or unprivileged user namespaces)"
 fi
 
 . "$here/lib.sh"
@@ -60,12 +63,21 @@ status=0
 [ "$status" -eq 0 ] && [ "$(tr -d '\r\n' <"$exe/CompileOut_LineCount.txt")" = 8 ] ||
   fail "ProgTranslator (exit $status): $(cat "$exe/CompileOut.txt" "$work/translator.out" 2>&1)"
 
+# The X server's socket file in a folder no other program sees.
+[ -d /tmp/.X11-unix ] || mkdir -p /tmp/.X11-unix 2>/dev/null || true
+mount -t tmpfs tmpfs /tmp/.X11-unix 2>/dev/null && chmod 1777 /tmp/.X11-unix || true
 start_display
 for gui in KQ7Panel KN7Panel LQ7Panel LF3Panel KW9Panel; do
   (cd / && exec "$prefix/$gui/$gui") >"$work/$gui.out" 2>&1 &
   pid=$!
   cleanup_steps+=("stop $pid")
-  until_true 90 has_window "$gui" || fail "$gui showed no window: $(cat "$work/$gui.out")"
+  # A GUI that ends without a window fails the test at once.
+  until_true 90 window_or_end "$gui" "$pid" || true
+  if ! has_window "$gui"; then
+    ended "$pid" && how="it ended" || how="none within 90 s"
+    fail "$gui showed no window ($how): $(cat "$work/$gui.out")
+X server log: $(cat "$work/xvfb.log")"
+  fi
   stop "$pid"
 done
 echo "five application folders; each GUI started from its own without the build tree"

@@ -44,6 +44,10 @@ has_window() {
   return 1
 }
 
+# window_or_end NAME PID: the program NAME shows a window, or the process
+# PID has ended (there is nothing more to wait for).
+window_or_end() { has_window "$1" || ended "$2"; }
+
 # ended PID: the process has ended (a child not yet waited for is a zombie).
 ended() { [ ! -e "/proc/$1" ] || grep -q '^[0-9]* (.*) Z' "/proc/$1/stat" 2>/dev/null; }
 

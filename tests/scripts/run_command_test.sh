@@ -4,7 +4,9 @@
 # for the run; when it ends, the simulated controller stops, the run's folder
 # is gone and the GUI's own folder has no port map (so serial ports fall
 # back to /dev/ttyUSB<n-1>). A real-mode start of each GUI follows. Before
-# all that, the hint it gives when there is no display.
+# all that, the hint it gives when there is no display, its message for a
+# build folder that does not exist, and the test command's refusal of an
+# argument it does not know (before it builds anything).
 #   run_command_test.sh BUILD_DIR SOURCE_DIR
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
@@ -16,6 +18,16 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM bash "$src/scripts/run-kq7p
   >"$work/hint.out" 2>&1 || status=$?
 [ "$status" -eq 1 ] && grep -q 'xvfb-run -a bash scripts/run-kq7panel.sh --simulated --program KN7Panel$' "$work/hint.out" ||
   fail "no-display hint (exit $status): $(cat "$work/hint.out")"
+
+status=0
+KINOVAR_SKIP_BUILD=1 KINOVAR_BUILD_DIR="$work/no-such-build" QT_QPA_PLATFORM=offscreen \
+  bash "$src/scripts/run-kq7panel.sh" >"$work/unbuilt.out" 2>&1 || status=$?
+[ "$status" -eq 1 ] && grep -q "^run-kq7panel.sh: $work/no-such-build/app/KQ7Panel/KQ7Panel is not built" "$work/unbuilt.out" ||
+  fail "missing build folder (exit $status): $(cat "$work/unbuilt.out")"
+status=0
+bash "$src/scripts/test.sh" --no-such-option >"$work/testsh.out" 2>&1 || status=$?
+[ "$status" -eq 2 ] && grep -q '^Usage: bash scripts/test.sh' "$work/testsh.out" ||
+  fail "test.sh with an unknown argument (exit $status): $(cat "$work/testsh.out")"
 
 start_display
 
@@ -38,7 +50,10 @@ for program in KQ7Panel LQ7Panel LF3Panel KN7Panel KW9Panel; do
   [ -n "$sim_pid" ] && kill -0 "$sim_pid" || fail "$program: the simulated controller is not running: $(cat "$out")"
   case "$program" in
     KQ7Panel|LQ7Panel|LF3Panel)
-      [ -L "$run_app/EXE/ports/COM3" ] || fail "$program: COM3 of the run's folder is not mapped" ;;
+      [ -L "$run_app/EXE/ports/COM3" ] || fail "$program: COM3 of the run's folder is not mapped"
+      [ "$(tr -d '\r' <"$run_app/EXE/commsetup.ini" | paste -sd ' ')" = "COM3 38400 05" ] ||
+        fail "$program: the run's folder does not start with the simulated controller's settings"
+      grep -q 'press RS-485 to connect' "$out" || fail "$program: no hint what to press: $(cat "$out")" ;;
     KN7Panel)
       grep -q ': type 127\.0\.0\.[0-9]* as Device IP' "$out" || fail "KN7Panel: no address printed: $(cat "$out")" ;;
     KW9Panel)
