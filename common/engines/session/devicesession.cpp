@@ -220,12 +220,15 @@ int16_t DeviceSession::sendStream(DeviceLink* link, const std::string& command, 
 // the outage lasts until a reply with text comes.
 int16_t DeviceSession::sendKeepingLink(DeviceLink& link, const std::string& command, std::string& reply)
 {
-    if (!link.carries(command))
+    // A reply of an earlier command must not be read as this one's.
+    if (!link.carries(command)) {
+        reply.clear();
         return kSendNotSent;
+    }
     ExchangeResult x = link.exchange(command);
+    reply = x.status == ExchangeStatus::Ok ? x.reply : std::string();
     if (x.status == ExchangeStatus::TooLong)
         return kSendNotSent;
-    reply = x.status == ExchangeStatus::Ok ? x.reply : std::string();
     if (!reply.empty()) {
         inOutage_ = false;
         return 0;

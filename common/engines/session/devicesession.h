@@ -110,7 +110,8 @@ public:
     // closes the device, tells the operator and ends the program.
     // Ethernet under a policy that keeps the link (LinkPolicy::noReplyNotice):
     // 0 when a reply with text came; -1 when no reply came (reply empty,
-    // told once per outage); the link and LinkUp stay as they are.
+    // told once per outage); kSendNotSent with the reply emptied; the link
+    // and LinkUp stay as they are.
     int16_t SendCommand(const std::string& command, std::string& reply);
     // The same exchange under other link rules than the session's own (a
     // window with a send routine of its own); the session's rules apply
