@@ -18,6 +18,7 @@
 #include "common/engines/program/drawinghandoff.h"
 #include "common/engines/dxf/dxfpanel.h"
 #include "common/engines/session/linkreporter.h"
+#include "common/engines/session/notsent.h"
 #include "common/engines/motion/outputtoggle.h"
 #include "common/engines/program/programops.h"
 #include "common/engines/session/reentryguard.h"
@@ -241,6 +242,20 @@ int DXFConverter::send(const std::string& command, std::string& reply)
     return link_.FormSendCommand(command, reply);
 }
 
+DxfStopBatchFn DXFConverter::stopBatch()
+{
+    return [this](const std::vector<std::string>& commands, const SendFn& send) {
+        return link_.session().SendStopBatch(commands, send);
+    };
+}
+
+ShowFn DXFConverter::stopTeller()
+{
+    // Through the link's reporter: a lost reply held over the batch may
+    // have started the program's end, and the stop's message still goes.
+    return [this](const std::string& text) { link_.session().reporter().tell(latin1Text(text)); };
+}
+
 void DXFConverter::commFailure()
 {
     link_.session().setLinkUp(false);
@@ -278,8 +293,8 @@ void DXFConverter::Picture1_DblClick()
     if (!link_.session().LinkUp())
         return;
     const MoveOutcome outcome = doubleClickMove(
-        [this](const std::string& c, std::string& r) { return send(c, r); }, side_->setup(), side_->pointerX(),
-        side_->pointerY());
+        [this](const std::string& c, std::string& r) { return send(c, r); }, stopBatch(), side_->setup(),
+        side_->pointerX(), side_->pointerY(), stopTeller());
     if (outcome == MoveOutcome::Failed)
         commFailure();
 }
@@ -346,9 +361,10 @@ void DXFConverter::ABORT_Click()
 {
     if (!link_.session().LinkUp())
         return;
-    if (!abortProgramAndMotion([this](const std::string& c, std::string& r) { return send(c, r); },
-                               [this](const std::string& t) { tell(latin1Text(t)); }))
-        commFailure();
+    // One stop batch: a failure is told once, after both stops, in one
+    // message; a lost reply takes the link down then.
+    abortProgramAndMotion([this](const std::string& c, std::string& r) { return send(c, r); }, stopBatch(),
+                          stopTeller());
 }
 
 void DXFConverter::DOHOME_Click()
@@ -366,10 +382,14 @@ void DXFConverter::outputClicked(bool digital, int output)
     if (!session.LinkUp())
         return;
     const ModelProfile& model = profileOf(kq7Family(), latin1Bytes(session.ModelName));
+    std::string refusal;
     const ToggleResult r = toggleOutput([this](const std::string& c, std::string& rep) { return send(c, rep); },
-                                        model, digital ? OutputGroup::Digital : OutputGroup::Enable, output);
+                                        model, digital ? OutputGroup::Digital : OutputGroup::Enable, output,
+                                        &refusal);
     if (r == ToggleResult::Failed)
         commFailure();
+    else if (r == ToggleResult::Refused)
+        tell(latin1Text(refusal));
 }
 
 void DXFConverter::Command_Enter()
@@ -379,7 +399,12 @@ void DXFConverter::Command_Enter()
         return;
     Command->clear();
     std::string reply;
-    send(latin1Bytes(text), reply);
+    if (send(latin1Bytes(text), reply) == kSendNotSent) {
+        // Nothing went out: no reply to show, and the link stays as it is.
+        Reply->clear();
+        tell(latin1Text(notSentText("Command", latin1Bytes(text))));
+        return;
+    }
     Reply->setText(latin1Text(reply));
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/dxf/dxfdrawing.h"
+#include "common/engines/dxf/dxfpanel.h"
 #include "common/engines/program/programrun.h"
 #include "common/files/screensetup.h"
 
@@ -31,7 +32,6 @@ class DxfDevicePanel;
 class DxfDrawingSide;
 class LargeProgramFrame;
 class VectorPreview;
-struct DxfPanelStatus;
 
 class DXFConverter : public QDialog {
     Q_OBJECT
@@ -85,6 +85,10 @@ private:
     void commFailure();
     void tell(const QString& text);
     int send(const std::string& command, std::string& reply);
+    // A stop batch over this window's send routine (SendStopBatch).
+    DxfStopBatchFn stopBatch();
+    // Tells a stop batch's message, even when the program has begun to end.
+    ShowFn stopTeller();
     void applyConvertState();
 
     BuilderLink& link_;

@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include "common/engines/session/devicesession.h"
+#include "common/engines/session/linkreporter.h"
+#include "common/engines/session/notsent.h"
 #include "common/engines/motion/outputtoggle.h"
 #include "common/engines/session/reentryguard.h"
 #include "common/util/bits.h"
@@ -204,14 +206,14 @@ void frmMain::buildControls()
     });
     for (int a = 0; a < 4; ++a)
         connect(onTheFlyButtons[a], &QPushButton::clicked, this,
-                [this, a] { motion().single(onTheFlyPositionCommand(a, latin1Bytes(TPosition[a]->text()))); });
+                [this, a] { motion().onTheFlyPosition(a, latin1Bytes(TPosition[a]->text())); });
     connect(findChild<QPushButton*>("Command3"), &QPushButton::clicked, this, [this] {
         const int a = chosenOnTheFlyAxis();
         motion().setSpeed(a, latin1Bytes(acc[a]->text()), latin1Bytes(SSPD[a]->text()));
     });
     connect(findChild<QPushButton*>("Command7"), &QPushButton::clicked, this, [this] {
         const int a = chosenOnTheFlyAxis();
-        motion().single(onTheFlyModeCommand(a, latin1Bytes(SSPDM[a]->currentText())));
+        motion().onTheFlyMode(a, latin1Bytes(SSPDM[a]->currentText()));
     });
     connect(findChild<QPushButton*>("Command5"), &QPushButton::clicked, this,
             [this] { motion().unchecked("ABS"); });
@@ -498,6 +500,8 @@ void frmMain::Timer2_Timer()
         bufferQueue_.sendNext([this](const std::string& c, std::string& r) { return send(c, r); });
     if (step == BufferSend::Failed)
         commFailure();
+    else if (step == BufferSend::NotSent)  // the queue has stopped at that line; the link goes on
+        tell(latin1Text(notSentText("", bufferQueue_.lines[static_cast<size_t>(bufferQueue_.next)])));
 }
 
 // ---------------------------------------------------------------- windows
@@ -521,10 +525,17 @@ void frmMain::CommandText_KeyPress()
 {
     if (!usable())
         return;
+    const std::string command = latin1Bytes(CommandText->text());
     std::string reply;
-    send(latin1Bytes(CommandText->text()), reply);
-    ReplyText->setText(latin1Text(reply));
+    const int status = send(command, reply);
     CommandText->clear();
+    if (status == kSendNotSent) {
+        // Nothing went out: no reply to show, and the link stays as it is.
+        ReplyText->clear();
+        tell(latin1Text(notSentText("Command", command)));
+        return;
+    }
+    ReplyText->setText(latin1Text(reply));
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
@@ -584,11 +595,18 @@ MotionPanel frmMain::motion()
     };
     io.show = [this](const std::string& text) { tell(latin1Text(text)); };
     io.alive = [this] { return !unloaded_ && !programEnding(); };
-    io.holdFailures = [this](bool hold) {
-        if (hold)
+    io.holdLink = [this](bool hold) {
+        if (hold) {
             session_.holdFailures();
-        else
-            session_.releaseFailures();
+            return std::string();
+        }
+        return latin1Bytes(session_.releaseFailures(false));
+    };
+    // The one message of a stop click, told even when the link's failures
+    // held over it have started the program's end.
+    io.tellStops = [this](const std::string& text) {
+        if (!unloaded_)
+            session_.reporter().tell(latin1Text(text));
     };
     return MotionPanel(std::move(io));
 }
@@ -632,11 +650,14 @@ void frmMain::outputClicked(bool digital, int output)
 {
     if (!usable())
         return;
+    std::string refusal;
     const ToggleResult r =
-        toggleOutput([this](const std::string& c, std::string& rep) { return send(c, rep); },
-                     profile(), digital ? OutputGroup::Digital : OutputGroup::Enable, output);
+        toggleOutput([this](const std::string& c, std::string& rep) { return send(c, rep); }, profile(),
+                     digital ? OutputGroup::Digital : OutputGroup::Enable, output, &refusal);
     if (r == ToggleResult::Failed)
         commFailure();
+    else if (r == ToggleResult::Refused)
+        tell(latin1Text(refusal));
 }
 
 }  // namespace kinovar

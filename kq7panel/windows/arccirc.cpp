@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "common/engines/buffered/bufferedmoves.h"
+#include "common/engines/session/notsent.h"
 #include "common/util/latin1.h"
 #include "commonui/messageservice.h"
 #include "kq7panel/kq7params.h"
@@ -30,14 +31,19 @@ void ArcCirc::done(int result)
     QDialog::done(result);
 }
 
-void ArcCirc::perform(const std::optional<std::string>& command)
+void ArcCirc::perform(const std::optional<std::string>& command, const QString& caption)
 {
     if (!command) {
         showMessage(this, QStringLiteral("The centre and the angle must be whole numbers."));
         return;
     }
     std::string reply;
-    if (link_.send(*command, reply) < 0)
+    const int status = link_.send(*command, reply);
+    if (status == kSendNotSent) {
+        showMessage(this, latin1Text(notSentText(latin1Bytes(caption), *command)));
+        return;
+    }
+    if (status < 0)
         return;  // the send routine has told
     if (reply != "OK")
         showMessage(this, latin1Text(reply));
@@ -45,14 +51,18 @@ void ArcCirc::perform(const std::optional<std::string>& command)
 
 void ArcCirc::Command1_Click()
 {
+    // A command too long for the link names the longer of its two rows.
+    const bool angleLonger = arcd->text().size() > CenterX->text().size() + CenterY->text().size();
     perform(arcCommand(ArcDir->currentText() == QLatin1String("CW"), latin1Bytes(CenterX->text()),
-                       latin1Bytes(CenterY->text()), latin1Bytes(arcd->text())));
+                       latin1Bytes(CenterY->text()), latin1Bytes(arcd->text())),
+            angleLonger ? QStringLiteral("Target Angle") : QStringLiteral("Arc Center (X,Y)"));
 }
 
 void ArcCirc::RunSAP_Click()
 {
     perform(circleCommand(CirDir->currentText() == QLatin1String("CW"), latin1Bytes(CircX->text()),
-                          latin1Bytes(CircY->text())));
+                          latin1Bytes(CircY->text())),
+            QStringLiteral("Circle Center (X,Y)"));
 }
 
 }  // namespace kinovar

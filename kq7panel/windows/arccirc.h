@@ -17,7 +17,8 @@ public:
     void done(int result) override;
 
 private:
-    void perform(const std::optional<std::string>& command);
+    // `caption`: the row a command too long for the link is told by.
+    void perform(const std::optional<std::string>& command, const QString& caption);
 
     WindowLink link_;
 };

@@ -14,6 +14,7 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#include "common/engines/session/notsent.h"
 #include "common/link/kinovarcom_api.h"
 #include "commonui/terminalwindow.h"
 #include "commonui/threadwindow.h"
@@ -337,6 +338,28 @@ TEST_P(AuxWindows, ArcAndCircleFromDefaultsTypedValuesAndRefusals)
     showArcCircle(session_, [] { return true; }, nullptr);
     EXPECT_EQ(sent(), (Commands{"ARCP0:0:90000", "CIRP0:0", "ARCN100:-50:45000", "CIRN5:6"}));
     EXPECT_EQ(dialogs_.shown, (QStringList{"The centre and the angle must be whole numbers.", "?CIRN"}));
+    expectLinkTakenBack();
+}
+
+// A centre too long for one USB command sends nothing: the row is named by
+// its caption and the link stays up. (RS-485 commands have no length limit.)
+TEST_P(AuxWindows, ArcTooLongForTheLinkNamesItsRow)
+{
+    const std::string centre(70, '1');
+    whenModal([&](QWidget* w) {
+        child<QLineEdit>(w, "CenterX")->setText(QString::fromStdString(centre));
+        click(w, "Command1");
+        click(w, "Close");
+    });
+    showArcCircle(session_, [] { return true; }, nullptr);
+    const std::string command = "ARCP" + centre + ":0:90000";
+    if (usb()) {
+        EXPECT_TRUE(sent().empty());
+        EXPECT_EQ(dialogs_.shown, QStringList{QString::fromStdString(notSentText("Arc Center (X,Y)", command))});
+    } else {
+        EXPECT_EQ(sent(), Commands{command});
+    }
+    EXPECT_TRUE(session_.LinkUp());
     expectLinkTakenBack();
 }
 

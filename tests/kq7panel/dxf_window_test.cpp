@@ -12,8 +12,10 @@
 #include <QMouseEvent>
 
 #include "common/engines/builders/builderlink.h"
+#include "common/engines/session/notsent.h"
 #include "common/files/textfile.h"
 #include "commonui/lamp.h"
+#include "commonui/programend.h"
 #include "commonui/largeprogramframe.h"
 #include "commonui/vectorpreview.h"
 #include "kq7panel/dxf/dxfconverter.h"
@@ -46,9 +48,10 @@ protected:
         LargeProgramFrame::setEditorOpener({});
         ProgramScreenTest::TearDown();
     }
-    DXFConverter& openWindow(sim::ModelProfile model = kq7Model(1275), const char* setup = kSetup)
+    DXFConverter& openWindow(sim::ModelProfile model = kq7Model(1275), const char* setup = kSetup,
+                             Via via = Via::Usb)
     {
-        plug(std::move(model), Via::Usb);
+        plug(std::move(model), via);
         if (setup)
             writeFile("screensetup.txt", setup);
         link_ = std::make_unique<BuilderLink>(session_, kq7Family(), kq7DxfScreenLink());
@@ -381,4 +384,115 @@ TEST_F(DxfScreenTest, SerialLinkIsBoundAndSurvivesTheSetupDialog)
     // Closing the window releases the port.
     window_->close();
     EXPECT_TRUE(session_.PollingSuspended);
+}
+
+// ABORT is one stop batch on either link: "ABORT" goes out whatever became
+// of "SR=0", and what failed is told once, after both, naming the command.
+// On USB a missing reply closes the device and ends the program only then.
+TEST_F(DxfScreenTest, AbortSendsBothStopsAndTellsOnceAtTheEnd)
+{
+    struct Case {
+        const char* name;
+        SimFault fault;
+        QString told;  // empty: both stops confirmed
+        bool linkUp;
+    };
+    const std::vector<std::pair<Via, std::vector<Case>>> links = {
+        {Via::Serial,
+         {{"confirmed", {}, "", true},
+          {"SR=0 refused", SimFault::refusal("SR=0", "?"), "The controller refused SR=0 (\"?\").", true},
+          {"ABORT refused", SimFault::refusal("ABORT", "?BUSY"), "The controller refused ABORT (\"?BUSY\").", true},
+          {"no reply to SR=0", SimFault::silence("SR=0"), "No Reply to Command: SR=0", false}}},
+        {Via::Usb,
+         {{"SR=0 refused", SimFault::refusal("SR=0", "?"), "The controller refused SR=0 (\"?\").", true},
+          {"no reply to SR=0", SimFault::zeroPacket("SR=0"),
+           "No Reply to Command: SR=0\r\nError communication.  Closing application...", false}}},
+    };
+    for (const auto& [via, cases] : links) {
+        openWindow(kq7Model(1275), kSetup, via);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(via == Via::Serial ? "RS-485, " : "USB, ") + c.name);
+            device_->clearFaults();
+            if (c.fault.kind != FaultKind::None)
+                device_->addFault(c.fault);
+            session_.setLinkUp(true);
+            dialogs_.shown.clear();
+            sim_.transcript().clear();
+            size_t sentWhenTold = 0;
+            dialogs_.onShow = [&](const QString&) {
+                if (sentWhenTold == 0)
+                    sentWhenTold = sentByUs().size();
+            };
+            button("ABORT")->click();
+            dialogs_.onShow = nullptr;
+            EXPECT_EQ(sentByUs(), (Commands{"SR=0", "ABORT"}));
+            EXPECT_EQ(dialogs_.shown, c.told.isEmpty() ? QStringList() : QStringList{c.told});
+            if (!c.told.isEmpty()) {
+                EXPECT_EQ(sentWhenTold, 2u);
+            }
+            EXPECT_EQ(session_.LinkUp(), c.linkUp);
+            EXPECT_EQ(programEnding(), via == Via::Usb && !c.linkUp);
+        }
+        window_.reset();
+        link_.reset();
+    }
+}
+
+// The double-click move stops at the first thing that goes wrong and says
+// so: a refused ABORT (as a stop), a lost reply to a speed, a refused move.
+TEST_F(DxfScreenTest, DoubleClickMoveChecksEveryCommand)
+{
+    DXFConverter& w = openWindow(kq7Model(1275), kSetup, Via::Serial);
+    const Commands all = {"SASTAT", "ABORT", "HS=2000", "LS=200", "ACC=500", "X5000Y7500"};
+    struct Case {
+        const char* name;
+        SimFault fault;
+        size_t sent;  // how many of `all` went out
+        QStringList told;
+        bool linkUp;
+    } cases[] = {
+        {"ABORT refused", SimFault::refusal("ABORT", "?"), 2, {"The controller refused ABORT (\"?\")."}, true},
+        {"move refused", SimFault::refusal("X5000Y7500", "?LIMIT"), 6, {"?LIMIT"}, true},
+        {"no reply to LS=", SimFault::silence("LS="), 4, {"No Reply to Command: LS=200", "Communication Error!"},
+         false},
+    };
+    movePointer(2508, 1254);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device_->clearFaults();
+        device_->addFault(c.fault);
+        session_.setLinkUp(true);
+        dialogs_.shown.clear();
+        sim_.transcript().clear();
+        w.Picture1_DblClick();
+        EXPECT_EQ(sentByUs(), Commands(all.begin(), all.begin() + static_cast<long>(c.sent)));
+        EXPECT_EQ(dialogs_.shown, c.told);
+        EXPECT_EQ(session_.LinkUp(), c.linkUp);
+    }
+}
+
+// The terminal box and the output lamps over USB: a command too long for
+// the link names its box and keeps the link; a refused output write is told.
+TEST_F(DxfScreenTest, TerminalTooLongAndRefusedOutputAreTold)
+{
+    DXFConverter& w = openWindow();
+    const std::string longCommand(70, 'V');
+    auto* command = w.findChild<QLineEdit*>("Command");
+    command->setText(QString::fromStdString(longCommand));
+    w.Command_Enter();
+    EXPECT_TRUE(sentByUs().empty());
+    EXPECT_EQ(shown(), notSentText("Command", longCommand));
+    EXPECT_TRUE(text("Reply").isEmpty());
+    EXPECT_TRUE(session_.LinkUp());
+    w.Timer1_Timer();
+    EXPECT_EQ(sentByUs().front(), "SASTAT");
+
+    device_->withState([](SimState& s) { s.digitalOutputs = 0; });
+    device_->addFault(SimFault::refusal("DO=4", "?"));
+    dialogs_.shown.clear();
+    sim_.transcript().clear();
+    test::leftClick(w.findChild<ClickLabel*>("DO3Text"));
+    EXPECT_EQ(sentByUs(), (Commands{"DO", "DO=4"}));
+    EXPECT_EQ(shown(), "The controller refused DO=4 (\"?\").");
+    EXPECT_TRUE(session_.LinkUp());
 }

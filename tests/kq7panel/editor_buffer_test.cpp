@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "common/engines/session/notsent.h"
 #include "commonui/programeditor.h"
 #include "kq7panel/windows/imove.h"
 #include "prog_fixture.h"
@@ -199,6 +200,78 @@ TEST_P(ScreenWindows, BufferedMoveSwitchesAndAbort)
     EXPECT_EQ(sentByUs(), (Commands{"IACC", "MST", "SLX", "SLY", "SLZ", "SLX", "SLY", "SLZ", "BF", "SLX", "SLY",
                                     "SLZ", "BO", "SLX", "SLY", "SLZ", "BF", "ABORT"}));
     EXPECT_FALSE(screen_->bufferQueue().active);
+}
+
+// ABORT is one stop batch: "SLX", "SLY", "SLZ", "BF" and "ABORT" all go out
+// whatever became of one of them, and what failed is told once at the end.
+TEST_P(ScreenWindows, BufferedAbortSendsEveryStopAndTellsOnce)
+{
+    plug(sim::kq7Model(1275), GetParam());
+    open();
+    struct Case {
+        sim::SimFault fault;
+        QString told;
+        bool linkUp;
+    };
+    std::vector<Case> cases = {
+        {sim::SimFault::refusal("SLY", "?"), "The controller refused SLY (\"?\").", true},
+        {sim::SimFault::refusal("ABORT", "?BUSY"), "The controller refused ABORT (\"?BUSY\").", true},
+    };
+    if (GetParam() == Via::Serial)
+        cases.push_back({sim::SimFault::silence("SLX"), "No Reply to Command: SLX", false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault.onCommand);
+        Commands stops;
+        size_t sentWhenTold = 0;
+        whenModal([&](QWidget* w) {
+            auto* enable = child<QCheckBox>(w, "EnableBufferedMove");
+            if (!enable->isChecked())
+                enable->click();
+            ASSERT_TRUE(enable->isChecked());
+            device_->addFault(c.fault);
+            dialogs_.shown.clear();
+            dialogs_.onShow = [&](const QString&) { sentWhenTold = sentByUs().size(); };
+            sim_.transcript().clear();
+            press(w, "StopSAP");
+            dialogs_.onShow = nullptr;
+            stops = sentByUs();
+            EXPECT_FALSE(enable->isChecked());
+            press(w, "Command6");
+        });
+        click("Command12");
+        EXPECT_EQ(stops, (Commands{"SLX", "SLY", "SLZ", "BF", "ABORT"}));
+        EXPECT_EQ(sentWhenTold, 5u);
+        EXPECT_EQ(dialogs_.shown, QStringList{c.told});
+        EXPECT_EQ(session_.LinkUp(), c.linkUp);
+        device_->clearFaults();
+    }
+}
+
+// Load Move Array refuses a move the main link cannot carry as one command
+// (USB), and loads nothing; RS-485 commands have no length limit.
+TEST_P(ScreenWindows, LoadMoveArrayRefusesALineTooLongForTheLink)
+{
+    plug(sim::kq7Model(1275), GetParam());
+    device_->withState([](sim::SimState& s) { s.values["buffer.mode"] = "1"; });
+    open();
+    const std::string longMove = "I" + std::string(65, '1') + ":0:0:0";
+    whenModal([&](QWidget* w) {
+        auto* m = qobject_cast<Imove*>(w);
+        ASSERT_TRUE(m);
+        setProgramBoxText(*m->list(), "I1:0:0:0\r\n" + longMove + "\r\n");
+        press(w, "StartBufferedMove");
+        press(w, "Command6");
+    });
+    click("Command12");
+    if (GetParam() == Via::Usb) {
+        EXPECT_EQ(dialogs_.shown,
+                  QStringList{QString::fromStdString("Line 2: " + notSentReason("", longMove) + ", so nothing was loaded.")});
+        EXPECT_EQ(screen_->bufferQueue().count, 0);
+    } else {
+        EXPECT_EQ(dialogs_.shown, QStringList{" 2 commands loaded"});
+        EXPECT_EQ(screen_->bufferQueue().count, 2);
+    }
+    EXPECT_TRUE(session_.LinkUp());
 }
 
 TEST_P(ScreenWindows, CommandBoxAndArcLauncherSendTheSpeedsFirst)

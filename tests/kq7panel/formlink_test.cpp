@@ -97,7 +97,7 @@ TEST_F(FormLinkUsbTest, FailsWhatTheDeviceDidNotAnswer)
     EXPECT_TRUE(link.OpenFormPort());
     EXPECT_FALSE(link.formPortOpen());
     std::string reply = "kept";
-    EXPECT_EQ(link.FormSendCommand(std::string(65, 'Q'), reply), kSendNotSent);
+    EXPECT_EQ(link.FormSendCommand(std::string(65, 'Q'), reply), kSendNotSent);  // nothing went out
     EXPECT_EQ(reply, "kept");
     EXPECT_EQ(link.FormSendCommand("DN", reply), 1);
     EXPECT_EQ(reply, "KQ701");

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "common/link/kinovarcom_api.h"
 #include "kq7_test_support.h"
 #include "common/engines/session/devicesession.h"
+#include "common/engines/session/notsent.h"
 #include "commonui/programend.h"
 #include "kq7panel/kq7models.h"
 #include "kq7panel/main/frmmain.h"
@@ -640,8 +642,9 @@ TEST_F(MainScreenRs485, SilentControllerGivesOneMessageAndStopsSending)
 }
 
 // A stop reaches every ticked axis whatever became of the one before: a
-// refusal or a missing reply is told once the last stop has gone. (On USB
-// an unanswered exchange ends the program inside the link.)
+// refusal or a missing reply is told once the last stop has gone, in one
+// message that names the command. On USB a missing reply closes the device
+// and ends the program only after the last stop.
 TEST_P(MainScreen, StopsReachEveryTickedAxis)
 {
     plug(withFirmware(kq7Model(), 160));
@@ -654,11 +657,18 @@ TEST_P(MainScreen, StopsReachEveryTickedAxis)
         bool linkUp;
     };
     std::vector<Case> cases = {
-        {"ABORT", refuse("ABORTX", "?BUSY"), {"?BUSY"}, true},
-        {"STOP", refuse("STOPX", "?BUSY"), {"?BUSY"}, true},
+        {"ABORT", refuse("ABORTX", "?BUSY"), {"The controller refused ABORTX (\"?BUSY\")."}, true},
+        {"STOP", refuse("STOPX", "?BUSY"), {"The controller refused STOPX (\"?BUSY\")."}, true},
     };
-    if (serial())
-        cases.push_back({"ABORT", silence("ABORTX"), {"No Reply to Command: ABORTX", "Communication Error!"}, false});
+    if (serial()) {
+        cases.push_back({"ABORT", silence("ABORTX"), {"No Reply to Command: ABORTX"}, false});
+    } else {
+        SimFault lost;
+        lost.kind = FaultKind::ZeroPacket;
+        lost.onCommand = "ABORTX";
+        cases.push_back(
+            {"ABORT", lost, {"No Reply to Command: ABORTX\r\nError communication.  Closing application..."}, false});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault.onCommand);
         session_.setLinkUp(true);
@@ -678,6 +688,59 @@ TEST_P(MainScreen, StopsReachEveryTickedAxis)
         EXPECT_EQ(messages_.shown, c.told);
         EXPECT_EQ(session_.LinkUp(), c.linkUp);
     }
+}
+
+// A value too long for one USB command sends nothing of it: the operator
+// is told which box, by its caption, and the link and the poll go on.
+TEST_F(MainScreenUsb, ValueTooLongForTheLinkNamesItsBoxAndKeepsTheLink)
+{
+    plug(withFirmware(kq7Model(), 160));
+    frmMain& w = open();
+    const std::string longValue(70, '1');
+    auto boxText = [&](const char* name) { return screen_->findChild<QLineEdit*>(name)->text().toStdString(); };
+    const Commands speeds = {"HS=" + boxText("Hspd"), "LS=" + boxText("Lspd"), "ACC=" + boxText("Accel"),
+                             "DEC=" + boxText("Decel")};
+    const Commands firstThree(speeds.begin(), speeds.begin() + 3);
+    struct Case {
+        const char* box;      // the box that gets the long value
+        const char* button;   // "" for Enter in the box
+        std::string caption;  // as the message names it
+        std::string command;  // the command that was not sent
+        Commands sent;        // what went out before it
+    } cases[] = {
+        {"Hspd", "JOGPLUS", "High Speed", "HS=" + longValue, {}},
+        {"Decel", "ABS", "Decel", "DEC=" + longValue, firstThree},
+        {"TargetX", "ABS", "Target X", "X" + longValue, speeds},
+        {"TargetX", "Command14", "Target X", "PX=" + longValue, {}},
+        {"TXPosition", "Command18", "Position X", "TX" + longValue, {}},
+        {"accX", "Command3", "Acc X", "ACC=" + longValue, {}},
+        {"SSPDX", "Command3", "Speed X", "SSPDX=" + longValue, {"ACC=" + boxText("accX")}},
+        {"CommandText", "", "Command", longValue, {}},
+    };
+    tick("X");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        auto* box = screen_->findChild<QLineEdit*>(c.box);
+        ASSERT_TRUE(box);
+        const QString before = box->text();
+        box->setText(QString::fromStdString(longValue));
+        messages_.shown.clear();
+        clearSent();
+        if (*c.button) {
+            click(c.button);
+        } else {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(box, &enter);
+        }
+        EXPECT_EQ(sent(), c.sent);
+        EXPECT_EQ(messages_.shown, QStringList{QString::fromStdString(notSentText(c.caption, c.command))});
+        EXPECT_TRUE(session_.LinkUp());
+        box->setText(before);
+        clearSent();
+        w.Timer1_Timer();
+        EXPECT_FALSE(sent().empty()) << "the poll sent nothing after it";
+    }
+    EXPECT_TRUE(screen_->findChild<QLineEdit*>("ReplyText")->text().isEmpty());
 }
 
 TEST_P(MainScreen, OutputLampsToggleByReadModifyWrite)
@@ -703,6 +766,15 @@ TEST_P(MainScreen, OutputLampsToggleByReadModifyWrite)
     clickLamp("DO2Text");
     EXPECT_EQ(sent(), Commands{"DO"});
     EXPECT_TRUE(messages_.shown.isEmpty());
+
+    // A refused write is told, and the link stays up.
+    device_->withState([](SimState& s) { s.digitalOutputs = 0; });
+    device_->addFault(refuse("DO=2", "?"));
+    clearSent();
+    clickLamp("DO2Text");
+    EXPECT_EQ(sent(), (Commands{"DO", "DO=2"}));
+    EXPECT_EQ(messages_.shown, QStringList{"The controller refused DO=2 (\"?\")."});
+    EXPECT_TRUE(session_.LinkUp());
 }
 
 TEST_P(MainScreen, BoardModelNeverTogglesTheUpperOutputs)
@@ -756,21 +828,28 @@ TEST_P(MainScreen, Timer2SendsTheQueueAndRepeatsOnFull)
     session_.PollingSuspended = false;
 }
 
-// RS-485 commands have no length limit.
-TEST_F(MainScreenUsb, OverlongQueuedLineFailsOnUsb)
+// A queued line too long for one USB command is not sent: the queue stops
+// at it and says so, and the link and the poll go on. (RS-485 commands have
+// no length limit.)
+TEST_F(MainScreenUsb, OverlongQueuedLineIsNotSent)
 {
     plug(withFirmware(kq7Model(), 160));
     frmMain& w = open();
-    ASSERT_TRUE(screen_->bufferQueue().load({std::string(65, '1'), "I2:0:0:0"}));
+    const std::string line = "I" + std::string(65, '1') + ":0:0:0";
+    ASSERT_TRUE(screen_->bufferQueue().load({line, "I2:0:0:0"}));
     screen_->bufferQueue().next = 0;
     screen_->bufferQueue().active = true;
-    messages_.onShow = [&](const QString&) { letTimersFire(); };
     clearSent();
     w.Timer2_Timer();
-    EXPECT_EQ(messages_.shown, QStringList{"Communication Error!"});
-    EXPECT_FALSE(session_.LinkUp());
+    EXPECT_EQ(messages_.shown, QStringList{QString::fromStdString(notSentText("", line))});
+    EXPECT_TRUE(session_.LinkUp());
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(screen_->bufferQueue().next, 0);
+    EXPECT_FALSE(screen_->bufferQueue().active);
+    w.Timer2_Timer();
+    w.Timer1_Timer();
+    EXPECT_FALSE(sent().empty());
+    EXPECT_EQ(messages_.shown.size(), 1);
 }
 
 // (An empty RS-485 reply is an ordinary failed exchange.)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/engines/auxwindows/auxwindows.h"
+#include "common/engines/session/notsent.h"
 #include "common/files/textfile.h"
 
 namespace kinovar {
@@ -210,6 +211,18 @@ std::optional<int> BufferedMoveEngine::loadMoveArray(std::string_view listText)
         host_.tell("Line " + std::to_string(bad) + " is not a buffered move.");
         return std::nullopt;
     }
+    if (host_.carries) {
+        // Numbered as the list shows them, blank lines included.
+        size_t number = 0;
+        for (const std::string& line : splitLines(listText)) {
+            ++number;
+            if (!host_.carries(line) && isBufferedMoveLine(line, axes_)) {
+                host_.tell("Line " + std::to_string(number) + ": " + notSentReason("", line) +
+                           ", so nothing was loaded.");
+                return std::nullopt;
+            }
+        }
+    }
     queue_.load(*commands);
     host_.tell(loadedText(queue_.count));
     return queue_.count;
@@ -232,9 +245,18 @@ void BufferedMoveEngine::abort()
 {
     queue_.next = 0;
     queue_.active = false;
-    setBufferEnabled(false);
-    std::string reply;
-    exchange("ABORT", reply);
+    // Buffer Enable unticked runs its commands, here as stops before ABORT:
+    // a failure of one of them holds no later one back.
+    std::vector<std::string> stops;
+    if (enable_) {
+        enable_ = false;
+        stops = {"SLX", "SLY", "SLZ", "BF"};
+    }
+    stops.push_back("ABORT");
+    const StopBatchResult result = host_.stopBatch ? host_.stopBatch(stops, host_.send)
+                                                   : runStopBatch(stops, host_.send);
+    if (!result.stopped())
+        host_.tell(result.text());
 }
 
 }  // namespace kinovar

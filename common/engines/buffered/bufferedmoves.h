@@ -9,6 +9,7 @@
 
 #include "common/engines/buffered/bufferqueue.h"
 #include "common/engines/session/sendfn.h"
+#include "common/engines/session/stopbatch.h"
 
 namespace kinovar {
 
@@ -53,6 +54,13 @@ public:
         SendFn send;
         std::function<void(const std::string&)> tell;
         std::function<void()> linkDown;  // a failed exchange: the link goes down
+        // Optional: runs ABORT's stop batch over `send` with the link's
+        // failures held to its end (DeviceSession::SendStopBatch); without
+        // it the batch runs over `send` alone.
+        std::function<StopBatchResult(const std::vector<std::string>&, const SendFn&)> stopBatch;
+        // Optional: false for a line the link that sends the queue cannot
+        // carry (Load Move Array then loads nothing).
+        std::function<bool(const std::string&)> carries;
     };
     BufferedMoveEngine(Host host, BufferQueue& queue, int axes)
         : host_(std::move(host)), queue_(queue), axes_(axes)
@@ -71,9 +79,13 @@ public:
     void setIAcceleration(bool on);
     // "Load Move Array": the moves of the list text by the rule of
     // bufferedMoveLines; the count loaded, or empty when Buffer Enable is
-    // off or a line is not a move (told, with its number; nothing loaded).
+    // off, a line is not a move or a line is too long for the link (told,
+    // with its number; nothing loaded).
     std::optional<int> loadMoveArray(std::string_view listText);
     void start();
+    // ABORT: the sender disarmed, then one stop batch: "SLX", "SLY", "SLZ"
+    // and "BF" when Buffer Enable was ticked (it is then unticked), and
+    // "ABORT". Every command goes out; what failed is told once at the end.
     void abort();
 
     static std::string loadedText(int count) { return " " + std::to_string(count) + " commands loaded"; }

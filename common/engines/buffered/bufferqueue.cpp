@@ -23,8 +23,15 @@ BufferSend BufferQueue::sendNext(const SendFn& send)
         return BufferSend::Finished;
     }
     std::string reply;
-    if (send(lines[next], reply) < 0)
+    switch (outcomeOf(send(lines[next], reply))) {
+    case SendOutcome::NotSent:
+        active = false;  // sent again it would be refused again
+        return BufferSend::NotSent;
+    case SendOutcome::NoReply:
         return BufferSend::Failed;
+    case SendOutcome::Replied:
+        break;
+    }
     if (reply == "?FULL")
         return BufferSend::Full;
     ++next;

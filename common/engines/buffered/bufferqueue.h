@@ -10,7 +10,10 @@
 
 namespace kinovar {
 
-enum class BufferSend { Finished, Sent, Full, Failed };
+// NotSent: the link cannot carry the next line (too long for one command,
+// or holding a line break); nothing went out and sending is off, with the
+// index on that line.
+enum class BufferSend { Finished, Sent, Full, Failed, NotSent };
 
 class BufferQueue {
 public:

@@ -2,6 +2,7 @@
 
 #include "common/dxf/dxfnumber.h"
 #include "common/dxf/previewpointer.h"
+#include "common/engines/session/notsent.h"
 
 namespace kinovar {
 
@@ -176,35 +177,66 @@ bool homeAxes(const SendFn& send, bool x, bool y, const ShowFn& show)
     return true;
 }
 
-bool abortProgramAndMotion(const SendFn& send, const ShowFn& show)
+bool abortProgramAndMotion(const SendFn& send, const DxfStopBatchFn& stopBatch, const ShowFn& show)
 {
-    std::string reply;
-    send("SR=0", reply);
-    reply.clear();
-    if (send("ABORT", reply) < 0)
-        return false;
-    if (reply != "OK")
-        show(reply);
-    return true;
+    // The reply to "ABORT" as it came, to show one that is neither "OK" nor
+    // a failure the batch names.
+    std::optional<std::string> abortReply;
+    const SendFn noting = [&](const std::string& command, std::string& reply) {
+        reply.clear();
+        const int status = send(command, reply);
+        if (command == "ABORT")
+            abortReply = status >= 0 ? std::optional(reply) : std::nullopt;
+        return status;
+    };
+    const StopBatchResult result = stopBatch({"SR=0", "ABORT"}, noting);
+    std::string text = result.text();
+    if (abortReply && *abortReply != "OK" && !abortReply->empty() && !isRefusal(*abortReply))
+        text += (text.empty() ? "" : "\r\n") + *abortReply;
+    if (!text.empty())
+        show(text);
+    return result.stopped();
 }
 
-MoveOutcome doubleClickMove(const SendFn& send, const DrawSetup& s, double X, double Y)
+MoveOutcome doubleClickMove(const SendFn& send, const DxfStopBatchFn& stopBatch, const DrawSetup& s, double X,
+                            double Y, const ShowFn& show)
 {
     std::string reply;
-    if (send("SASTAT", reply) < 0)
+    const int state = send("SASTAT", reply);
+    if (outcomeOf(state) == SendOutcome::NoReply)
         return MoveOutcome::Failed;
-    const auto state = parseDxfNumber(reply);
-    if (!state || *state != 0)
+    if (outcomeOf(state) == SendOutcome::NotSent) {
+        show(notSentText("", "SASTAT"));
+        return MoveOutcome::Told;
+    }
+    const auto running = parseDxfNumber(reply);
+    if (!running || *running != 0)
         return MoveOutcome::Busy;
     const auto target = pointerTarget(s, X, Y);
     if (!target)
         return MoveOutcome::NoTarget;
-    for (const std::string& command :
-         {std::string("ABORT"), "HS=" + formatGeneral15(s.H), "LS=" + formatGeneral15(s.L),
-          "ACC=" + formatGeneral15(s.G),
-          "X" + std::to_string(target->first) + "Y" + std::to_string(target->second)}) {
+
+    if (const StopBatchResult stop = stopBatch({"ABORT"}, send); !stop.stopped()) {
+        show(stop.text());
+        return MoveOutcome::Told;
+    }
+    const std::string move = "X" + std::to_string(target->first) + "Y" + std::to_string(target->second);
+    for (const std::string& command : {"HS=" + formatGeneral15(s.H), "LS=" + formatGeneral15(s.L),
+                                       "ACC=" + formatGeneral15(s.G), move}) {
         reply.clear();
-        send(command, reply);
+        switch (outcomeOf(send(command, reply))) {
+        case SendOutcome::NoReply:
+            return MoveOutcome::Failed;
+        case SendOutcome::NotSent:
+            show(notSentText("", command));
+            return MoveOutcome::Told;
+        case SendOutcome::Replied:
+            break;
+        }
+    }
+    if (isRefusal(reply)) {
+        show(reply);
+        return MoveOutcome::Told;
     }
     return MoveOutcome::Sent;
 }

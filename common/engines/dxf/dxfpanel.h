@@ -10,8 +10,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/engines/session/sendfn.h"
+#include "common/engines/session/stopbatch.h"
 #include "common/files/screensetup.h"
 #include "common/protocol/statusdecode.h"
 
@@ -64,19 +66,31 @@ using ShowFn = std::function<void(const std::string&)>;
 // is shown. False when an exchange failed (the rest is not sent).
 bool homeAxes(const SendFn& send, bool x, bool y, const ShowFn& show);
 
-// ABORT and Stop: "SR=0" (unchecked), then "ABORT"; a reply other than
-// "OK" is shown. False when "ABORT" failed.
-bool abortProgramAndMotion(const SendFn& send, const ShowFn& show);
+// Runs a stop batch over the window's send routine with the link's
+// failures held to its end (DeviceSession::SendStopBatch); tells nothing.
+using DxfStopBatchFn = std::function<StopBatchResult(const std::vector<std::string>&, const SendFn&)>;
+
+// ABORT and Stop: "SR=0" then "ABORT", one stop batch: both go out whatever
+// became of the first. One message at the end names each stop that got no
+// reply, was refused ("?") or was not sent, and adds a reply to "ABORT"
+// other than "OK"; nothing is shown when both stops were confirmed. False
+// when a stop failed (the link's failures have taken effect by then).
+bool abortProgramAndMotion(const SendFn& send, const DxfStopBatchFn& stopBatch, const ShowFn& show);
 
 enum class MoveOutcome {
-    Sent,      // "ABORT", the speeds and the move were sent
+    Sent,      // "ABORT", the speeds and the move were sent and the move accepted
     Busy,      // "SASTAT" did not read 0 (a program runs): nothing more sent
     NoTarget,  // the pointer's target does not fit: nothing more sent
-    Failed,    // "SASTAT" failed
+    Failed,    // an exchange got no reply: the link has failed
+    Told,      // the move did not go out or was refused; the operator has been told
 };
 
 // The double-click on the preview at surface (X, Y): when no stored
-// program runs, "ABORT", "HS=" H, "LS=" L, "ACC=" G and "X<x>Y<y>".
-MoveOutcome doubleClickMove(const SendFn& send, const DrawSetup& setup, double X, double Y);
+// program runs, "ABORT" (a stop batch of its own), then "HS=" H, "LS=" L,
+// "ACC=" G and "X<x>Y<y>". A failed stop, a command that cannot be sent
+// and a refused move are shown and end the click; a lost reply ends it as
+// Failed. The replies to the speeds are not examined.
+MoveOutcome doubleClickMove(const SendFn& send, const DxfStopBatchFn& stopBatch, const DrawSetup& setup, double X,
+                            double Y, const ShowFn& show);
 
 }  // namespace kinovar

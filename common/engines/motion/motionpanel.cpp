@@ -1,5 +1,8 @@
 #include "common/engines/motion/motionpanel.h"
 
+#include <algorithm>
+
+#include "common/engines/session/notsent.h"
 #include "common/util/bits.h"
 
 namespace kinovar {
@@ -98,12 +101,19 @@ void MotionPanel::failure()
     io_.show("Communication Error!");
 }
 
-MotionPanel::Outcome MotionPanel::exchange(const std::string& command, bool replyTested)
+MotionPanel::Outcome MotionPanel::exchange(const std::string& command, bool replyTested, const std::string& caption)
 {
     std::string reply;
-    if (io_.send(command, reply) < 0) {
+    switch (outcomeOf(io_.send(command, reply))) {
+    case SendOutcome::NotSent:
+        // Nothing went out: the link and the poll go on.
+        io_.show(notSentText(caption, command));
+        return Outcome::NotSent;
+    case SendOutcome::NoReply:
         failure();
         return Outcome::Failed;
+    case SendOutcome::Replied:
+        break;
     }
     if (reply != "OK") {
         if (replyTested)
@@ -155,7 +165,7 @@ bool MotionPanel::speedsGoOn(SpeedBoxes& boxes)
     return sent == Speeds::Sent || (sent == Speeds::Failed && !failureEnds());
 }
 
-MotionPanel::Speeds MotionPanel::speeds(SpeedBoxes& boxes, bool quiet)
+MotionPanel::Speeds MotionPanel::speeds(SpeedBoxes& boxes, bool quiet, std::string* notSent)
 {
     std::vector<std::string> commands;
     if (rules_.checkWholeNumbers) {
@@ -167,13 +177,23 @@ MotionPanel::Speeds MotionPanel::speeds(SpeedBoxes& boxes, bool quiet)
     }
     if (!rules_.sendDecel)
         commands.pop_back();
+    static const char* const kCaptions[] = {"High Speed", "Low Speed", "Accel", "Decel"};
     Speeds result = Speeds::Sent;
-    for (const auto& cmd : commands) {
+    for (size_t i = 0; i < commands.size(); ++i) {
         if (!usable())
             return Speeds::Failed;
         std::string reply;
-        if (io_.send(cmd, reply) >= 0)
+        const int status = io_.send(commands[i], reply);
+        if (outcomeOf(status) == SendOutcome::Replied)
             continue;  // the replies are not examined
+        if (outcomeOf(status) == SendOutcome::NotSent) {
+            const std::string text = notSentText(kCaptions[i], commands[i]);
+            if (!quiet)
+                io_.show(text);
+            else if (notSent)
+                *notSent = text;
+            return Speeds::NotSent;
+        }
         result = Speeds::Failed;
         if (failureEnds()) {
             if (!quiet)
@@ -190,13 +210,21 @@ bool MotionPanel::SendSpeedParams(SpeedBoxes& boxes)
 }
 
 // Every ticked axis gets its stop, and the speeds their turn, before
-// anything is told: a message box would hold the next stop back.
+// anything is told: a message box would hold the next stop back. The stops
+// are one stop batch: a missing reply, a refusal ("?") or a stop the link
+// cannot carry fails it, and everything that went wrong is told in one
+// message after the last command.
 void MotionPanel::stopButton(const AxisButton& button, const AxisTicks& ticked, const AxisTexts& targets,
                              SpeedBoxes& boxes)
 {
-    if (io_.holdFailures)
-        io_.holdFailures(true);
-    bool failed = false;
+    const auto hold = [this](bool on) -> std::string {
+        if (io_.holdLink)
+            return io_.holdLink(on);
+        if (io_.holdFailures)
+            io_.holdFailures(on);
+        return {};
+    };
+    hold(true);
     std::vector<std::string> told;
     const auto sendSpeeds = [&] {
         if (!button.speedsFirst)
@@ -205,28 +233,47 @@ void MotionPanel::stopButton(const AxisButton& button, const AxisTicks& ticked, 
             told.push_back(bad);
             return;
         }
-        failed |= speeds(boxes, true) == Speeds::Failed;
+        std::string notSent;
+        if (speeds(boxes, true, &notSent) == Speeds::NotSent)
+            told.push_back(notSent);
     };
     if (!button.immediate)
         sendSpeeds();
-    for (int axis = 0; axis < 4 && io_.alive(); ++axis) {
-        if (!ticked[axis])
-            continue;
-        std::string reply;
-        if (io_.send(axisCommand(button, axis, targets[axis]), reply) < 0)
-            failed = true;
-        else if (reply != "OK" && button.replyTested)
-            told.push_back(reply);
-    }
+    std::vector<std::string> stops;
+    for (int axis = 0; axis < 4; ++axis)
+        if (ticked[axis])
+            stops.push_back(axisCommand(button, axis, targets[axis]));
+    std::vector<std::string> answers;  // a reply other than "OK" that is no refusal
+    std::vector<std::string> lost;     // the lines of the stops that got no reply
+    const SendFn send = [&](const std::string& command, std::string& reply) {
+        const int status = io_.send(command, reply);
+        if (status >= 0 && reply != "OK" && !isRefusal(reply) && button.replyTested)
+            answers.push_back(reply);
+        if (outcomeOf(status) == SendOutcome::NoReply)
+            lost.push_back(stopFailureLine(command, status, reply));
+        return status;
+    };
+    StopBatchResult result = runStopBatch(stops, send);
     if (button.immediate)
         sendSpeeds();
-    if (io_.holdFailures)
-        io_.holdFailures(false);
-    for (const auto& text : told)
-        if (io_.alive())
-            io_.show(text);
-    if (failed && io_.alive())
-        failure();
+    result.linkNotice = hold(false);
+    if (!io_.holdLink) {
+        // The link has told its own failures at the release.
+        std::erase_if(result.failures, [&](const std::string& line) {
+            return std::find(lost.begin(), lost.end(), line) != lost.end();
+        });
+    }
+    std::string text = result.text();
+    for (const auto& line : answers)
+        text += (text.empty() ? "" : "\r\n") + line;
+    for (const auto& line : told)
+        text += (text.empty() ? "" : "\r\n") + line;
+    if (text.empty())
+        return;
+    if (io_.tellStops)
+        io_.tellStops(text);
+    else if (io_.alive())
+        io_.show(text);
 }
 
 void MotionPanel::axisButton(const AxisButton& button, const AxisTicks& ticked,
@@ -248,8 +295,10 @@ void MotionPanel::axisButton(const AxisButton& button, const AxisTicks& ticked,
         // A message box of an earlier axis may have outlived the screen.
         if (!usable())
             return;
-        const Outcome out = exchange(axisCommand(button, axis, targets[axis]), button.replyTested);
-        if ((out == Outcome::Failed && failureEnds()) || (out == Outcome::Refused && !button.goOn))
+        const Outcome out = exchange(axisCommand(button, axis, targets[axis]), button.replyTested,
+                                     button.withTarget ? "Target " + AxisLetter(axis) : std::string());
+        if (out == Outcome::NotSent || (out == Outcome::Failed && failureEnds()) ||
+            (out == Outcome::Refused && !button.goOn))
             return;
     }
 }
@@ -259,8 +308,14 @@ void MotionPanel::absMove(const AxisTicks& ticked, const AxisTexts& targets, Spe
     if (!usable() || !targetsValid(ticked, targets) || !speedsGoOn(speeds))
         return;
     const std::string cmd = absMoveCommand(ticked, targets);
-    if (!cmd.empty())
-        exchange(cmd);
+    if (cmd.empty())
+        return;
+    // Too long for the link: the longest target is the one to shorten.
+    int longest = -1;
+    for (int axis = 0; axis < 4; ++axis)
+        if (ticked[axis] && (longest < 0 || targets[axis].size() > targets[longest].size()))
+            longest = axis;
+    exchange(cmd, true, "Target " + AxisLetter(longest));
 }
 
 void MotionPanel::datum(const AxisTicks& ticked, const std::string& moveModeShown,
@@ -280,10 +335,10 @@ void MotionPanel::datum(const AxisTicks& ticked, const std::string& moveModeShow
         unchecked("INC");
 }
 
-void MotionPanel::single(const std::string& command)
+void MotionPanel::single(const std::string& command, const std::string& caption)
 {
     if (usable())
-        exchange(command);
+        exchange(command, true, caption);
 }
 
 void MotionPanel::setSpeed(int axis, const std::string& acc, const std::string& speed)
@@ -292,21 +347,27 @@ void MotionPanel::setSpeed(int axis, const std::string& acc, const std::string& 
         return;
     if (!wholeNumbers({{"Acc " + AxisLetter(axis), acc}, {"Speed " + AxisLetter(axis), speed}}))
         return;
-    unchecked("ACC=" + acc);
+    // "ACC=" is not examined, but one the link cannot carry ends the click.
+    const std::string accCommand = "ACC=" + acc;
+    std::string reply;
+    if (io_.send(accCommand, reply) == kSendNotSent) {
+        io_.show(notSentText("Acc " + AxisLetter(axis), accCommand));
+        return;
+    }
     if (usable())
-        exchange(onTheFlySpeedCommand(axis, speed), rules_.setSpeedShowsRefusal);
+        exchange(onTheFlySpeedCommand(axis, speed), rules_.setSpeedShowsRefusal, "Speed " + AxisLetter(axis));
 }
 
 void MotionPanel::onTheFlyPosition(int axis, const std::string& position)
 {
     if (usable() && wholeNumbers({{"Position " + AxisLetter(axis), position}}))
-        exchange(onTheFlyPositionCommand(axis, position));
+        exchange(onTheFlyPositionCommand(axis, position), true, "Position " + AxisLetter(axis));
 }
 
 void MotionPanel::onTheFlyMode(int axis, const std::string& mode)
 {
     if (usable() && wholeNumbers({{"SSPDM " + AxisLetter(axis), mode}}))
-        exchange(onTheFlyModeCommand(axis, mode));
+        exchange(onTheFlyModeCommand(axis, mode), true, "SSPDM " + AxisLetter(axis));
 }
 
 void MotionPanel::unchecked(const std::string& command)
@@ -314,7 +375,8 @@ void MotionPanel::unchecked(const std::string& command)
     if (!usable())
         return;
     std::string reply;
-    io_.send(command, reply);
+    if (io_.send(command, reply) == kSendNotSent)
+        io_.show(notSentText("", command));
 }
 
 }  // namespace kinovar

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/engines/session/sendfn.h"
+#include "common/engines/session/stopbatch.h"
 
 namespace kinovar {
 
@@ -75,8 +76,17 @@ struct MotionIo {
     std::function<void(const std::string&)> show;
     std::function<bool()> alive;
     // Optional: holds the link's failures over a stop's commands (true)
-    // and then lets them take effect (false).
+    // and then lets them take effect (false); the link tells its own
+    // failures at the release.
     std::function<void(bool)> holdFailures;
+    // Optional, in place of holdFailures: the same hold, whose release
+    // gives back what the link would have told instead of telling it, so
+    // that a stop click tells everything in one message.
+    FailureHoldFn holdLink;
+    // Optional: tells that one message; it may come after the held
+    // failures have started the program's end, when show() says nothing
+    // more. show() where not given.
+    std::function<void(const std::string&)> tellStops;
 };
 
 class MotionPanel {
@@ -90,8 +100,10 @@ public:
                     SpeedBoxes& speeds);
     void absMove(const AxisTicks& ticked, const AxisTexts& targets, SpeedBoxes& speeds);
     void datum(const AxisTicks& ticked, const std::string& moveModeShown, SpeedBoxes& speeds);
-    // One command whose refusal is shown and whose failure drops the link.
-    void single(const std::string& command);
+    // One command whose refusal is shown and whose failure drops the link;
+    // `caption` names the box its value came from, for a command the link
+    // cannot carry (nothing is then sent and the operator is told).
+    void single(const std::string& command, const std::string& caption = {});
     // "Set Speed": "ACC=" unchecked, then the on-the-fly speed checked.
     void setSpeed(int axis, const std::string& acc, const std::string& speed);
     // A command whose reply and status are not examined.
@@ -102,15 +114,19 @@ public:
     void onTheFlyMode(int axis, const std::string& mode);
 
 private:
-    enum class Outcome { Ok, Refused, Failed };
-    enum class Speeds { Sent, Failed, Invalid };
-    // The speed commands; told nothing of a failure when `quiet`.
-    Speeds speeds(SpeedBoxes& boxes, bool quiet = false);
+    enum class Outcome { Ok, Refused, Failed, NotSent };
+    enum class Speeds { Sent, Failed, Invalid, NotSent };
+    // The speed commands; told nothing of a failure when `quiet` (a value
+    // the link cannot carry is then put in `notSent`). A speed that cannot
+    // be sent ends them whatever the rules say of failures.
+    Speeds speeds(SpeedBoxes& boxes, bool quiet = false, std::string* notSent = nullptr);
     // What a failure ends: the click, where it takes the link down.
     bool failureEnds() const { return rules_.failureTakesLinkDown; }
     void stopButton(const AxisButton& button, const AxisTicks& ticked, const AxisTexts& targets,
                     SpeedBoxes& speeds);
-    Outcome exchange(const std::string& command, bool replyTested = true);
+    // One command; `caption` names the box a command the link cannot carry
+    // came from (empty: the command itself is named).
+    Outcome exchange(const std::string& command, bool replyTested = true, const std::string& caption = {});
     void failure();
     // False (and the operator told which box) when a value is not a whole
     // number where the rules ask for one.

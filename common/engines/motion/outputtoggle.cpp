@@ -1,5 +1,6 @@
 #include "common/engines/motion/outputtoggle.h"
 
+#include "common/engines/session/stopbatch.h"
 #include "common/protocol/statusdecode.h"
 #include "common/util/bits.h"
 
@@ -29,21 +30,32 @@ std::string outputSwitchCommand(OutputGroup group, int output, bool lit)
     return (group == OutputGroup::Digital ? "DO" : "EO") + std::to_string(output) + (lit ? "=0" : "=1");
 }
 
-ToggleResult toggleOutput(const SendFn& send, const ModelProfile& model, OutputGroup group,
-                          int output)
+ToggleResult toggleOutput(const SendFn& send, const ModelProfile& model, OutputGroup group, int output,
+                          std::string* refusal)
 {
     if (!outputToggleAllowed(model, group, output))
         return ToggleResult::NotAllowed;
+    // The commands are fixed and short: every link carries them.
+    const auto refused = [&](const std::string& command, const std::string& reply) {
+        if (refusal)
+            *refusal = stopFailureLine(command, 0, reply);
+        return ToggleResult::Refused;
+    };
     const std::string read = group == OutputGroup::Digital ? "DO" : "EO";
     std::string reply;
     if (send(read, reply) < 0)
         return ToggleResult::Failed;
+    if (isRefusal(reply))
+        return refused(read, reply);
     const auto mask = replyInteger(reply);
     if (!mask)
         return ToggleResult::Unreadable;
-    std::string ignored;
-    if (send(read + "=" + std::to_string(toggledMask(*mask, output)), ignored) < 0)
+    const std::string write = read + "=" + std::to_string(toggledMask(*mask, output));
+    reply.clear();
+    if (send(write, reply) < 0)
         return ToggleResult::Failed;
+    if (isRefusal(reply))
+        return refused(write, reply);
     return ToggleResult::Written;
 }
 

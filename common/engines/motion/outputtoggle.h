@@ -22,12 +22,14 @@ bool outputToggleAllowed(const ModelProfile& model, OutputGroup group, int outpu
 // lit, "DO3=1" when it is dark ("EO" for the enable outputs).
 std::string outputSwitchCommand(OutputGroup group, int output, bool lit);
 
-enum class ToggleResult { Written, NotAllowed, Failed, Unreadable };
+enum class ToggleResult { Written, NotAllowed, Failed, Unreadable, Refused };
 
 // Runs one click: read "DO"/"EO", write "DO="/"EO=" with the new mask. The
 // caller handles a failed exchange (Failed). A mask reply that is not a
-// number writes nothing (Unreadable). The write's reply is not examined.
-ToggleResult toggleOutput(const SendFn& send, const ModelProfile& model, OutputGroup group,
-                          int output);
+// number writes nothing (Unreadable). A read or a write the controller
+// refuses ("?") is Refused, and `refusal` (where given) gets the words for
+// the operator; a refused write has not changed the output.
+ToggleResult toggleOutput(const SendFn& send, const ModelProfile& model, OutputGroup group, int output,
+                          std::string* refusal = nullptr);
 
 }  // namespace kinovar

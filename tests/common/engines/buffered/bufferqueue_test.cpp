@@ -39,3 +39,26 @@ TEST(MainBuffer, QueueLimitsAndSender)
     EXPECT_FALSE(queue.active);
     EXPECT_TRUE(s.sent.empty());
 }
+
+// A line the link cannot carry stops the sender on it: nothing counts as
+// sent, and it is not tried again tick after tick.
+TEST(MainBuffer, LineTheLinkCannotCarryStopsTheSender)
+{
+    BufferQueue queue;
+    ASSERT_TRUE(queue.load({"L1", "TOO LONG", "L3"}));
+    queue.next = 0;
+    queue.active = true;
+    std::vector<std::string> sent;
+    SendFn send = [&](const std::string& cmd, std::string& reply) {
+        if (cmd == "TOO LONG")
+            return kSendNotSent;
+        sent.push_back(cmd);
+        reply = "OK";
+        return 1;
+    };
+    EXPECT_EQ(queue.sendNext(send), BufferSend::Sent);
+    EXPECT_EQ(queue.sendNext(send), BufferSend::NotSent);
+    EXPECT_FALSE(queue.active);
+    EXPECT_EQ(queue.next, 1);
+    EXPECT_EQ(sent, std::vector<std::string>{"L1"});
+}

@@ -54,6 +54,10 @@ protected:
     {
         return [this](const std::string& c, std::string& r) { return session_.SendCommand(c, r); };
     }
+    DxfStopBatchFn stopBatch()
+    {
+        return [this](const std::vector<std::string>& c, const SendFn& s) { return session_.SendStopBatch(c, s); };
+    }
     Commands sent() const
     {
         Commands out;
@@ -152,7 +156,7 @@ TEST_F(DxfPanelTest, HomeAbortAndDoubleClick)
     std::vector<std::string> shown;
     const ShowFn show = [&](const std::string& t) { shown.push_back(t); };
     EXPECT_TRUE(homeAxes(send(), true, true, show));
-    EXPECT_TRUE(abortProgramAndMotion(send(), show));
+    EXPECT_TRUE(abortProgramAndMotion(send(), stopBatch(), show));
     EXPECT_EQ(sent(), (Commands{"HX-", "HY-", "SR=0", "ABORT"}));
     EXPECT_TRUE(shown.empty());
 
@@ -161,13 +165,13 @@ TEST_F(DxfPanelTest, HomeAbortAndDoubleClick)
     setup_.H = 2000;
     setup_.L = 200;
     setup_.G = 500;
-    EXPECT_EQ(doubleClickMove(send(), setup_, 2508, 1254), MoveOutcome::Sent);
+    EXPECT_EQ(doubleClickMove(send(), stopBatch(), setup_, 2508, 1254, show), MoveOutcome::Sent);
     EXPECT_EQ(sent(), (Commands{"SASTAT", "ABORT", "HS=2000", "LS=200", "ACC=500", "X5000Y7500"}));
 
     // A running program: nothing after "SASTAT".
     device_->withState([](SimState& s) { s.threads[0] = 1; });
     sim_.transcript().clear();
-    EXPECT_EQ(doubleClickMove(send(), setup_, 2508, 1254), MoveOutcome::Busy);
+    EXPECT_EQ(doubleClickMove(send(), stopBatch(), setup_, 2508, 1254, show), MoveOutcome::Busy);
     EXPECT_EQ(sent(), Commands{"SASTAT"});
 }
 

@@ -122,3 +122,34 @@ TEST(MainMotion, ClickRules)
     EXPECT_EQ(shown, QStringListLike{"Communication Error!"});
     EXPECT_FALSE(up);
 }
+
+// A stop click is one stop batch: every ticked axis gets its stop inside
+// the link's hold, and one message after the release names each failed
+// stop and adds what the link held back (once, where it says the same).
+TEST(MainMotion, StopsAreOneBatchToldOnce)
+{
+    Script s;
+    s.replies = {{"ABORTX", "!"}, {"ABORTY", "?"}, {"ABORTZ", "OK"}, {"ABORTU", "BUSY"}};
+    std::vector<std::string> events;
+    MotionIo io;
+    io.send = [&](const std::string& c, std::string& r) {
+        events.push_back(c);
+        return s.fn()(c, r);
+    };
+    io.linkUp = [] { return true; };
+    io.linkDown = [] {};
+    io.show = [&](const std::string& t) { events.push_back("show: " + t); };
+    io.alive = [] { return true; };
+    io.holdLink = [&](bool hold) {
+        events.push_back(hold ? "hold" : "release");
+        return hold ? std::string() : std::string("No Reply to Command: ABORTX");
+    };
+    const auto& buttons = axisButtons();
+    const AxisButton& istop = *std::find_if(buttons.begin(), buttons.end(),
+                                            [](const AxisButton& b) { return std::string(b.control) == "ABORT"; });
+    SpeedBoxes boxes{"1", "2", "3", "4"};
+    MotionPanel(io).axisButton(istop, {true, true, true, true}, {}, boxes);
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "hold", "ABORTX", "ABORTY", "ABORTZ", "ABORTU", "release",
+                          "show: No Reply to Command: ABORTX\r\nThe controller refused ABORTY (\"?\").\r\nBUSY"}));
+}
