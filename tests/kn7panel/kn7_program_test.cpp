@@ -246,7 +246,7 @@ TEST_F(Kn7Program, RefusalsStopBeforeTheLinkIsReleased)
     device_->addFault(SimFault::refusal("SR2=0", "?SR2"));
     click("clearSpace");
     EXPECT_EQ(shown(), "The controller refused SR2=0 (\"?SR2\").\r\nClear Code Space was cancelled.");
-    EXPECT_EQ(sent(), (Commands{"SR0=0", "SR1=0", "SR2=0", "SR3=0"}));
+    EXPECT_EQ(sent(), (Commands{"SR0=0", "SR1=0", "SR2=0", "SR3=0", "ABORT"}));
     EXPECT_EQ(file("progtransfer_setup.txt"), "<missing>");
     EXPECT_FALSE(app_.session().PollingSuspended);
     EXPECT_TRUE(app_.session().LinkUp());
