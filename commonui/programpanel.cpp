@@ -15,6 +15,7 @@
 #include "common/protocol/statusdecode.h"
 #include "common/protocol/toolcontract.h"
 #include "common/engines/program/programops.h"
+#include "common/engines/program/programrun.h"
 #include "commonui/programtextbox.h"
 #include "common/engines/program/toolrunner.h"
 #include "commonui/programfile.h"
@@ -237,28 +238,31 @@ void ProgramPanel::RunSAP_Click() { sendUnchecked("SR=1"); }
 void ProgramPanel::PauseSAP_Click() { sendUnchecked("SR=2"); }
 void ProgramPanel::ContinueSAP_Click() { sendUnchecked("SR=3"); }
 
+// Stop is a stop batch: "SR=0" and, where the panel adds it, "ABORT" both go
+// out whatever became of the other; what failed is told once, at the end,
+// and a lost reply takes the panel's connection down only then.
 void ProgramPanel::StopSAP_Click()
 {
-    if (!rules_.stopSendsAbort) {
-        sendUnchecked("SR=0");
+    if ((rules_.runNeedsLink || rules_.stopSendsAbort) && !connected())
+        return;
+    if (rules_.sendRun) {
+        rules_.sendRun("SR=0");
         return;
     }
-    if (!connected())
-        return;
-    std::string reply;
-    session_.SendCommand("SR=0", reply);
-    if (!session_.LinkUp() && !rules_.linkLost)
-        return;  // the failed exchange has said why; "ABORT" would go nowhere
-    reply.clear();
-    if (session_.SendCommand("ABORT", reply) < 0) {
+    const ProgramStopOutcome stop = stopProgram(
+        [this](const std::string& command, std::string& reply) { return session_.SendCommand(command, reply); },
+        rules_.stopSendsAbort,
+        [this](const std::vector<std::string>& commands, const SendFn& send) {
+            return session_.SendStopBatch(commands, send);
+        });
+    if (stop.replyLost && rules_.stopSendsAbort) {
         if (rules_.linkLost)
             rules_.linkLost();
         else
             session_.setLinkUp(false);
-        showMessage(window(), QStringLiteral("Communication Error!"));
-    } else if (reply != "OK") {
-        showMessage(window(), latin1Text(reply));
     }
+    if (!stop.message.empty())
+        showMessage(window(), latin1Text(stop.message));
 }
 
 }  // namespace kinovar

@@ -37,8 +37,10 @@ struct ProgramPanelRules {
     QString programHeading;
     // A fixed program memory in lines (0: the screen's maxlines label).
     int32_t memorySize = 0;
-    // Run, Pause and Cont send only while the link is up, and Stop adds a
-    // checked "ABORT"; otherwise each sends its one command, reply unused.
+    // Run, Pause and Cont send only while the link is up, and Stop adds
+    // "ABORT" after "SR=0"; otherwise each sends its one command. Run, Pause
+    // and Cont leave their reply unused; Stop is a stop batch, whose lost
+    // replies and refusals are told once, after its last command.
     bool runNeedsLink = true;
     bool stopSendsAbort = true;
     // The Open, Save, New and View buttons in this many columns.

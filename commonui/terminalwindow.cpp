@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "common/engines/session/notsent.h"
 #include "common/files/textfile.h"
 #include "common/util/latin1.h"
 #include "commonui/messageservice.h"
@@ -153,9 +154,16 @@ void TerminalForm::sendLine()
                               QStringLiteral("The device ID must be a number from 00 to 99."));
         return;
     }
-    append(entry->commandLine);
     if (addressed())
         session_.DeviceAddress = latin1Text(entry->number);
+    FormLink* form = link_.formLink();
+    if (!(form ? form->carries(command) : session_.carries(command))) {
+        // Nothing goes out and nothing is logged: the line stays in its box.
+        SendText->setText(latin1Text(command));
+        showMessage(this, latin1Text(notSentText("", command)));
+        return;
+    }
+    append(entry->commandLine);
     std::string reply;
     link_.terminalExchange(command, reply);
     append(log_.replyEntry(reply));

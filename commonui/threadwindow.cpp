@@ -226,6 +226,10 @@ void MultiThread::act(ThreadAction action)
     if (!link_)
         return;
     ReentryGuard guard(busy_);
+    if (action == ThreadAction::Stop) {
+        stop();
+        return;
+    }
     const ThreadActionResult r = threadAction(sendFn(), selectedThread(), action, data_.threadAbortAxes);
     if (data_.threadResultsIgnored)
         return;
@@ -233,6 +237,29 @@ void MultiThread::act(ThreadAction action)
         commFailure();
     else if (!r.refusal.empty())
         showMessage(this, latin1Text(r.refusal));
+}
+
+// Stop is a stop batch on the window's link, whatever the family does with
+// other results: both stops go out, the link's failures wait for the last,
+// and what failed is told once. A lost reply ends the poll as any failed
+// exchange does.
+void MultiThread::stop()
+{
+    DeviceSession& session = own_ ? *own_ : session_;
+    const ThreadActionResult r = threadAction(
+        [this](const std::string& c, std::string& reply) { return send(c, reply); }, selectedThread(),
+        ThreadAction::Stop, data_.threadAbortAxes,
+        [&session](const std::vector<std::string>& commands, const SendFn& send) {
+            return session.SendStopBatch(commands, send);
+        });
+    if (own_)
+        ComStatus = ComStatus && own_->LinkUp();
+    if (r.failed) {
+        Timer1->stop();
+        ComStatus = false;
+    }
+    if (!r.stopFailures.empty())
+        showMessage(this, latin1Text(r.stopFailures));
 }
 
 }  // namespace kinovar

@@ -4,7 +4,8 @@
 // chosen thread. Shared by every GUI (the number of threads is the
 // family's). The poll stops at the first failed exchange (told once); a
 // refused command is shown (unless the family's windows take no notice of
-// results: AuxWindowData::threadResultsIgnored).
+// results: AuxWindowData::threadResultsIgnored). Stop is a stop batch: its
+// failures, refusals included, are always told.
 //
 // The opener sets the public link members before the window is shown; a
 // program whose windows have a link of their own (AuxWindowData::ownLink)
@@ -61,6 +62,7 @@ private:
     int send(const std::string& command, std::string& reply);
     SendFn sendFn();  // the exchange the poll and the buttons use
     void commFailure();
+    void stop();
 
     DeviceSession& session_;
     AuxWindowData data_;

@@ -10,11 +10,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/engines/session/notsent.h"
 #include "common/engines/session/reentryguard.h"
 #include "common/util/latin1.h"
 #include "commonui/messageservice.h"
 
 namespace kinovar {
+
+namespace {
+
+// The caption of the command box.
+const char* const kCommandCaption = "Command";
+
+}  // namespace
 
 std::string VariableForm::PreviousCommand;
 
@@ -54,7 +62,7 @@ VariableForm::VariableForm(DeviceSession& session, const AuxWindowData& data, Va
     }
     layout->addLayout(frames);
     auto* bottom = new QHBoxLayout;
-    auto* commandLabel = new QLabel(QStringLiteral("Command:"), this);
+    auto* commandLabel = new QLabel(QString::fromLatin1(kCommandCaption) + QLatin1Char(':'), this);
     CommandText = new QLineEdit(this);
     CommandText->setObjectName(QStringLiteral("CommandText"));
     CommandText->installEventFilter(this);
@@ -123,7 +131,15 @@ void VariableForm::sendCommandLine()
     }
     CommandText->clear();
     std::string reply;
-    if (link_.send(command, reply) < 0 && !data_.variablePollGoesOn)
+    const int status = link_.send(command, reply);
+    if (outcomeOf(status) == SendOutcome::NotSent) {
+        // Nothing went out and the link is as it was: the poll goes on, and
+        // the line stays in its box to be mended.
+        CommandText->setText(latin1Text(command));
+        showMessage(this, latin1Text(notSentText(kCommandCaption, command)));
+        return;
+    }
+    if (status < 0 && !data_.variablePollGoesOn)
         Timer1->stop();  // the send routine has told
 }
 

@@ -18,6 +18,8 @@
 #include "common/engines/session/aboutversion.h"
 #include "common/engines/session/devicesession.h"
 #include "common/engines/program/programops.h"
+#include "common/engines/program/programrun.h"
+#include "common/engines/session/notsent.h"
 #include "common/link/kinovarcom_api.h"
 #include "common/util/latin1.h"
 #include "commonui/formbuild.h"
@@ -45,6 +47,7 @@ using form::setLamp;
 const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 255, 0);
 const char kAxes[] = "XYZU";
+const char* const kCommandCaption = "Command";
 
 }  // namespace
 
@@ -158,7 +161,7 @@ void Kw9Main::buildControls()
     auto* tg = new QHBoxLayout(terminal);
     CommandText = box(terminal, "CommandText", QString(), false, 180);
     ReplyText = box(terminal, "ReplyText", QString(), false, 180);
-    tg->addWidget(label(terminal, "Command:"));
+    tg->addWidget(label(terminal, QString::fromLatin1(kCommandCaption) + QLatin1Char(':')));
     tg->addWidget(CommandText);
     tg->addWidget(label(terminal, "Reply:"));
     tg->addWidget(ReplyText);
@@ -298,8 +301,13 @@ void Kw9Main::connectHandlers()
         connect(EOLabel[n], &ClickLabel::clicked, this, [this, n] { motion().switchOutput(true, n + 1, lit(EO[n])); });
     }
     connect(CommandText, &QLineEdit::returnPressed, this, [this] {
+        const std::string command = latin1Bytes(CommandText->text());
         std::string reply;
-        send(latin1Bytes(CommandText->text()), reply);
+        if (outcomeOf(send(command, reply)) == SendOutcome::NotSent) {
+            // Nothing went out: the command stays in its box to be mended.
+            showMessage(this, latin1Text(notSentText(kCommandCaption, command)));
+            return;
+        }
         if (!alive())
             return;
         ReplyText->setText(latin1Text(reply));
@@ -340,11 +348,13 @@ void Kw9Main::connectHandlers()
 
 bool Kw9Main::alive() const { return !unloaded_ && !programEnding(); }
 
+bool Kw9Main::deviceOpen() const { return !unloaded_ && session_.hasLink() && session_.LinkUp(); }
+
 // One exchange. Nothing is exchanged without an open device: KW9Panel
 // never reaches a controller it has not opened.
 int Kw9Main::send(const std::string& command, std::string& reply)
 {
-    if (unloaded_ || !session_.hasLink() || !session_.LinkUp())
+    if (!deviceOpen())
         return -1;
     return session_.SendCommand(command, reply);
 }
@@ -354,8 +364,15 @@ Kw9Motion Kw9Main::motion()
     Kw9MotionIo io;
     io.send = [this](const std::string& c, std::string& r) { return send(c, r); };
     io.show = [this](const std::string& text) {
-        if (alive())
+        if (!unloaded_)
             showMessage(this, latin1Text(text));
+    };
+    io.stopBatch = [this](const std::vector<std::string>& stops, const SendFn& send) {
+        // Like every other button, a stop does nothing without an open
+        // device (the failure that closed it has been told).
+        if (!deviceOpen())
+            return StopBatchResult{};
+        return session_.SendStopBatch(stops, send);
     };
     return Kw9Motion(std::move(io));
 }
@@ -551,18 +568,19 @@ void Kw9Main::RunSAP_Click()
     });
 }
 
+// A stop batch: "ABORT" goes out whatever became of "SR=0"; what failed is
+// told once, after both.
 void Kw9Main::StopSAP_Click()
 {
     if (!panelLinkUp_)
         return;
-    std::string reply;
-    if (send("SR=0", reply) < 0)
-        return;
-    reply.clear();
-    if (send("ABORT", reply) < 0 || !alive())
-        return;
-    if (reply != "OK")
-        showMessage(this, latin1Text(reply));
+    const ProgramStopOutcome stop = stopProgram(
+        [this](const std::string& c, std::string& r) { return send(c, r); }, true,
+        [this](const std::vector<std::string>& stops, const SendFn& send) {
+            return session_.SendStopBatch(stops, send);
+        });
+    if (!unloaded_ && !stop.message.empty())
+        showMessage(this, latin1Text(stop.message));
 }
 
 void Kw9Main::Setup_Click()

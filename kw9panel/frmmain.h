@@ -73,6 +73,7 @@ private:
     template <class Op>
     void withPollOff(Op op);
     bool alive() const;
+    bool deviceOpen() const;  // a device opened and its link up
 
     DeviceSession& session_;
     bool panelLinkUp_ = false;

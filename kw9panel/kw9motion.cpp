@@ -1,7 +1,7 @@
 #include "kw9panel/kw9motion.h"
 
 #include "common/engines/motion/outputtoggle.h"
-#include "common/engines/motion/twoaxismotion.h"
+#include "common/engines/session/notsent.h"
 #include "common/protocol/statusdecode.h"
 
 namespace kinovar {
@@ -10,6 +10,12 @@ namespace {
 
 const char* const kBadSpeeds =
     "High Speed, Low Speed and Acceleration must be whole numbers of 1 or more. Nothing was sent.";
+
+// The captions of the boxes the commands are built from.
+const char* const kHighSpeed = "High Speed";
+const char* const kLowSpeed = "Low Speed";
+const char* const kAcceleration = "Acceleration";
+const char* const kPosition = "Position";
 
 bool atLeastOne(const std::string& text)
 {
@@ -36,6 +42,17 @@ bool Kw9Motion::send(const std::string& command)
 {
     std::string reply;
     return io_.send(command, reply) >= 0;
+}
+
+bool Kw9Motion::sendFrom(const char* caption, const std::string& command)
+{
+    std::string reply;
+    const int status = io_.send(command, reply);
+    if (outcomeOf(status) == SendOutcome::NotSent) {
+        io_.show(notSentText(caption, command));
+        return false;
+    }
+    return status >= 0;
 }
 
 bool Kw9Motion::SendSpeedParams(Kw9Speeds& speeds)
@@ -69,8 +86,10 @@ bool Kw9Motion::preamble(Kw9Speeds& speeds)
 {
     if (!speedsValid(speeds))
         return false;
-    for (const std::string& command : {"HSPD=" + speeds.high, "LSPD=" + speeds.low, "ACC=" + speeds.accel})
-        if (!commandSendable(command) || !send(command))
+    const std::pair<const char*, std::string> typed[] = {
+        {kHighSpeed, "HSPD=" + speeds.high}, {kLowSpeed, "LSPD=" + speeds.low}, {kAcceleration, "ACC=" + speeds.accel}};
+    for (const auto& [caption, command] : typed)
+        if (!sendFrom(caption, command))
             return false;
     return SendSpeedParams(speeds);
 }
@@ -112,8 +131,12 @@ void Kw9Motion::datum(char axis, const std::string& moveMode, const std::string&
 
 void Kw9Motion::stop(bool abort, char axis)
 {
-    if (axis != 0)
-        send((abort ? "ABORT" : "STOP") + std::string(1, axis));
+    if (axis == 0)
+        return;
+    const std::vector<std::string> stops{(abort ? "ABORT" : "STOP") + std::string(1, axis)};
+    const StopBatchResult result = io_.stopBatch ? io_.stopBatch(stops, io_.send) : runStopBatch(stops, io_.send);
+    if (!result.stopped())
+        io_.show(result.text());
 }
 
 void Kw9Motion::moveMode(bool absolute) { send(absolute ? "ABS" : "INC"); }
@@ -126,15 +149,14 @@ void Kw9Motion::resetPosition(char axis)
 
 void Kw9Motion::setPosition(char axis, const std::string& target)
 {
-    const std::string command = "P" + std::string(1, axis) + "=" + target;
-    if (axis != 0 && commandSendable(command))
-        send(command);
+    if (axis != 0)
+        sendFrom(kPosition, "P" + std::string(1, axis) + "=" + target);
 }
 
 void Kw9Motion::speedEnter(const std::string& prefix, const std::string& text)
 {
-    if (commandSendable(prefix + text))
-        send(prefix + text);
+    const char* caption = prefix == "HSPD=" ? kHighSpeed : prefix == "LSPD=" ? kLowSpeed : kAcceleration;
+    sendFrom(caption, prefix + text);
 }
 
 void Kw9Motion::switchOutput(bool enable, int output, bool lit)

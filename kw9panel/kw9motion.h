@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/engines/session/sendfn.h"
+#include "common/engines/session/stopbatch.h"
 
 namespace kinovar {
 
@@ -28,10 +29,13 @@ struct Kw9MotionButton {
 };
 const std::vector<Kw9MotionButton>& kw9MotionButtons();
 
-// What a handler needs of its screen.
+// What a handler needs of its screen. `stopBatch` runs a stop batch
+// through `send` with the link's failures held to its end (the session's
+// SendStopBatch); without it the batch runs with nothing held.
 struct Kw9MotionIo {
     SendFn send;
     std::function<void(const std::string&)> show;
+    std::function<StopBatchResult(const std::vector<std::string>&, const SendFn&)> stopBatch;
 };
 
 class Kw9Motion {
@@ -52,13 +56,15 @@ public:
     void move(char axis, std::string& target, Kw9Speeds& speeds);
     // "DAT": in "ABS" the axis to 0, in "INC" by the negated position.
     void datum(char axis, const std::string& moveMode, const std::string& position, Kw9Speeds& speeds);
-    // "RSTOP" ("STOP" + axis) and "ISTOP" ("ABORT" + axis): always sent.
+    // "RSTOP" ("STOP" + axis) and "ISTOP" ("ABORT" + axis): always sent, as
+    // a stop batch: a lost reply or a refusal is told.
     void stop(bool abort, char axis);
     // "ABS", "INC", "RP" ("P" + axis + "=0") and "SP" ("P" + axis + "=" + target).
     void moveMode(bool absolute);
     void resetPosition(char axis);
     void setPosition(char axis, const std::string& target);
-    // Enter in a speed box: prefix + the text as typed.
+    // Enter in a speed box: prefix + the text as typed. A command too long
+    // to send is told, naming the box (as is every box's value elsewhere).
     void speedEnter(const std::string& prefix, const std::string& text);
     // A click on an output lamp: "DO2=0" when lit, "DO2=1" when dark ("EO"
     // for the enable outputs).
@@ -66,6 +72,9 @@ public:
 
 private:
     bool send(const std::string& command);
+    // The same for a command built from the box `caption`: a command the
+    // link refuses before sending it is told, naming the box.
+    bool sendFrom(const char* caption, const std::string& command);
     bool speedsValid(const Kw9Speeds& speeds);
     bool preamble(Kw9Speeds& speeds);
 

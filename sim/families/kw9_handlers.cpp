@@ -162,6 +162,12 @@ void fillKw9(SimCommandTable& t)
                 }, Match::Exact);
             }
     }
+    // "ABORT" alone stops every axis (the program panel's Stop sends it).
+    t.add("ABORT", [](SimState& s, const SimRequest&) {
+        for (int a = 0; a < 4; ++a)
+            stopAxis(s, a);
+        return ok();
+    }, Match::Exact);
     // The device number is written with the model word: "DN=KW907".
     t.add("DN=KW9", [](SimState& s, const SimRequest& r) {
         const std::string v(r.rest());

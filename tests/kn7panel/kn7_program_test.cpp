@@ -240,12 +240,13 @@ TEST_F(Kn7Program, RefusalsStopBeforeTheLinkIsReleased)
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(file("progtransfer_setup.txt"), "<missing>");
 
-    // A stop the controller refuses cancels the transfer with its reply.
+    // A stop the controller refuses cancels the transfer, and says so; the
+    // stops after it still go out.
     compile();
     device_->addFault(SimFault::refusal("SR2=0", "?SR2"));
     click("clearSpace");
-    EXPECT_EQ(shown(), "?SR2");
-    EXPECT_EQ(sent(), (Commands{"SR0=0", "SR1=0", "SR2=0"}));
+    EXPECT_EQ(shown(), "The controller refused SR2=0 (\"?SR2\").\r\nClear Code Space was cancelled.");
+    EXPECT_EQ(sent(), (Commands{"SR0=0", "SR1=0", "SR2=0", "SR3=0", "ABORT"}));
     EXPECT_EQ(file("progtransfer_setup.txt"), "<missing>");
     EXPECT_FALSE(app_.session().PollingSuspended);
     EXPECT_TRUE(app_.session().LinkUp());

@@ -19,6 +19,7 @@
 #include "commonui/terminalwindow.h"
 #include "commonui/threadwindow.h"
 #include "commonui/variablewindow.h"
+#include "common/engines/session/notsent.h"
 #include "kq7_test_support.h"
 #include "kq7panel/windows/arccirc.h"
 #include "kq7panel/windows/latchinputs.h"
@@ -216,13 +217,27 @@ TEST_P(AuxWindows, VariablesOnePassInOrderAndTheCommandBox)
         EXPECT_EQ(sim_.transcript().countCommand("V31=77"), 1u);
         EXPECT_TRUE(box->text().isEmpty());
         EXPECT_TRUE(processUntil([&] { return v->variableBox(31)->text() == "77"; }));
+        if (usb()) {
+            // A line too long for a packet is told and stays in the box;
+            // nothing goes out and the poll goes on.
+            box->setText(QString(70, '7'));
+            key(box, Qt::Key_Return);
+            EXPECT_EQ(box->text(), QString(70, '7'));
+            EXPECT_TRUE(v->timer()->isActive());
+            const size_t before = sim_.transcript().countCommand("V0");
+            EXPECT_TRUE(processUntil([&] { return sim_.transcript().countCommand("V0") > before; }));
+        }
         click(w, "Close");
         atClose = sent().size();
     });
     showVariables(session_, nullptr);
     processUntil([] { return false; }, 30);
     EXPECT_EQ(sent().size(), atClose);  // Close acts at once
-    EXPECT_TRUE(dialogs_.shown.isEmpty()) << dialogs_.shown.join("|").toStdString();
+    QStringList told;
+    if (usb())
+        told << QString::fromStdString(notSentText("Command", std::string(70, '7')));
+    EXPECT_EQ(dialogs_.shown, told);
+    EXPECT_TRUE(session_.LinkUp());
     expectLinkTakenBack();
 }
 
@@ -268,8 +283,11 @@ TEST_P(AuxWindows, TerminalLogsRecallsSavesAndGivesTheAddressBack)
         EXPECT_EQ(text->text(), "VER");
         text->clear();
         if (usb()) {
-            text->setText(QString(65, 'A'));  // too long for a packet: sent nowhere
+            // Too long for a packet: sent nowhere, logged nowhere, told, and
+            // left in the box.
+            text->setText(QString(65, 'A'));
             key(text, Qt::Key_Return);
+            EXPECT_EQ(text->text(), QString(65, 'A'));
         } else {
             // Another device on the bus: none answers at 07; no message.
             id->setText("7");
@@ -287,12 +305,14 @@ TEST_P(AuxWindows, TerminalLogsRecallsSavesAndGivesTheAddressBack)
     });
     showTerminal(session_, nullptr);
     if (usb())
-        EXPECT_EQ(log, "VER\r\n<V161\r\n" + QString(65, 'A') + "\r\n<\r\n");
+        EXPECT_EQ(log, "VER\r\n<V161\r\n");
     else
         EXPECT_EQ(log, ">@05VER\r\n<V161\r\n>@07DN\r\n<NO REPLY!\r\n");
     EXPECT_EQ(readFile("log.txt"), (log + "\r\n").toLatin1());
     QStringList expected;
-    if (!usb())
+    if (usb())
+        expected << QString::fromStdString(notSentText("", std::string(65, 'A')));
+    else
         expected << "Communication Error! The device ID must be a number from 00 to 99.";
     expected << "Save Done!";
     EXPECT_EQ(dialogs_.shown, expected);
@@ -440,6 +460,32 @@ TEST_P(AuxWindows, MultiThreadOneTickAndItsButtons)
                                     : Commands{"SR0=1", "SR3=0", "ABORT", "SR1=1"};
     EXPECT_EQ(sentOf({"SR", "ABORT"}), expected);
     EXPECT_EQ(dialogs_.shown, QStringList{"?SR1"});
+    expectLinkTakenBack();
+}
+
+// Stop is a stop batch on the window's own link: "ABORT" goes out after a
+// lost "SR3=0", the failure is told once, and only the window's link goes
+// down.
+TEST_P(AuxWindows, MultiThreadStopSendsItsAbortAfterALostStop)
+{
+    device_->addFault(usb() ? SimFault::emptyReply("SR3=0") : SimFault::silence("SR3=0"));
+    bool polling = true;
+    bool comStatus = true;
+    whenModal([&](QWidget* w) {
+        auto* m = qobject_cast<MultiThread*>(w);
+        child<QRadioButton>(w, "ProgSel3")->setChecked(true);
+        click(w, "StopProg");
+        polling = m->timer()->isActive();
+        comStatus = m->ComStatus;
+        click(w, "Command1");
+    });
+    showMultiThread(session_, ControlGates{}, nullptr);
+    EXPECT_EQ(sentOf({"SR", "ABORT"}), (Commands{"SR3=0", "ABORT"}));
+    EXPECT_FALSE(polling);
+    EXPECT_FALSE(comStatus);
+    ASSERT_EQ(dialogs_.shown.size(), 1) << dialogs_.shown.join("|").toStdString();
+    EXPECT_TRUE(dialogs_.shown[0].startsWith("No Reply to Command: SR3=0")) << dialogs_.shown[0].toStdString();
+    EXPECT_TRUE(session_.LinkUp());
     expectLinkTakenBack();
 }
 

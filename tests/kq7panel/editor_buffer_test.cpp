@@ -98,7 +98,7 @@ TEST_P(ScreenWindows, EditorDownloadWithALostUsbReplyTakesTheLinkDown)
     click("OpenText");
     EXPECT_FALSE(session_.reporter().programEnding());
     EXPECT_FALSE(session_.LinkUp());
-    EXPECT_EQ(dialogs_.shown.value(1), "No Response!");
+    EXPECT_EQ(dialogs_.shown.value(1), "No Reply to Command: SR0=0\r\nNo Response!\r\nThe download was cancelled.");
     EXPECT_TRUE(memory().empty());
 }
 

@@ -147,10 +147,10 @@ TEST_F(ProgramFiles, RunControlsSendTheirCommands)
         EXPECT_EQ(status->text().toStdString(), c.sent.at(0)) << c.button;
     }
 
-    // A refused "ABORT" is shown; the link stays up.
+    // A refused "ABORT" is told, naming it; the link stays up.
     device_->addFault(SimFault::refusal("ABORT", "?ABORT"));
     click("StopSAP");
-    EXPECT_EQ(shown(), "?ABORT");
+    EXPECT_EQ(shown(), "The controller refused ABORT (\"?ABORT\").");
     EXPECT_TRUE(session_.LinkUp());
 
     // ">" opens the larger program editor.

@@ -4,6 +4,7 @@
 #include "prog_fixture.h"
 
 #include "common/files/textfile.h"
+#include "commonui/programend.h"
 #include "commonui/programfile.h"
 
 using namespace kinovar;
@@ -174,4 +175,89 @@ TEST_P(ProgramTools, BoardModelBracketsTheMemoryWithSdModes)
     EXPECT_EQ(file("progtransfer_setup.txt"), setupBefore);
     EXPECT_EQ(sim_.transcript().count(EventKind::Close), 0u);
     EXPECT_FALSE(session_.PollingSuspended);
+}
+
+// Program Stop is a stop batch: "ABORT" goes out whatever became of "SR=0",
+// and what failed is told once, naming the command. Over USB a lost reply
+// closes the device and ends the program only after the last stop.
+TEST_P(ProgramTools, StopSendsBothStopsAndTellsWhatFailedOnce)
+{
+    plug(kq7Model(1275), GetParam());
+    open();
+    const SimFault lostStop = serial() ? SimFault::silence("SR=0") : SimFault::emptyReply("SR=0");
+    struct Case {
+        const char* what;
+        SimFault fault;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"refused SR=0", SimFault::refusal("SR=0"), "The controller refused SR=0 (\"?\")."},
+        {"refused ABORT", SimFault::refusal("ABORT"), "The controller refused ABORT (\"?\")."},
+        {"lost SR=0", lostStop,
+         serial() ? "No Reply to Command: SR=0" : "No Reply to Command: SR=0\r\nError communication.  Closing application..."},
+    };
+    for (const Case& c : cases) {
+        restart();
+        device_->addFault(c.fault);
+        click("StopSAP");
+        EXPECT_EQ(sentByUs(), (Commands{"SR=0", "ABORT"})) << c.what;
+        EXPECT_EQ(shown(), c.message) << c.what;
+    }
+    EXPECT_FALSE(session_.LinkUp());
+    if (!serial()) {
+        EXPECT_TRUE(programEnding());
+        // The device was closed after "ABORT", not before it.
+        const auto& events = sim_.transcript().events();
+        size_t abortAt = events.size(), closeAt = events.size();
+        for (size_t i = 0; i < events.size(); ++i) {
+            if (events[i].kind == EventKind::Exchange && events[i].command == "ABORT")
+                abortAt = i;
+            if (events[i].kind == EventKind::Close && closeAt == events.size())
+                closeAt = i;
+        }
+        EXPECT_LT(abortAt, closeAt) << sim_.transcript().dump();
+        EXPECT_LT(closeAt, events.size()) << sim_.transcript().dump();
+    }
+}
+
+// The stops before a download, clear or upload all go out whatever became
+// of the one before; a lost or refused stop cancels the operation before
+// the device number is read or the link released, and says so once.
+TEST_P(ProgramTools, AFailedStopCancelsTheDownloadAndTheClear)
+{
+    plug(kq7Model(1275), GetParam());
+    open();
+    setBox("V1 = 5\r\nEND\r\n");
+    click("CompileAll");
+    ASSERT_EQ(shown(), "Done!");
+    struct Case {
+        const char* button;
+        SimFault fault;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"DownloadSAP", SimFault::refusal("SR1=0"), "The controller refused SR1=0 (\"?\").\r\nThe download was cancelled."},
+        {"clearSpace", SimFault::refusal("SR2=0", "?SR2"),
+         "The controller refused SR2=0 (\"?SR2\").\r\nClear Code Space was cancelled."},
+    };
+    for (const Case& c : cases) {
+        restart();
+        device_->addFault(c.fault);
+        click(c.button);
+        EXPECT_EQ(sentByUs(), (Commands{"SR0=0", "SR1=0", "SR2=0", "SR3=0"})) << c.button;
+        EXPECT_EQ(shown(), c.message) << c.button;
+        EXPECT_TRUE(sentByTools().empty()) << c.button;
+        EXPECT_TRUE(session_.LinkUp()) << c.button;
+        EXPECT_FALSE(session_.PollingSuspended) << c.button;
+    }
+    // A lost stop: the rest still go out; the link goes down after the last.
+    restart();
+    device_->addFault(serial() ? SimFault::silence("SR0=0") : SimFault::emptyReply("SR0=0"));
+    click("DownloadSAP");
+    EXPECT_EQ(sentByUs(), (Commands{"SR0=0", "SR1=0", "SR2=0", "SR3=0"}));
+    EXPECT_EQ(shown(), serial() ? "No Reply to Command: SR0=0\r\nThe download was cancelled."
+                                : "No Reply to Command: SR0=0\r\nError communication.  Closing application...\r\n"
+                                  "The download was cancelled.");
+    EXPECT_TRUE(sentByTools().empty());
+    EXPECT_FALSE(session_.LinkUp());
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/engines/polling/statuspoll.h"
+#include "common/engines/session/notsent.h"
 #include "common/params/paramengine.h"
 #include "common/protocol/statusdecode.h"
 #include "kw9panel/kw9models.h"
@@ -36,6 +37,8 @@ protected:
     SendFn send()
     {
         return [this](const std::string& c, std::string& r) {
+            if (c.size() > 64)
+                return kSendNotSent;  // as the USB link refuses it
             sent_.push_back(c);
             const SimOutcome out = device_->exchange(c);
             r = out.text;
@@ -171,7 +174,7 @@ class Kw9MotionTest : public Kw9Device {
 protected:
     Kw9Motion motion()
     {
-        return Kw9Motion({send(), [this](const std::string& t) { shown_.push_back(t); }});
+        return Kw9Motion({send(), [this](const std::string& t) { shown_.push_back(t); }, {}});
     }
     Kw9Speeds speeds_{"1000", "500", "300"};
 };
@@ -241,9 +244,11 @@ TEST_F(Kw9MotionTest, BadSpeedsStopTheMoveNotTheStops)
     EXPECT_FALSE(motion().SendSpeedParams(zero));
     motion().stop(true, 'X');
     EXPECT_EQ(take(), Commands{"ABORTX"});
-    // A set position that would not fit one packet is not sent.
+    // A set position that would not fit one packet is not sent, and the
+    // operator is told which box.
     motion().setPosition('X', std::string(70, '1'));
     EXPECT_TRUE(take().empty());
+    EXPECT_EQ(shown_.back(), notSentText("Position", "PX=" + std::string(70, '1')));
 }
 
 class Kw9Params : public Kw9Device, public ParamHost {

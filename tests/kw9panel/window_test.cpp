@@ -25,7 +25,9 @@
 #include <deque>
 #include <memory>
 
+#include "common/engines/session/notsent.h"
 #include "common/files/textfile.h"
+#include "common/util/latin1.h"
 #include "common/link/kinovarcom_api.h"
 #include "commonui/frmselect.h"
 #include "commonui/lamp.h"
@@ -199,10 +201,14 @@ TEST_F(Kw9Screen, StartsPollsAndPaints)
     child<QLineEdit>("CommandText")->setText("DN");
     QMetaObject::invokeMethod(child<QLineEdit>("CommandText"), "returnPressed");
     EXPECT_EQ(text("ReplyText"), "KW905");
+    // A command too long for a packet is not sent, and the operator is told
+    // so; it stays in the box to be mended.
+    messages_.shown.clear();
     child<QLineEdit>("CommandText")->setText(QString(65, 'A'));
     QMetaObject::invokeMethod(child<QLineEdit>("CommandText"), "returnPressed");
-    EXPECT_EQ(text("ReplyText"), "");
-    EXPECT_EQ(text("CommandText"), "");
+    EXPECT_EQ(messages_.shown, QStringList{QString::fromStdString(notSentText("Command", std::string(65, 'A')))});
+    EXPECT_EQ(text("ReplyText"), "KW905");
+    EXPECT_EQ(text("CommandText"), QString(65, 'A'));
     EXPECT_EQ(sentByUs(), Commands{"DN"});
 
     // The page fits a 1280x800 screen.
@@ -256,6 +262,103 @@ TEST_F(Kw9Screen, MotionAndOutputs)
     child<QLineEdit>("Accel")->setText("450");
     QMetaObject::invokeMethod(child<QLineEdit>("Accel"), "returnPressed");
     EXPECT_EQ(sentByUs(), Commands{"ACC=450"});
+}
+
+// A value too long for one command goes nowhere: the box is named by its
+// caption, and the link, the poll and the other boxes go on.
+TEST_F(Kw9Screen, TooLongValuesAreToldByTheirBoxAndTheLinkGoesOn)
+{
+    plug();
+    Kw9Main& w = open();
+    const QString value = QString(66, '0') + "1000";  // a number, 70 characters
+    const std::string typed = latin1Bytes(value);
+    struct Case {
+        const char* box;
+        const char* press;  // a button, or empty: Enter in the box
+        std::string message;
+    };
+    const Case cases[] = {
+        {"SetSpeed", "JOGPlus", notSentText("High Speed", "HSPD=" + typed)},
+        {"Accel", "Move", notSentText("Acceleration", "ACC=" + typed)},
+        {"LSpeed", "", notSentText("Low Speed", "LSPD=" + typed)},
+        {"SetPosition", "SetPos", notSentText("Position", "PX=" + typed)},
+    };
+    for (const Case& c : cases) {
+        auto* box = child<QLineEdit>(c.box);
+        const QString before = box->text();
+        box->setText(value);
+        messages_.shown.clear();
+        sim_.transcript().clear();
+        if (*c.press)
+            click(c.press);
+        else
+            QMetaObject::invokeMethod(box, "returnPressed");
+        EXPECT_EQ(messages_.shown, QStringList{QString::fromStdString(c.message)}) << c.box;
+        for (const std::string& command : sentByUs())
+            EXPECT_LT(command.size(), 20u) << c.box << ": " << command;
+        EXPECT_TRUE(w.PanelLinkUp() && session().LinkUp()) << c.box;
+        sim_.transcript().clear();
+        w.Timer1_Timer();
+        EXPECT_FALSE(sentByUs().empty()) << c.box << ": the poll stopped";
+        box->setText(before);
+    }
+}
+
+// Every stop handler of the screen and its thread window sends each of its
+// stops whatever became of the one before, and tells what failed once.
+TEST_F(Kw9Screen, StopsGoOutWhateverHappensAndFailuresAreToldOnce)
+{
+    plug();
+    open();
+    child<QRadioButton>("SelY")->setChecked(true);
+    struct Case {
+        const char* button;
+        SimFault fault;
+        Commands sent;
+        QString message;
+    };
+    const Case cases[] = {
+        {"ISTOP", SimFault::refusal("ABORTY"), {"ABORTY"}, "The controller refused ABORTY (\"?\")."},
+        {"RSTOP", SimFault::refusal("STOPY"), {"STOPY"}, "The controller refused STOPY (\"?\")."},
+        {"StopSAP", SimFault::refusal("SR=0"), {"SR=0", "ABORT"}, "The controller refused SR=0 (\"?\")."},
+        // A lost reply closes the device only after the batch's last stop.
+        {"StopSAP", SimFault::silence("SR=0"), {"SR=0", "ABORT"},
+         "No Reply to Command: SR=0\r\nError Communication. The USB link is closed."},
+    };
+    for (const Case& c : cases) {
+        messages_.shown.clear();
+        sim_.transcript().clear();
+        device_->addFault(c.fault);
+        click(c.button);
+        EXPECT_EQ(sentByUs(), c.sent) << c.button;
+        EXPECT_EQ(messages_.shown, QStringList{c.message}) << c.button << ": " << messages_.shown.join("|").toStdString();
+    }
+    EXPECT_FALSE(session().LinkUp());
+    EXPECT_FALSE(programEnding());
+}
+
+TEST_F(Kw9Screen, ThreadStopSendsItsAbortAfterALostStop)
+{
+    plug();
+    open();
+    device_->addFault(SimFault::silence("SR3=0"));
+    Commands sent;
+    bool polling = true;
+    test::whenModal([&](QWidget* win) {
+        auto* t = qobject_cast<MultiThread*>(win);
+        ASSERT_NE(t, nullptr);
+        t->findChild<QRadioButton*>("ProgSel3")->setChecked(true);
+        sim_.transcript().clear();
+        t->findChild<QPushButton*>("StopProg")->click();
+        sent = sentByUs();
+        polling = t->timer()->isActive();
+        t->reject();
+    });
+    click("XThread");
+    EXPECT_EQ(sent, (Commands{"SR3=0", "ABORTU"}));
+    EXPECT_FALSE(polling);
+    EXPECT_EQ(messages_.shown,
+              QStringList{"No Reply to Command: SR3=0\r\nError Communication. The USB link is closed."});
 }
 
 // Without a device nothing is ever exchanged; a lost device closes the link

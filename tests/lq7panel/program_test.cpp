@@ -193,13 +193,13 @@ TEST_P(ProgramRefusals, LeaveTheControllerAndTheTextAlone)
     EXPECT_EQ(boxText(), "' mine\r\nEND\r\n");
     expectLinkBack();
 
-    // A failed "ABORT" clears the screen's connection; then Download says
-    // so and the rest is silent.
+    // A failed "ABORT" is told once, naming it, and clears the screen's
+    // connection; then Download says so and the rest is silent.
     restart();
     device_->addFault(SimFault::silence("ABORT"));
     click("StopSAP");
     ASSERT_FALSE(screen_->PanelLinkUp());
-    EXPECT_EQ(messages_.shown.value(messages_.shown.size() - 1), "Communication Error!");
+    EXPECT_EQ(shown(), "No Reply to Command: ABORT");
     device_->clearFaults();
     session().setLinkUp(true);
     restart();

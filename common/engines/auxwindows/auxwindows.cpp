@@ -176,33 +176,46 @@ bool pollThreads(const SendFn& send, int threads, std::vector<std::optional<Thre
     return true;
 }
 
-ThreadActionResult threadAction(const SendFn& send, int thread, ThreadAction action, const std::string& abortAxes)
+std::vector<std::string> threadActionCommands(int thread, ThreadAction action, const std::string& abortAxes)
 {
-    ThreadActionResult r;
     const char* value = action == ThreadAction::Run     ? "1"
                         : action == ThreadAction::Stop  ? "0"
                         : action == ThreadAction::Pause ? "2"
                                                         : "3";
-    std::string reply;
-    if (send("SR" + std::to_string(thread) + "=" + value, reply) < 0) {
-        r.failed = true;
-        return r;
-    }
-    if (isRefusal(reply))
-        r.refusal = reply;
+    std::vector<std::string> commands{"SR" + std::to_string(thread) + "=" + value};
     const bool perAxis = !abortAxes.empty();
     if (action != ThreadAction::Stop && !(perAxis && action == ThreadAction::Pause))
-        return r;
+        return commands;
     std::string abort = "ABORT";
     if (perAxis)
         abort += abortAxes.at(static_cast<size_t>(thread) % abortAxes.size());
-    reply.clear();
-    if (send(abort, reply) < 0) {
-        r.failed = true;
+    commands.push_back(std::move(abort));
+    return commands;
+}
+
+ThreadActionResult threadAction(const SendFn& send, int thread, ThreadAction action, const std::string& abortAxes,
+                                const ThreadStopBatchFn& stopBatch)
+{
+    ThreadActionResult r;
+    const std::vector<std::string> commands = threadActionCommands(thread, action, abortAxes);
+    if (action == ThreadAction::Stop) {
+        const SendFn noting = [&](const std::string& command, std::string& reply) {
+            const int status = send(command, reply);
+            r.failed = r.failed || outcomeOf(status) == SendOutcome::NoReply;
+            return status;
+        };
+        r.stopFailures = (stopBatch ? stopBatch(commands, noting) : runStopBatch(commands, noting)).text();
         return r;
     }
-    if (r.refusal.empty() && isRefusal(reply))
-        r.refusal = reply;
+    for (const std::string& command : commands) {
+        std::string reply;
+        if (send(command, reply) < 0) {
+            r.failed = true;
+            return r;
+        }
+        if (r.refusal.empty() && isRefusal(reply))
+            r.refusal = reply;
+    }
     return r;
 }
 

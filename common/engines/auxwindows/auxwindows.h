@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/engines/session/sendfn.h"
+#include "common/engines/session/stopbatch.h"
 #include "common/protocol/modelgates.h"
 
 namespace kinovar {
@@ -119,13 +120,22 @@ bool pollThreads(const SendFn& send, int threads, std::vector<std::optional<Thre
 
 enum class ThreadAction { Run, Stop, Pause, Continue };
 struct ThreadActionResult {
-    bool failed = false;
-    std::string refusal;  // the first "?..." reply, if any
+    bool failed = false;  // a reply was lost (or, outside Stop, a command not sent)
+    std::string refusal;  // the first "?..." reply, if any (not for Stop)
+    // Stop: what its stop batch tells (each stop that failed, refusals
+    // included); empty when every stop was confirmed.
+    std::string stopFailures;
 };
-// "SR" n "=1" / "=0" then "ABORT" (only after a successful "=0") / "=2" / "=3".
-// With `abortAxes` (one axis letter a thread, "XYZU"): Stop and Pause are
-// followed by "ABORT" and the thread's letter.
+// Runs a stop batch through `send` (by default runStopBatch with nothing
+// held; a window passes its session's SendStopBatch).
+using ThreadStopBatchFn = std::function<StopBatchResult(const std::vector<std::string>& commands, const SendFn& send)>;
+// The commands of an action on thread n: "SR" n "=1" / "=0" / "=2" / "=3";
+// Stop adds "ABORT", or with `abortAxes` (one axis letter a thread, "XYZU")
+// "ABORT" and the thread's letter, which follows Pause too.
+std::vector<std::string> threadActionCommands(int thread, ThreadAction action, const std::string& abortAxes = {});
+// Run, Pause and Cont end at the first failed exchange. Stop is a stop
+// batch: every command goes out whatever became of the one before.
 ThreadActionResult threadAction(const SendFn& send, int thread, ThreadAction action,
-                                const std::string& abortAxes = {});
+                                const std::string& abortAxes = {}, const ThreadStopBatchFn& stopBatch = {});
 
 }  // namespace kinovar

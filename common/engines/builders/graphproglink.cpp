@@ -5,6 +5,7 @@
 #include "common/engines/session/linkreporter.h"
 #include "common/engines/program/programops.h"
 #include "common/engines/session/reentryguard.h"
+#include "common/util/latin1.h"
 
 namespace kinovar {
 
@@ -26,7 +27,11 @@ const char* programCommandText(ProgramCommand command)
 BuilderGraphProgLink::BuilderGraphProgLink(BuilderLink& link)
     : link_(link),
       run_([this](const std::string& c, std::string& r) { return link_.FormSendCommand(c, r); },
-           [this] { return link_.session().LinkUp(); })
+           [this] { return link_.session().LinkUp(); }, [this](const std::string& text) { tell(latin1Text(text)); },
+           [this](const std::vector<std::string>& stops) {
+               return link_.session().SendStopBatch(
+                   stops, [this](const std::string& c, std::string& r) { return link_.FormSendCommand(c, r); });
+           })
 {
 }
 

@@ -43,6 +43,11 @@ private:
 // texts cannot be compiled from a box.
 constexpr size_t kMaxBoxText = 32767;
 
+// What a failed stop batch cancelled.
+const char* const kDownloadCancelled = "The download was cancelled.";
+const char* const kClearCancelled = "Clear Code Space was cancelled.";
+const char* const kUploadCancelled = "The upload was cancelled.";
+
 // The window thread waits (the tool hand-off blocks it anyway).
 void pause(int ms)
 {
@@ -129,21 +134,41 @@ bool ProgramOperations::replyIsOk(const std::string& command)
     return false;
 }
 
-// Stops the program threads before the program memory changes.
-bool ProgramOperations::stopPrograms(const std::vector<std::string>& commands)
+// Stops the program threads before the program memory changes: a stop
+// batch, each stop sent whatever became of the ones before it. A stop whose
+// reply was lost or refused (or, where the rules ask for "OK", answered
+// otherwise) cancels `operation`: told once, with every stop that failed.
+bool ProgramOperations::stopPrograms(const std::vector<std::string>& commands, const char* operation)
 {
-    std::string reply;
-    for (const auto& command : commands) {
-        if (!sendUntested(command, reply))
-            return false;
-        if (rules_.stopsMustBeOk && reply != "OK") {
-            // An empty reply has been told by the link; a refusal is shown.
-            if (!reply.empty())
-                tell(latin1Text(reply));
-            return false;
+    struct Sent {
+        std::string command;
+        int status;
+        std::string reply;
+    };
+    std::vector<Sent> sent;
+    StopBatchResult result = session_.SendStopBatch(commands, [&](const std::string& command, std::string& reply) {
+        reply.clear();
+        const int status = rules_.exchangePolicies ? session_.SendCommand(command, reply, *rules_.exchangePolicies)
+                                                   : session_.SendCommand(command, reply);
+        sent.push_back({command, status, reply});
+        return status;
+    });
+    if (rules_.stopsMustBeOk) {
+        result.failures.clear();
+        for (const Sent& s : sent) {
+            std::string line = stopFailureLine(s.command, s.status, s.reply);
+            if (line.empty() && s.reply != "OK")
+                line = "The controller answered " + s.command + " with \"" + s.reply + "\", not \"OK\".";
+            if (!line.empty())
+                result.failures.push_back(std::move(line));
         }
     }
-    return true;
+    if (result.stopped())
+        return session_.LinkUp() && !session_.reporter().programEnding();
+    // Told even while the program ends: what the link had to say was held
+    // for this one message.
+    session_.reporter().tell(latin1Text(result.text()) + QStringLiteral("\r\n") + QString::fromLatin1(operation));
+    return false;
 }
 
 // The device number for ProgTransfer from the "DN" reply. A reply that does
@@ -237,7 +262,8 @@ int16_t ProgramOperations::writeProgramMemory(MemoryJob job, int32_t memorySize)
         return 0;
     PollingHold hold(session_, rules_.holdPollingFirst);
     const auto& clearStops = family_.toolRules.clearStopList;
-    if (!stopPrograms(job == MemoryJob::Clear && clearStops ? *clearStops : family_.stopList))
+    if (!stopPrograms(job == MemoryJob::Clear && clearStops ? *clearStops : family_.stopList,
+                      job == MemoryJob::Clear ? kClearCancelled : kDownloadCancelled))
         return 0;
     const auto device = readDeviceNumber();
     if (!device)
@@ -457,7 +483,7 @@ int16_t ProgramOperations::UploadProgramText(ProgramTextBox& box, int32_t memory
     if (!session_.LinkUp())
         return 0;
     PollingHold hold(session_, rules_.holdPollingFirst);
-    if (rules_.stopBeforeUpload && !stopPrograms(family_.stopList))
+    if (rules_.stopBeforeUpload && !stopPrograms(family_.stopList, kUploadCancelled))
         return 0;
     const auto device = readDeviceNumber();
     if (!device)

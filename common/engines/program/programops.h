@@ -55,8 +55,9 @@ struct ProgramToolRules {
     // The stop list goes out before an upload too.
     bool stopBeforeUpload = false;
     // Each stop must be answered "OK": any other reply cancels the transfer
-    // before the link is released (the reply is shown; an empty one has
-    // been told by the link).
+    // before the link is released. Everywhere a stop whose reply is lost or
+    // refused ("?") cancels it; every stop of the list is sent all the same
+    // and the failures are told once, with the cancellation.
     bool stopsMustBeOk = false;
     // Not empty: ProgTransfer reaches the controller over Ethernet at the
     // session's IpAddress and this port ("IPA:", "COM:ETHERNET", "POR:"),
@@ -129,7 +130,7 @@ private:
     void tell(const QString& text);
     bool sendUntested(const std::string& command, std::string& reply);
     bool replyIsOk(const std::string& command);
-    bool stopPrograms(const std::vector<std::string>& commands);
+    bool stopPrograms(const std::vector<std::string>& commands, const char* operation);
     std::optional<std::string> readDeviceNumber();
     bool compiledProgramReady();
     std::optional<int32_t> compile(const std::string& text);

@@ -1,11 +1,13 @@
 #include "common/engines/program/programrun.h"
 
+#include "common/engines/session/notsent.h"
 #include "common/protocol/statusdecode.h"
 
 namespace kinovar {
 
-ProgramRunControl::ProgramRunControl(SendFn send, std::function<bool()> linkUp)
-    : send_(std::move(send)), linkUp_(std::move(linkUp))
+ProgramRunControl::ProgramRunControl(SendFn send, std::function<bool()> linkUp,
+                                     std::function<void(const std::string&)> tell, StopBatchFn stopBatch)
+    : send_(std::move(send)), linkUp_(std::move(linkUp)), tell_(std::move(tell)), stopBatch_(std::move(stopBatch))
 {
 }
 
@@ -14,7 +16,38 @@ void ProgramRunControl::sendUnchecked(const char* command)
     if (!linkUp_())
         return;
     std::string reply;
-    send_(command, reply);
+    if (outcomeOf(send_(command, reply)) == SendOutcome::NotSent && tell_)
+        tell_(notSentText("", command));
+}
+
+void ProgramRunControl::StopSAP()
+{
+    if (!linkUp_())
+        return;
+    const std::vector<std::string> stops{"SR=0"};
+    const StopBatchResult result = stopBatch_ ? stopBatch_(stops) : runStopBatch(stops, send_);
+    if (!result.stopped() && tell_)
+        tell_(result.text());
+}
+
+ProgramStopOutcome stopProgram(const SendFn& send, bool withAbort, const StopBatchThroughFn& batch)
+{
+    ProgramStopOutcome out;
+    std::vector<std::string> stops{"SR=0"};
+    if (withAbort)
+        stops.emplace_back("ABORT");
+    std::string abortReply;
+    const SendFn noting = [&](const std::string& command, std::string& reply) {
+        const int status = send(command, reply);
+        out.replyLost = out.replyLost || outcomeOf(status) == SendOutcome::NoReply;
+        if (command == "ABORT" && status >= 0)
+            abortReply = reply;
+        return status;
+    };
+    out.message = (batch ? batch(stops, noting) : runStopBatch(stops, noting)).text();
+    if (!abortReply.empty() && abortReply != "OK" && !isRefusal(abortReply))
+        out.message += (out.message.empty() ? "" : "\r\n") + abortReply;
+    return out;
 }
 
 ProgramState ProgramRunControl::pollProgramState()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/engines/session/sendfn.h"
+#include "common/engines/session/stopbatch.h"
 
 namespace kinovar {
 
@@ -20,13 +21,23 @@ struct ProgramState {
 
 class ProgramRunControl {
 public:
-    ProgramRunControl(SendFn send, std::function<bool()> linkUp);
+    // Runs a stop batch through the window's send routine, with the link's
+    // failures held to its end (the session's SendStopBatch).
+    using StopBatchFn = std::function<StopBatchResult(const std::vector<std::string>& commands)>;
 
-    // "SR=1", "SR=0", "SR=2", "SR=3"; status and reply are not used.
+    // `tell` shows what the window's link does not tell itself: a command
+    // refused before it was sent, the failures of Stop. Without `stopBatch`
+    // Stop's batch runs through `send` with nothing held.
+    ProgramRunControl(SendFn send, std::function<bool()> linkUp, std::function<void(const std::string&)> tell = {},
+                      StopBatchFn stopBatch = {});
+
+    // "SR=1", "SR=2", "SR=3": the reply is not examined; a lost reply is
+    // the link's to tell, a command refused before it was sent is told.
     void RunSAP() { sendUnchecked("SR=1"); }
-    void StopSAP() { sendUnchecked("SR=0"); }
     void PauseSAP() { sendUnchecked("SR=2"); }
     void ContinueSAP() { sendUnchecked("SR=3"); }
+    // "SR=0" as a stop batch: a lost reply or a refusal is told.
+    void StopSAP();
 
     // One poll; nothing is sent while the link is down.
     ProgramState pollProgramState();
@@ -36,7 +47,23 @@ private:
 
     SendFn send_;
     std::function<bool()> linkUp_;
+    std::function<void(const std::string&)> tell_;
+    StopBatchFn stopBatch_;
 };
+
+// Runs a stop batch through `send`, as DeviceSession::SendStopBatch does.
+using StopBatchThroughFn = std::function<StopBatchResult(const std::vector<std::string>& commands, const SendFn& send)>;
+
+// The Stop of a main screen's program panel: "SR=0" and, `withAbort`,
+// "ABORT", as one stop batch through `batch`.
+struct ProgramStopOutcome {
+    // What to show: each stop that failed (refusals included), then a reply
+    // to "ABORT" that is neither "OK" nor a refusal, as it came. Empty when
+    // the controller confirmed every stop.
+    std::string message;
+    bool replyLost = false;  // a stop went out and no reply came
+};
+ProgramStopOutcome stopProgram(const SendFn& send, bool withAbort, const StopBatchThroughFn& batch);
 
 // The program-state poll of a window that holds a socket of the request
 // queue: two steps, program status ("SASTAT") then program line ("SPC"),

@@ -195,6 +195,17 @@ TEST_F(BuilderLinkTest, RunControlAndProgramStatePoll)
     EXPECT_FALSE(other.failed);
     EXPECT_FALSE(other.status) << "a code of no state leaves the box as it is";
 
+    // Stop is a stop batch: its refusal is told. A refused Run stays
+    // unexamined.
+    std::vector<std::string> told;
+    ProgramRunControl telling([&](const std::string& c, std::string& r) { return link.FormSendCommand(c, r); },
+                              [&] { return session_.LinkUp(); }, [&](const std::string& t) { told.push_back(t); });
+    device_->addFault(SimFault::refusal("SR=1"));
+    device_->addFault(SimFault::refusal("SR=0"));
+    telling.RunSAP();
+    telling.StopSAP();
+    EXPECT_EQ(told, std::vector<std::string>{"The controller refused SR=0 (\"?\")."});
+
     // The session's own send keeps its shorter pause.
     clock.restart();
     std::string reply;
