@@ -74,6 +74,9 @@ public:
 
 private:
     bool exchange(const std::string& command, std::string& reply, const std::string& control = {});
+    // Tells what a failed status means (a lost reply takes the link down,
+    // a command refused unsent is named by its box) and is true for one.
+    bool failed(int status, const std::string& command, const std::string& control = {});
     // What the operator is told of a command refused unsent.
     std::string refusalText(const std::string& control, const std::string& command) const;
     bool unexpected(const std::string& command, const std::string& reply);
@@ -88,7 +91,8 @@ private:
     bool refusedUnloaded();
     bool downByProcedures();
     bool commandOf(const WriteStep& step, std::string& command);
-    void sendChange(const std::string& command, bool on);
+    // False (told) when the reply was lost.
+    bool sendChange(const std::string& command, bool on);
     int32_t maskOf(const std::vector<MaskBit>& bits, bool tellConflicts);
 
     const ParamTable& table_;
