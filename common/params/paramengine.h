@@ -4,9 +4,11 @@
 // Down sequence that writes them all and stores them in flash.
 //
 // A failed exchange ends the read or the Down at once with one message
-// ("Communication Error!", after whatever the link itself told), as does a
-// reply that refuses ("?...") or that cannot be what was asked; Down then
-// never reaches "STORE", so a half-written set is never stored. Before
+// ("Communication Error!", after whatever the link itself told; a Down by
+// procedures names the failure and every command it did not send), as does
+// a reply that refuses ("?...") or that cannot be what was asked; Down then
+// never reaches "STORE", so a half-written set is never stored. A lost
+// reply ends a read even where the reply itself would not be examined. Before
 // Down sends anything it checks every box whose text goes into a command:
 // a value that is not a number of its form, or whose command the link
 // would refuse unsent, is named by its caption and nothing is sent. A
