@@ -48,7 +48,11 @@ SendFn ParamWindow::sendFn()
         return data_.send;
     if (!data_.sessionLink)
         return link_.sendFn();
+    // A link that an earlier failure took down carries nothing: that is a
+    // failed exchange here, never one that succeeds without being sent.
     return [this](const std::string& command, std::string& reply) {
+        if (!session_.LinkUp())
+            return -1;
         return static_cast<int>(session_.SendCommand(command, reply));
     };
 }
@@ -193,7 +197,7 @@ void ParamWindow::pushSheet()
 
 bool ParamWindow::refusedWhileLinkDown()
 {
-    if (!data_.sharedLink || session_.LinkUp())
+    if ((!data_.sharedLink && !data_.sessionLink) || session_.LinkUp())
         return false;
     showMessage(this, QStringLiteral("The controller is not connected. Nothing was sent."));
     return true;

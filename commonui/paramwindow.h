@@ -51,7 +51,8 @@ struct ParamWindowData {
     // Down and Store refuse; a failed exchange leaves the link as it is.
     bool sharedLink = false;
     // Exchanges go over the session's own link while polling goes on (no
-    // port of the window's own).
+    // port of the window's own); with that link down, Down, Upload and
+    // Store refuse and nothing is sent.
     bool sessionLink = false;
     // The opening reads also while the link is down, so that the read's
     // firmware gates apply (the failure is told).

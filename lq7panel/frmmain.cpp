@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <tuple>
 
 #include "common/engines/session/aboutversion.h"
 #include "common/engines/session/devicesession.h"
@@ -363,11 +364,15 @@ void frmMain::connectHandlers()
         panel().direct(c);
     });
     on("Command6", [this] { panel().clearErrors(); });
-    const std::pair<QLineEdit*, const char*> enterBoxes[] = {{SetSpeedI, "HSPD="}, {LSpeedI, "LSPD="}, {AccelI, "ACC="}};
-    for (auto [b, prefix] : enterBoxes) {
-        const std::string p = prefix;
+    const std::tuple<QLineEdit*, const char*, const char*> enterBoxes[] = {
+        {SetSpeedI, "HSPD=", twoaxiscaption::kHighSpeed},
+        {LSpeedI, "LSPD=", twoaxiscaption::kLowSpeed},
+        {AccelI, "ACC=", twoaxiscaption::kAccel}};
+    for (auto [b, prefix, caption] : enterBoxes) {
+        const std::string p = prefix, c = caption;
         QLineEdit* edit = b;
-        connect(edit, &QLineEdit::returnPressed, this, [this, edit, p] { panel().speedEnter(p, latin1Bytes(edit->text())); });
+        connect(edit, &QLineEdit::returnPressed, this,
+                [this, edit, p, c] { panel().speedEnter(p, latin1Bytes(edit->text()), c); });
     }
     on("Command8", [this] {
         const int a = SelY2->isChecked() && !SelX2->isChecked() ? 1 : 0;
@@ -448,6 +453,10 @@ int frmMain::send(const std::string& command, std::string& reply)
 {
     if (unloaded_)
         return -1;  // a closed screen sends nothing more
+    // A link that an earlier failure took down carries nothing: that is a
+    // failed exchange here, never one that succeeds without being sent.
+    if (!session_.LinkUp())
+        return -1;
     return session_.SendCommand(command, reply);
 }
 
@@ -462,11 +471,15 @@ TwoAxisPanel frmMain::panel()
             showMessage(this, latin1Text(text));
     };
     io.alive = [this] { return !unloaded_ && !programEnding(); };
-    io.holdFailures = [this](bool hold) {
-        if (hold)
-            session_.holdFailures();
-        else
-            session_.releaseFailures();
+    io.stopBatch = [this](const std::vector<std::string>& commands, const SendFn& send) {
+        // A stop goes out even over a link that an earlier failure marked
+        // down (the port or device may carry it yet); the link stays down.
+        const bool wasUp = session_.LinkUp();
+        session_.setLinkUp(true);
+        StopBatchResult result = session_.SendStopBatch(commands, send);
+        if (!wasUp)
+            session_.setLinkUp(false);
+        return result;
     };
     return TwoAxisPanel(std::move(io));
 }

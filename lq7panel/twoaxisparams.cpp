@@ -88,15 +88,12 @@ ReadStep read(std::string query, ReadUse use, std::string control, bool checked 
     return s;
 }
 
-WriteStep write(WriteKind kind, std::string command, std::string control, int procedure, bool checked = true,
-                ParamGate gate = {})
+WriteStep write(WriteKind kind, std::string command, std::string control, ParamGate gate = {})
 {
     WriteStep w;
     w.kind = kind;
     w.command = std::move(command);
     w.control = std::move(control);
-    w.procedure = procedure;
-    w.checked = checked;
     w.gate = gate;
     return w;
 }
@@ -199,43 +196,43 @@ ParamTable twoAxisParamTable(const TwoAxisEdition& edition)
         r.push_back(pol);
     }
 
-    // Down: the procedures in their order, then the gated values, whose
-    // results are not examined.
+    // Down: the procedures in their order, then the gated values; the
+    // first failure of any of them ends it.
     auto& d = t.down;
-    d.push_back(write(WriteKind::Query, "SLOAD", "", 1, false, below(p.autoRunWordWriteFrom)));
-    d.push_back(write(WriteKind::FlagNotClear, "SLOAD=", "Sload", 1, true, below(p.autoRunWordWriteFrom)));
-    d.push_back(write(WriteKind::PaddedMask, "SLOAD=", "", 1, false, from(p.autoRunWordWriteFrom)));
+    d.push_back(write(WriteKind::Query, "SLOAD", "", below(p.autoRunWordWriteFrom)));
+    d.push_back(write(WriteKind::FlagNotClear, "SLOAD=", "Sload", below(p.autoRunWordWriteFrom)));
+    d.push_back(write(WriteKind::PaddedMask, "SLOAD=", "", from(p.autoRunWordWriteFrom)));
     d.back().bits = {maskBit("Sload", 1), maskBit("Sload1", 2)};
-    d.push_back(write(WriteKind::Query, "SCVX", "", 2, false));
-    d.push_back(write(WriteKind::FlagNotClear, "SCVX=", "scvx", 2, false));
-    d.push_back(write(WriteKind::Query, "SCVX", "", 2, true));
-    d.push_back(write(WriteKind::Query, "SCVY", "", 3, false));
-    d.push_back(write(WriteKind::Flag, "SCVY=", "scvy", 3, true));
-    d.push_back(write(WriteKind::DeviceName, "DN=", "DeviceName", 4, false));
+    d.push_back(write(WriteKind::Query, "SCVX", ""));
+    d.push_back(write(WriteKind::FlagNotClear, "SCVX=", "scvx"));
+    d.push_back(write(WriteKind::Query, "SCVX", ""));
+    d.push_back(write(WriteKind::Query, "SCVY", ""));
+    d.push_back(write(WriteKind::Flag, "SCVY=", "scvy"));
+    d.push_back(write(WriteKind::DeviceName, "DN=", "DeviceName"));
     for (size_t i = 0; i < kJoystick.size(); ++i)
         d.push_back(write(WriteKind::BoxText, (i < 6 ? "JV" + std::to_string(i + 1) : "JL" + std::to_string(i - 5)) + "=",
-                          kJoystick[i], 5));
-    d.push_back(write(WriteKind::Switch, "JO", "JoyEn", 5));
+                          kJoystick[i]));
+    d.push_back(write(WriteKind::Switch, "JO", "JoyEn"));
     d.back().offCommand = "JF";
     for (const char* axis : {"X", "Y"}) {
         const std::string a = axis, y = a == "Y" ? "Y" : "";
-        d.push_back(write(WriteKind::BoxText, "SLR" + a + "=", "ClosedRatio" + y, 6));
-        d.push_back(write(WriteKind::BoxText, "SLT" + a + "=", "ClosedLoopTolerance" + y, 6));
-        d.push_back(write(WriteKind::BoxText, "SLE" + a + "=", "ClosedLoopError" + y, 6));
-        d.push_back(write(WriteKind::BoxText, "SLA" + a + "=", "ClosedLoopMax" + y, 6));
-        d.push_back(write(WriteKind::Flag, "SL" + a + "=", "ClosedLoopEnable" + y, 6));
+        d.push_back(write(WriteKind::BoxText, "SLR" + a + "=", "ClosedRatio" + y));
+        d.push_back(write(WriteKind::BoxText, "SLT" + a + "=", "ClosedLoopTolerance" + y));
+        d.push_back(write(WriteKind::BoxText, "SLE" + a + "=", "ClosedLoopError" + y));
+        d.push_back(write(WriteKind::BoxText, "SLA" + a + "=", "ClosedLoopMax" + y));
+        d.push_back(write(WriteKind::Flag, "SL" + a + "=", "ClosedLoopEnable" + y));
     }
     for (int axis = 0; axis < 2; ++axis) {
-        d.push_back(write(WriteKind::Mask, axis == 0 ? "POLX=" : "POLY=", "", 7 + axis));
+        d.push_back(write(WriteKind::Mask, axis == 0 ? "POLX=" : "POLY=", ""));
         d.back().bits = polarityMask(axis, false);
     }
-    d.push_back(write(WriteKind::BoxText, "DOBOOT=", "DOBOOT", 0, false, from(p.bootFrom)));
-    d.push_back(write(WriteKind::BoxText, "EOBOOT=", "EOBOOT", 0, false, from(p.bootFrom)));
-    d.push_back(write(WriteKind::Flag, "IERR=", "ignore", 0, false, from(p.bootFrom)));
+    d.push_back(write(WriteKind::BoxText, "DOBOOT=", "DOBOOT", from(p.bootFrom)));
+    d.push_back(write(WriteKind::BoxText, "EOBOOT=", "EOBOOT", from(p.bootFrom)));
+    d.push_back(write(WriteKind::Flag, "IERR=", "ignore", from(p.bootFrom)));
     for (const auto& box : p.homingWrites)
-        d.push_back(write(WriteKind::BoxText, box + "=", box, 0, false, from(p.homingFrom)));
-    d.push_back(write(WriteKind::Flag, "RZ=", "RZ", 0, false, from(p.homingFrom)));
-    d.push_back(write(WriteKind::Flag, "EDEC=", "EnaDec", 0, false, from(p.homingFrom)));
+        d.push_back(write(WriteKind::BoxText, box + "=", box, from(p.homingFrom)));
+    d.push_back(write(WriteKind::Flag, "RZ=", "RZ", from(p.homingFrom)));
+    d.push_back(write(WriteKind::Flag, "EDEC=", "EnaDec", from(p.homingFrom)));
     return t;
 }
 

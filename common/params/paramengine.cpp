@@ -152,6 +152,23 @@ std::string ParamEngine::refusalText(const std::string& control, const std::stri
     return notSentReason(control.empty() ? std::string() : host_.caption(control), command);
 }
 
+bool ParamEngine::failed(int status, const std::string& command, const std::string& control)
+{
+    switch (outcomeOf(status)) {
+    case SendOutcome::Replied:
+        return false;
+    case SendOutcome::NotSent:
+        // Nothing went out: the link is as it was.
+        host_.tell(refusalText(control, command) + ", so it was not sent.");
+        return true;
+    case SendOutcome::NoReply:
+        break;
+    }
+    host_.linkLost();
+    host_.tell("Communication Error!");
+    return true;
+}
+
 bool ParamEngine::exchange(const std::string& command, std::string& reply, const std::string& control)
 {
     reply.clear();
@@ -159,12 +176,9 @@ bool ParamEngine::exchange(const std::string& command, std::string& reply, const
         host_.tell(refusalText(control, command) + ", so it was not sent.");
         return false;
     }
-    if (send_(command, reply) < 0) {
-        host_.linkLost();
-        host_.tell("Communication Error!");
+    if (failed(send_(command, reply), command, control))
         return false;
-    }
-    if (!reply.empty() && reply[0] == '?')
+    if (isRefusal(reply))
         return unexpected(command, reply);
     return true;
 }
@@ -202,26 +216,23 @@ bool ParamEngine::ReadDeviceParams()
             continue;
         }
         std::string reply;
-        if (send_(step.query, reply) < 0) {
-            if (table_.readGoesOn) {
+        if (const int status = send_(step.query, reply); status < 0) {
+            if (table_.readGoesOn && outcomeOf(status) == SendOutcome::NoReply) {
                 unusable += (unusable.empty() ? "" : ", ") + step.query;  // the link has told it
                 continue;
             }
-            if (!step.checked) {
-                complete = false;
-                continue;
-            }
-            host_.linkLost();
-            host_.tell("Communication Error!");
+            // A lost reply ends the read whether or not its reply would be
+            // examined: nothing after it can be read.
+            failed(status, step.query);
             return false;
         }
-        if (step.refusalSkips && !reply.empty() && reply[0] == '?') {
+        if (step.refusalSkips && isRefusal(reply)) {
             skipping = true;
             continue;
         }
         const std::string& changed = step.onChange.empty() ? std::string() : step.targets.front().control;
         const int before = changed.empty() ? 0 : sheet_.state(changed);
-        if ((!reply.empty() && reply[0] == '?') || !apply(step, reply)) {
+        if (isRefusal(reply) || !apply(step, reply)) {
             if (table_.readGoesOn) {
                 unusable += (unusable.empty() ? "" : ", ") + step.query;
                 continue;
@@ -231,8 +242,8 @@ bool ParamEngine::ReadDeviceParams()
             complete = false;
             continue;
         }
-        if (!changed.empty() && sheet_.state(changed) != before)
-            sendChange(step.onChange, sheet_.checked(changed));
+        if (!changed.empty() && sheet_.state(changed) != before && !sendChange(step.onChange, sheet_.checked(changed)))
+            return false;
     }
     if (!unusable.empty()) {
         host_.tell("No usable reply to " + unusable + "; those controls keep their values.");
@@ -242,10 +253,12 @@ bool ParamEngine::ReadDeviceParams()
     return complete;
 }
 
-void ParamEngine::sendChange(const std::string& command, bool on)
+bool ParamEngine::sendChange(const std::string& command, bool on)
 {
+    // The reply is not examined; a lost one is told.
     std::string reply;
-    send_(command + (on ? "1" : "0"), reply);
+    const std::string c = command + (on ? "1" : "0");
+    return !failed(send_(c, reply), c);
 }
 
 void ParamEngine::checkChanged(const std::string& control)
@@ -603,40 +616,58 @@ bool ParamEngine::commandOf(const WriteStep& step, std::string& command)
 
 bool ParamEngine::downByProcedures()
 {
+    // Each step in order; the first failure (a lost reply, a refusal, a
+    // command refused unsent) ends the Down, and nothing after it counts as
+    // written: the message names the failure and every command not sent. A
+    // device number that is not chosen only leaves its own command out.
     std::vector<std::string> unwritten;
-    int ended = 0;  // the procedure a failure ended
+    std::string failure;
+    std::vector<std::string> notSent;
     for (const auto& step : table_.down) {
-        if (!step.gate.open(context_) || (step.procedure != 0 && step.procedure == ended))
+        if (!step.gate.open(context_))
             continue;
         std::string command, reply;
         if (!commandOf(step, command)) {
-            unwritten.push_back(step.kind == WriteKind::DeviceName ? "DN= (no device number is selected)"
-                                                                   : step.command);
+            if (failure.empty())
+                unwritten.push_back(step.kind == WriteKind::DeviceName ? "DN= (no device number is selected)"
+                                                                       : step.command);
             continue;
         }
-        if (!host_.carries(command)) {
-            unwritten.push_back(refusalText(step.kind == WriteKind::BoxText ? step.control : std::string(), command));
+        if (!failure.empty()) {
+            notSent.push_back(command);
             continue;
         }
-        if (send_(command, reply) < 0) {
-            unwritten.push_back(command);
-            if (step.checked) {
-                host_.linkLost();
-                host_.tell("Communication Error!");
-                ended = step.procedure;
-            }
-            continue;
+        const std::string control = step.kind == WriteKind::BoxText ? step.control : std::string();
+        const int status = host_.carries(command) ? send_(command, reply) : kSendNotSent;
+        switch (outcomeOf(status)) {
+        case SendOutcome::NotSent:
+            failure = refusalText(control, command) + ", so it was not sent.";
+            break;
+        case SendOutcome::NoReply:
+            host_.linkLost();
+            failure = "No Reply to Command: " + command;
+            break;
+        case SendOutcome::Replied:
+            if (isRefusal(reply))
+                failure = "The controller refused " + command + " (\"" + reply + "\").";
+            break;
         }
-        if (!reply.empty() && reply[0] == '?')
-            unwritten.push_back(command + " (" + reply + ")");
     }
-    if (unwritten.empty()) {
+    if (unwritten.empty() && failure.empty()) {
         host_.tell("Downloaded!");
         return true;
     }
     std::string text = "Not every parameter was written:";
     for (const auto& c : unwritten)
         text += "\r\n" + c;
+    if (!failure.empty()) {
+        text += "\r\n" + failure;
+        if (!notSent.empty()) {
+            text += "\r\nDown stopped there; not sent: ";
+            for (size_t i = 0; i < notSent.size(); ++i)
+                text += (i ? ", " : "") + notSent[i];
+        }
+    }
     host_.tell(text);
     return false;
 }
@@ -660,14 +691,8 @@ bool ParamEngine::writeDeviceId()
 {
     const std::string chosen = sheet_.text(table_.deviceIdControl);
     std::string reply;
-    if (!table_.deviceIdAsks) {
-        if (send_("DN=" + table_.modelWord + chosen, reply) < 0) {
-            host_.linkLost();
-            host_.tell("Communication Error!");
-            return false;
-        }
-        return true;
-    }
+    if (!table_.deviceIdAsks)
+        return exchange("DN=" + table_.modelWord + chosen, reply, table_.deviceIdControl);
     if (!exchange("DN", reply))
         return false;
     const bool named = reply.size() == table_.modelWord.size() + 2 && reply.starts_with(table_.modelWord) &&
@@ -681,11 +706,9 @@ bool ParamEngine::writeDeviceId()
         sheet_.select(table_.deviceIdControl, current);
         return true;
     }
-    if (send_("DN=" + table_.modelWord + chosen, reply) < 0) {
-        host_.linkLost();
-        host_.tell("Communication Error!");
+    const std::string command = "DN=" + table_.modelWord + chosen;
+    if (failed(send_(command, reply), command, table_.deviceIdControl))
         return false;
-    }
     if (reply != "OK") {
         host_.tell("Error setting device ID");
         return false;
@@ -706,11 +729,8 @@ bool ParamEngine::writeBaudRate()
         return true;
     if (!host_.ask("Are you sure you want change the baudrate?", "Baud Rate"))
         return true;
-    if (send_(command, reply) < 0) {
-        host_.linkLost();
-        host_.tell("Communication Error!");
+    if (failed(send_(command, reply), command, table_.baudControl))
         return false;
-    }
     if (reply != "OK") {
         host_.tell("Error setting baudrate.");
         return false;

@@ -4,9 +4,11 @@
 // Down sequence that writes them all and stores them in flash.
 //
 // A failed exchange ends the read or the Down at once with one message
-// ("Communication Error!", after whatever the link itself told), as does a
-// reply that refuses ("?...") or that cannot be what was asked; Down then
-// never reaches "STORE", so a half-written set is never stored. Before
+// ("Communication Error!", after whatever the link itself told; a Down by
+// procedures names the failure and every command it did not send), as does
+// a reply that refuses ("?...") or that cannot be what was asked; Down then
+// never reaches "STORE", so a half-written set is never stored. A lost
+// reply ends a read even where the reply itself would not be examined. Before
 // Down sends anything it checks every box whose text goes into a command:
 // a value that is not a number of its form, or whose command the link
 // would refuse unsent, is named by its caption and nothing is sent. A
@@ -74,6 +76,9 @@ public:
 
 private:
     bool exchange(const std::string& command, std::string& reply, const std::string& control = {});
+    // Tells what a failed status means (a lost reply takes the link down,
+    // a command refused unsent is named by its box) and is true for one.
+    bool failed(int status, const std::string& command, const std::string& control = {});
     // What the operator is told of a command refused unsent.
     std::string refusalText(const std::string& control, const std::string& command) const;
     bool unexpected(const std::string& command, const std::string& reply);
@@ -88,7 +93,8 @@ private:
     bool refusedUnloaded();
     bool downByProcedures();
     bool commandOf(const WriteStep& step, std::string& command);
-    void sendChange(const std::string& command, bool on);
+    // False (told) when the reply was lost.
+    bool sendChange(const std::string& command, bool on);
     int32_t maskOf(const std::vector<MaskBit>& bits, bool tellConflicts);
 
     const ParamTable& table_;

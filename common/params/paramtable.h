@@ -74,8 +74,9 @@ struct ReadStep {
     bool skippable = false;
     // Where the gate is shut the query still goes out; its reply is unused.
     bool queryWhenShut = false;
-    // False: a failure or an unusable reply neither stops the read nor is
-    // told (the control keeps its value); the read then counts as incomplete.
+    // False: an unusable reply (a refusal, or one not of its form) neither
+    // stops the read nor is told (the control keeps its value); the read
+    // then counts as incomplete. A lost reply ends any read.
     bool checked = true;
     // A check box whose state this read changes sends this command with "1"
     // or "0" at once (also when the operator clicks it); its result is not used.
@@ -144,10 +145,6 @@ struct WriteStep {
     // SyncOutput: position and pulse sent as typed (in `form`), not rounded.
     bool syncAsTyped = false;
     std::string offCommand;  // Switch
-    // A Down by procedures: a failed exchange of a checked step is told and
-    // ends its procedure (the steps of the same number > 0 that follow).
-    bool checked = true;
-    int procedure = 0;
 };
 
 // The sync condition list's texts and their codes.
@@ -195,9 +192,10 @@ struct ParamTable {
     // The device number list shows its first entry until a read or a file
     // chooses one (false: none).
     bool deviceIdPreselected = true;
-    // Down as procedures (WriteStep::procedure): a failure ends only its
-    // procedure and the rest goes on; nothing is stored ("STORE" is its own
-    // button); "Downloaded!" only when every exchange was answered and
+    // Down as one command per step, without read-modify-writes: the first
+    // failure (a lost reply, a refusal) ends it, and its message names the
+    // failure and every command not sent; nothing is stored ("STORE" is its
+    // own button); "Downloaded!" only when every command was answered and
     // accepted.
     bool downByProcedures = false;
 };

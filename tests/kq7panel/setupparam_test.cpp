@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSerialPort>
 
@@ -100,6 +101,31 @@ TEST_P(SetupParamTest, AnUnansweredReadEndsItAndUploadSaysSo)
     showSetupParam(session_, nullptr);
     EXPECT_FALSE(session_.LinkUp());
     EXPECT_FALSE(session_.PollingSuspended);
+}
+
+// Over USB a command holds at most 64 characters: a box whose command would
+// be longer is named by its caption, nothing is sent and the link stays up.
+TEST_P(SetupParamTest, TooLongValueIsNamedAndTheLinkStaysUp)
+{
+    if (!usb())
+        GTEST_SKIP() << "an RS-485 line carries a command of any length";
+    bool ran = false;
+    whenModal([&](QWidget* w) {
+        ran = true;
+        messages_.shown.clear();
+        sim_.transcript().clear();
+        w->findChild<QLineEdit*>("maxSpeedX")->setText(QString(69, '0') + "1");  // a number, 70 characters
+        w->findChild<QPushButton*>("DownloadSAP")->click();
+        EXPECT_TRUE(sim_.transcript().commands().empty());
+        EXPECT_EQ(messages_.shown.join('|').toStdString(),
+                  "The value in \"Joystick Parameters: Max Spd, row 1\" is too long for one command to the "
+                  "controller. Nothing was sent.");
+        EXPECT_TRUE(session_.LinkUp());
+        w->findChild<QPushButton*>("Close")->click();
+    });
+    showSetupParam(session_, nullptr);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(session_.LinkUp());
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SetupParamTest, ::testing::Values(false, true),

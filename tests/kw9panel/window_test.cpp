@@ -553,6 +553,27 @@ TEST_F(Kw9Screen, ParameterWindow)
     }
 }
 
+// A refused device number ends Down without "Downloaded!"; a refused
+// "STORE" is told too.
+TEST_F(Kw9Screen, RefusedParameterWriteIsNeverDownloaded)
+{
+    plug(114);
+    device_->withState([](SimState& s) { s.params["SLOAD"] = "3"; });
+    open();
+    SetupParam window(session(), screen_.get());
+    messages_.shown.clear();
+    sim_.transcript().clear();
+    device_->addFault(SimFault::refusal("DN=KW9"));
+    window.findChild<QPushButton*>("DownloadSAP")->click();
+    EXPECT_EQ(sentByUs(), (Commands{"SLOAD= 3", "DN=KW905"}));
+    EXPECT_EQ(messages_.shown.join('|').toStdString(), "Unexpected reply to DN=KW905: ?");
+
+    messages_.shown.clear();
+    device_->addFault(SimFault::refusal("STORE"));
+    window.findChild<QPushButton*>("StoreFlash")->click();
+    EXPECT_EQ(messages_.shown.join('|').toStdString(), "Store Data to Flash?|Unexpected reply to STORE: ?");
+}
+
 // A box whose command would be longer than a USB command may be is named
 // by its caption and nothing is sent; the link stays up, so the poll and
 // the command box go on.

@@ -135,13 +135,25 @@ TEST_P(TwoAxisPanelTest, StopsAreNeverRefused)
     EXPECT_EQ(shown_.size(), 1u);
 }
 
+// The stop goes out whatever became of the speeds; a lost reply is told
+// once, by its command. A refused speed passes unexamined; a refused stop
+// is told.
 TEST_P(TwoAxisPanelTest, FailedSpeedStillSendsTheStopAndDropsTheLink)
 {
     device_->addFault(SimFault::silence("LSPD="));
     panel().stop(true, AxisChoice::X, speeds_);
     EXPECT_EQ(take(), (Commands{"HSPD=2000", "LSPD=100", "ABORTX"}));
     EXPECT_FALSE(linkUp_);
-    EXPECT_EQ(shown_, Commands{"Communication Error!"});
+    EXPECT_EQ(shown_, Commands{"No Reply to Command: LSPD=100"});
+
+    linkUp_ = true;
+    shown_.clear();
+    device_->addFault(SimFault::refusal("ACC="));
+    device_->addFault(SimFault::refusal("STOPY"));
+    panel().stop(false, AxisChoice::Y, speeds_);
+    EXPECT_EQ(take(), with(speedCommands_, {"STOPY"}));
+    EXPECT_TRUE(linkUp_);
+    EXPECT_EQ(shown_, Commands{"The controller refused STOPY (\"?\")."});
 }
 
 TEST_P(TwoAxisPanelTest, ModeResetAndClearButtons)
@@ -151,14 +163,21 @@ TEST_P(TwoAxisPanelTest, ModeResetAndClearButtons)
     EXPECT_EQ(take(), Commands{"PX=0"});
     EXPECT_FALSE(linkUp_);
     panel().clearErrors();  // dead while the link is down
-    panel().speedEnter("HSPD=", "12");
+    panel().speedEnter("HSPD=", "12", "Control: High Speed");
     EXPECT_EQ(take(), Commands{});
     linkUp_ = true;
     panel().clearErrors();
-    panel().speedEnter("ACC=", "");
+    panel().speedEnter("ACC=", "", "Control: Accel");
     panel().direct({"INC"});
     EXPECT_EQ(take(), (Commands{"CLRX", "CLRY", "ACC=", "INC"}));
     EXPECT_EQ(device_->withState([](SimState& s) { return s.values["moveMode"]; }), "1");
+    // The reply to Enter in a speed box is not examined, but a lost one is
+    // told and takes the link down.
+    shown_.clear();
+    device_->addFault(SimFault::silence("LSPD="));
+    panel().speedEnter("LSPD=", "5", "Control: Low Speed");
+    EXPECT_FALSE(linkUp_);
+    EXPECT_EQ(shown_, Commands{"Communication Error!"});
 }
 
 TEST_P(TwoAxisPanelTest, OnTheFlyChanges)
@@ -184,6 +203,14 @@ TEST_P(TwoAxisPanelTest, OnTheFlyChanges)
     EXPECT_EQ(take(), Commands{"SSPDMY="});
     EXPECT_EQ(shown_, Commands{"?SSPDMY="});
 
+    // An empty reply (a USB reply may be one) is shown by its command.
+    shown_.clear();
+    device_->addFault(SimFault::emptyReply("SSPDY="));
+    speed = "5";
+    panel().setSpeed(1, acc, speed, asTyped);
+    EXPECT_EQ(take(), (Commands{"ACC=700", "SSPDY=5"}));
+    EXPECT_EQ(shown_, Commands{"No Reply to Command: SSPDY=5"});
+
     linkUp_ = false;
     std::string position;
     panel().setPosition(0, position);  // sent even with the link down
@@ -192,6 +219,15 @@ TEST_P(TwoAxisPanelTest, OnTheFlyChanges)
     panel().setSpeed(0, acc, speed, asTyped);
     panel().setSspdm(0, "3");
     EXPECT_EQ(take(), Commands{"TX0"});
+
+    // A lost reply to "ACC=" ends Set Speed, and is told.
+    linkUp_ = true;
+    shown_.clear();
+    device_->addFault(SimFault::silence("ACC="));
+    panel().setSpeed(0, acc, speed, asTyped);
+    EXPECT_EQ(take(), Commands{"ACC=700"});
+    EXPECT_FALSE(linkUp_);
+    EXPECT_EQ(shown_, Commands{"Communication Error!"});
 }
 
 TEST_P(TwoAxisPanelTest, DigitalOutputReadModifyWrite)
@@ -223,14 +259,20 @@ TEST_P(TwoAxisPanelTest, DigitalOutputReadModifyWrite)
     EXPECT_EQ(device_->withState([](SimState& s) { return s.values["eo.X"]; }), "1");
 }
 
+// A command refused before it is sent names the box it came from and why.
 TEST_P(TwoAxisPanelTest, UnsendableCommandsAreRefusedWithoutSending)
 {
     EXPECT_EQ(panel().commandBox(std::string(65, 'A')), "");
-    panel().move(AxisChoice::X, std::string(70, '1'), "0", "IDLE", "IDLE", speeds_);
+    panel().move(AxisChoice::Both, "1", std::string(70, '1'), "IDLE", "IDLE", speeds_);
     std::string position = "5\r6";
-    panel().setPosition(0, position);
+    panel().setPosition(1, position);
     EXPECT_EQ(take(), Commands{});
-    EXPECT_EQ(shown_.size(), 3u);
+    EXPECT_EQ(shown_, (Commands{
+                          "The value in \"Terminal\" is too long for one command to the controller, so it was not sent.",
+                          "The value in \"Control: Target\" is too long for one command to the controller, so it was "
+                          "not sent.",
+                          "The value in \"On-The-Fly-Position: Position Y\" holds a line break, so it was not sent.",
+                      }));
     EXPECT_TRUE(linkUp_);
     EXPECT_EQ(panel().commandBox("VER"), "V120");
 }

@@ -178,8 +178,8 @@ TEST(TwoAxisParamRead, WordsFlagsAndTheSCurveEcho)
 
 // A failed "SCVY" ends the read with one message; the Holdtrue, joystick
 // and polarity controls keep their values; "Upload" would not say
-// "Uploaded!". Failed reads whose results are not examined go on.
-TEST(TwoAxisParamRead, FailuresEndTheReadOnlyWhereExamined)
+// "Uploaded!".
+TEST(TwoAxisParamRead, LostRepliesEndTheReadUnusableOnesOnlyWhereExamined)
 {
     TwoAxisParams p(lq7Edition(), 122);
     p.preset({{"SLRX", "9"}, {"POLX", "1"}});
@@ -191,10 +191,22 @@ TEST(TwoAxisParamRead, FailuresEndTheReadOnlyWhereExamined)
     EXPECT_EQ(p.sheet_.text("ClosedRatio"), "0");
     EXPECT_FALSE(p.sheet_.checked("PulsePolHigh"));
 
+    // A lost reply ends the read even where the reply would not be
+    // examined: nothing after it is read.
     p.host.told.clear();
     p.device_->clearFaults();
     p.device_->addFault(SimFault::silence("EOBOOT"));
-    p.device_->addFault(SimFault::silence("JS"));
+    EXPECT_FALSE(p.engine_.ReadDeviceParams());
+    EXPECT_EQ(p.host.told, Commands{"Communication Error!"});
+    EXPECT_EQ(p.host.lost, 2);
+    EXPECT_EQ(p.take(), (Commands{"DOBOOT", "EOBOOT"}));
+    EXPECT_EQ(p.sheet_.text("ClosedRatio"), "0");
+
+    // An unusable reply where the reply is not examined goes on unsaid.
+    p.host.told.clear();
+    p.device_->clearFaults();
+    p.device_->addFault(SimFault::refusal("EOBOOT"));
+    p.device_->addFault(SimFault::refusal("JS"));
     EXPECT_FALSE(p.engine_.ReadDeviceParams());  // complete but for two unexamined reads
     EXPECT_TRUE(p.host.told.empty());
     EXPECT_EQ(p.sheet_.text("ClosedRatio"), "9");
@@ -264,28 +276,46 @@ TEST(TwoAxisParamDown, FirmwareStepsOfBothEditions)
     }
 }
 
-// A failure is told and ends its procedure only; a refused write and a
-// device number that is not selected keep "Downloaded!" away; Store.
-TEST(TwoAxisParamDown, FailuresAndRefusalsAreToldAndStoreIsItsOwn)
+// The first failure ends Down, and its one message names it and every
+// command not sent after it; a device number that is not selected leaves
+// only its own command out. Nothing is stored; Store is its own button.
+TEST(TwoAxisParamDown, FirstFailureEndsDownAndStoreIsItsOwn)
 {
+    const std::string head = "Not every parameter was written:\r\n";
+    const std::string gated = "DOBOOT=0, EOBOOT=0, IERR=0, LCAX=100, LCAY=100, LCA=100, HCAX=100, HCAY=100, HCA=100, "
+                              "RZ=0, EDEC=0";
+    const struct {
+        const char* name;
+        SimFault fault;
+        const char* deviceNumber;  // "" leaves none selected
+        std::string lastSent;
+        std::string told;
+        int lost;
+    } cases[] = {
+        {"lost reply", SimFault::silence("JV3="), "", "JV3=0",
+         head + "DN= (no device number is selected)\r\nNo Reply to Command: JV3=0\r\nDown stopped there; not sent: "
+                "JV4=0, JV5=0, JV6=0, JL1=0, JL2=0, JL3=0, JL4=0, JL5=0, JL6=0, JL7=0, JL8=0, JF, SLRX=0, SLTX=0, "
+                "SLEX=0, SLAX=0, SLX=0, SLRY=0, SLTY=0, SLEY=0, SLAY=0, SLY=0, POLX=0, POLY=0, " + gated,
+         1},
+        {"refusal", SimFault::refusal("POLY=", "?POLY", 1), "07", "POLY=0",
+         head + "The controller refused POLY=0 (\"?POLY\").\r\nDown stopped there; not sent: " + gated, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoAxisParams p(lq7Edition(), 120);
+        p.sheet_.loaded = true;
+        if (*c.deviceNumber)
+            p.sheet_.select("DeviceName", c.deviceNumber);
+        p.device_->addFault(c.fault);
+        EXPECT_FALSE(p.engine_.DownloadSAP());
+        EXPECT_EQ(p.take().back(), c.lastSent);
+        EXPECT_EQ(p.host.told, Commands{c.told});
+        EXPECT_EQ(p.host.lost, c.lost);
+    }
+
     TwoAxisParams p(lq7Edition(), 120);
     p.sheet_.loaded = true;
-    p.device_->addFault(SimFault::silence("JV3="));
-    p.device_->addFault(SimFault::refusal("POLY=", "?POLY", 1));
-    EXPECT_FALSE(p.engine_.DownloadSAP());
-    const Commands sent = p.take();
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), "JV4=0"), 0);  // the joystick procedure ended
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), "SLRX=0"), 1);  // the next one ran
-    EXPECT_EQ(sent.back(), "EDEC=0");
-    EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const std::string& c) { return c.starts_with("DN="); }));
-    ASSERT_EQ(p.host.told.size(), 2u);
-    EXPECT_EQ(p.host.told[0], "Communication Error!");
-    EXPECT_EQ(p.host.told[1], "Not every parameter was written:\r\nDN= (no device number is selected)\r\n"
-                              "JV3=0\r\nPOLY=0 (?POLY)");
-    EXPECT_EQ(p.host.lost, 1);
-
     // A box that is not a number stops Down before anything is sent.
-    p.host.told.clear();
     p.sheet_.setText("ClosedLoopTolerance", "1\rSTORE");
     EXPECT_FALSE(p.engine_.DownloadSAP());
     EXPECT_TRUE(p.take().empty());

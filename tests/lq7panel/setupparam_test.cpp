@@ -123,6 +123,75 @@ TEST_P(SetupWindow, ReadsWritesStoresAndFilesTheParameters)
     EXPECT_TRUE(screen_->PanelLinkUp());
 }
 
+// A lost reply is never success: Down stops at it and its message names the
+// lost command and every command not sent after it (never "Downloaded!",
+// never the lost one alone); Upload stops at a lost reply, examined or not,
+// and leaves the boxes it did not reach as they were (never "Uploaded!").
+// With the link down, Down and Upload send nothing and say so.
+TEST_P(SetupWindow, LostReplyEndsDownAndUploadAndIsNeverSuccess)
+{
+    plug(120);
+    device_->withState([](SimState& s) { s.params["JV1"] = "77"; });
+    open();
+    bool ran = false;
+    whenModal([&](QWidget* w) {
+        ran = true;
+        restart();
+        device_->addFault(SimFault::silence("SCVX="));
+        in<QPushButton>(w, "DownloadSAP")->click();
+        const Commands sent = sentByUs();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_TRUE(sent.back().starts_with("SCVX=")) << sent.back();
+        ASSERT_FALSE(messages_.shown.isEmpty());
+        const std::string told = messages_.shown.back().toStdString();
+        EXPECT_TRUE(told.starts_with("Not every parameter was written:\r\nNo Reply to Command: SCVX=")) << told;
+        EXPECT_NE(told.find("Down stopped there; not sent: SCVX, SCVY, SCVY="), std::string::npos) << told;
+        EXPECT_NE(told.find(", JV1=77, "), std::string::npos) << told;
+        EXPECT_NE(told.find(", POLY="), std::string::npos) << told;
+        EXPECT_FALSE(messages_.shown.contains("Downloaded!"));
+        EXPECT_FALSE(session().LinkUp());
+
+        // The link is down: nothing is sent, and the window says so.
+        restart();
+        in<QPushButton>(w, "DownloadSAP")->click();
+        in<QPushButton>(w, "UploadSAP")->click();
+        EXPECT_TRUE(sentByUs().empty());
+        EXPECT_EQ(shown(), "The controller is not connected. Nothing was sent.|"
+                           "The controller is not connected. Nothing was sent.");
+        in<QPushButton>(w, "Close")->click();
+    });
+    click("Setup");
+    EXPECT_TRUE(ran);
+}
+
+TEST_P(SetupWindow, LostUnexaminedReadEndsUpload)
+{
+    plug(120);
+    device_->withState([](SimState& s) { s.params["JV1"] = "77"; });
+    open();
+    bool ran = false;
+    whenModal([&](QWidget* w) {
+        ran = true;
+        restart();
+        const QString hcax = in<QLineEdit>(w, "HCAX")->text();
+        device_->withState([](SimState& s) {
+            s.params["JV1"] = "99";
+            s.params["HCAX"] = "55";
+        });
+        device_->addFault(SimFault::silence("EOBOOT"));
+        in<QPushButton>(w, "UploadSAP")->click();
+        EXPECT_EQ(sentByUs(), (Commands{"DOBOOT", "EOBOOT"}));
+        ASSERT_FALSE(messages_.shown.isEmpty());
+        EXPECT_EQ(messages_.shown.back(), "Communication Error!");
+        EXPECT_FALSE(messages_.shown.contains("Uploaded!"));
+        EXPECT_EQ(in<QLineEdit>(w, "HCAX")->text(), hcax);
+        EXPECT_EQ(in<QLineEdit>(w, "JoyMaxSpdX")->text(), "77");
+        in<QPushButton>(w, "Close")->click();
+    });
+    click("Setup");
+    EXPECT_TRUE(ran);
+}
+
 // LF3Panel at firmware 113: the opening gates, the boot boxes showing "0",
 // the global homing pair enabled with "Text1", "SLOAD" read first.
 class Lf3OldFirmware : public TwoAxisScreenTest {};
@@ -152,8 +221,8 @@ TEST_P(Lf3OldFirmware, GatesOnOpening)
 }
 
 // With no controller found (firmware 0, link down) every gate before the
-// first examined read still applies; the link sends nothing and answers
-// nothing, so the read stops there with one message.
+// first read that would go out still applies; the link carries nothing, so
+// the read stops there with one message.
 class Lf3NoController : public TwoAxisScreenTest {};
 INSTANTIATE_TEST_SUITE_P(Editions, Lf3NoController, ::testing::Values(kTwoAxisCases[2]),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -170,7 +239,7 @@ TEST_P(Lf3NoController, GatesApplyAndTheFailureIsToldOnce)
         for (const char* name : {"SAErrPolHigh", "DOBOOT", "LCAX", "RZ", "Sload1"})
             EXPECT_FALSE(in<QWidget>(w, name)->isEnabled()) << name;
         EXPECT_EQ(in<QLineEdit>(w, "EOBOOT")->text(), "0");
-        EXPECT_EQ(shown(), "Unexpected reply to SLOAD: ");
+        EXPECT_EQ(shown(), "Communication Error!");
         // Nothing of the read went out (a start-up exchange that a loaded
         // machine let the simulator log late may still be there).
         const auto sent = sentByUs();

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -187,7 +189,7 @@ TEST_P(MainScreen, StartsPollsMovesAndSwitches)
 
 // A stop goes out whatever became of the speeds before it: a speed command
 // that brings no reply holds neither stop back, and the failure is told
-// once the stop has gone.
+// once the stop has gone, in one message naming the command.
 TEST_P(MainScreen, MissingSpeedReplyHoldsNoStopBack)
 {
     plug();
@@ -205,9 +207,137 @@ TEST_P(MainScreen, MissingSpeedReplyHoldsNoStopBack)
     messages_.onShow = nullptr;
     EXPECT_EQ(sent(), (Commands{"HSPD=1000", "LSPD=100", "ABORT"}));
     EXPECT_EQ(sentWhenTold, 3u);
-    ASSERT_EQ(messages_.shown.size(), 2) << messages_.shown.join('|').toStdString();
-    EXPECT_EQ(messages_.shown.back(), "Communication Error!");
+    ASSERT_EQ(messages_.shown.size(), 1) << messages_.shown.join('|').toStdString();
+    EXPECT_TRUE(messages_.shown.front().startsWith("No Reply to Command: LSPD=100"));
     EXPECT_FALSE(w.PanelLinkUp());
+}
+
+// Each stop handler of the screen, for each axis choice: a refused stop is
+// told by its command, once, after it went out; the link stays up.
+TEST_P(MainScreen, RefusedStopIsToldByItsCommand)
+{
+    struct Case {
+        const char* button;
+        bool x, y;
+        const char* stop;
+    } cases[] = {
+        {"ISTOP", true, false, "ABORTX"}, {"ISTOP", false, true, "ABORTY"}, {"ISTOP", true, true, "ABORT"},
+        {"RSTOP", true, false, "STOPX"},  {"RSTOP", false, true, "STOPY"},  {"RSTOP", false, false, "STOP"},
+    };
+    plug();
+    frmMain& w = open();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.stop);
+        child<QCheckBox>("SelectX")->setChecked(k.x);
+        child<QCheckBox>("SelectY")->setChecked(k.y);
+        device_->addFault(SimFault::refusal(k.stop));
+        messages_.shown.clear();
+        sim_.transcript().clear();
+        child<QPushButton>(k.button)->click();
+        EXPECT_EQ(sent(), (Commands{"HSPD=1000", "LSPD=100", "ACC=300", "DEC=300", k.stop}));
+        EXPECT_EQ(messages_.shown.join('|'), QString("The controller refused %1 (\"?\").").arg(k.stop));
+        EXPECT_TRUE(w.PanelLinkUp());
+        EXPECT_TRUE(session().LinkUp());
+    }
+}
+
+// An exchange whose reply the screen does not examine (Enter in a speed
+// box, Set Speed's "ACC=", Set Position) that loses its reply is told and
+// takes the screen's link down; ISTOP then still goes out where the link
+// can carry it (the RS-485 port stays open; a USB device closed by the
+// failure cannot), and where it cannot, its failure is told by its command.
+// No message box is ever empty.
+TEST_P(MainScreen, StopAfterALostUnexaminedReply)
+{
+    struct Case {
+        const char* name;
+        const char* lost;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"Enter in High Speed", "HSPD=",
+         [&] { QMetaObject::invokeMethod(child<QLineEdit>("SetSpeedI"), "returnPressed"); }},
+        {"Set Speed", "ACC=", [&] { child<QPushButton>("Command8")->click(); }},
+        {"Set Position", "TX", [&] { child<QPushButton>("ChangePos")->click(); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        plug();
+        frmMain& w = open();
+        child<QCheckBox>("SelectX")->setChecked(true);
+        device_->addFault(SimFault::silence(k.lost));
+        messages_.shown.clear();
+        sim_.transcript().clear();
+        k.act();
+        const Commands out = sent();  // the lost command, and nothing after it
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_TRUE(out.front().starts_with(k.lost)) << out.front();
+        ASSERT_FALSE(messages_.shown.isEmpty());
+        EXPECT_EQ(messages_.shown.back(), "Communication Error!") << messages_.shown.join('|').toStdString();
+        EXPECT_FALSE(w.PanelLinkUp());
+        const QStringList before = messages_.shown;
+
+        messages_.shown.clear();
+        sim_.transcript().clear();
+        child<QPushButton>("ISTOP")->click();
+        if (GetParam().usb) {
+            EXPECT_EQ(sent(), Commands{});
+            EXPECT_EQ(messages_.shown.join('|'), "No Reply to Command: ABORTX");
+        } else {
+            EXPECT_EQ(sent(), Commands{"ABORTX"});
+            EXPECT_EQ(messages_.shown.join('|'), "");
+            EXPECT_FALSE(session().LinkUp()) << "a stop does not bring the link back";
+        }
+        for (const QString& m : before + messages_.shown)
+            EXPECT_FALSE(m.isEmpty());
+        screen_.reset();
+        resetProgramEnd();
+        if (GetParam().usb)
+            sim_.usb().unplug(usbSlot_);
+    }
+}
+
+// A box whose command the link would refuse unsent is named by the caption
+// the operator sees; nothing goes out, the link stays up and the poll goes on.
+TEST_P(MainScreen, TooLongValueIsNamedByItsBox)
+{
+    const std::string tooLong(70, '1');
+    struct Case {
+        const char* box;
+        const char* caption;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"SetPosition", "Control: Target X", [&] { child<QPushButton>("ABS")->click(); }},
+        {"SetSpeedI", "Control: High Speed",
+         [&] { QMetaObject::invokeMethod(child<QLineEdit>("SetSpeedI"), "returnPressed"); }},
+        {"SSPDX", "On-The-Fly-Speed: Speed X", [&] { child<QPushButton>("Command8")->click(); }},
+        {"TX", "On-The-Fly-Position: Position X", [&] { child<QPushButton>("ChangePos")->click(); }},
+        {"CommandText", "Terminal",
+         [&] { QMetaObject::invokeMethod(child<QLineEdit>("CommandText"), "returnPressed"); }},
+    };
+    plug();
+    frmMain& w = open();
+    child<QCheckBox>("SelectX")->setChecked(true);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.box);
+        const QString kept = text(k.box);
+        child<QLineEdit>(k.box)->setText(QString::fromStdString(tooLong));
+        messages_.shown.clear();
+        sim_.transcript().clear();
+        k.act();
+        const Commands out = sent();
+        EXPECT_TRUE(std::none_of(out.begin(), out.end(), [&](const std::string& c) { return c.find(tooLong) != std::string::npos; }));
+        EXPECT_EQ(messages_.shown.join('|'), QString("The value in \"%1\" is too long for one command to the "
+                                                     "controller, so it was not sent.")
+                                                 .arg(k.caption));
+        child<QLineEdit>(k.box)->setText(kept);
+        EXPECT_TRUE(w.PanelLinkUp());
+        EXPECT_TRUE(session().LinkUp());
+    }
+    sim_.transcript().clear();
+    w.Timer1_Timer();
+    EXPECT_EQ(sent().size(), 21u);
 }
 
 // About with the link down sends nothing and shows the version start-up

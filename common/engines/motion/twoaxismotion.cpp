@@ -1,5 +1,6 @@
 #include "common/engines/motion/twoaxismotion.h"
 
+#include "common/engines/session/notsent.h"
 #include "common/protocol/statusdecode.h"
 #include "common/util/bits.h"
 #include "common/util/numtext.h"
@@ -10,10 +11,25 @@ namespace {
 
 const char* const kCommError = "Communication Error!";
 const char* const kHoldtrueError = "Must clear Holdtrue error before moving";
-const char* const kNotSendable = "Command not sent: it is longer than 64 characters or holds a line break.";
 const char* const kBadSpeeds = "The speed boxes must hold whole numbers.";
 
 const char* letter(int axis) { return axis == 1 ? "Y" : "X"; }
+
+// The box of an axis in a frame, as the operator finds it: the frame, the
+// column and the row's axis ("On-The-Fly-Position: Position X").
+std::string boxCaption(const char* frame, const char* column, int axis)
+{
+    return std::string(frame) + ": " + column + " " + letter(axis);
+}
+
+std::string targetCaption(AxisChoice choice)
+{
+    switch (choice) {
+    case AxisChoice::X: return "Control: Target X";
+    case AxisChoice::Y: return "Control: Target Y";
+    default: return "Control: Target";
+    }
+}
 
 // The negated value of a box, as a whole number.
 std::optional<std::string> negated(const std::string& text)
@@ -150,16 +166,28 @@ const std::vector<OutputCaption>& outputCaptions()
 
 // ---------------------------------------------------------------- exchanges
 
-TwoAxisPanel::Outcome TwoAxisPanel::exchange(const std::string& command, std::string& reply)
+TwoAxisPanel::Outcome TwoAxisPanel::exchange(const std::string& command, std::string& reply,
+                                             const std::string& caption)
 {
     if (!alive())
         return Outcome::NotSent;
     if (!commandSendable(command)) {
-        io_.show(kNotSendable);
+        io_.show(notSentText(caption, command));
         return Outcome::NotSent;
     }
     reply.clear();
-    return io_.send(command, reply) < 0 ? Outcome::Failed : Outcome::Ok;
+    switch (outcomeOf(io_.send(command, reply))) {
+    case SendOutcome::Replied:
+        return Outcome::Ok;
+    case SendOutcome::NotSent:
+        // Nothing went out and the link is as it was.
+        if (alive())
+            io_.show(notSentText(caption, command));
+        return Outcome::NotSent;
+    case SendOutcome::NoReply:
+        break;
+    }
+    return Outcome::Failed;
 }
 
 void TwoAxisPanel::failure()
@@ -170,9 +198,9 @@ void TwoAxisPanel::failure()
     io_.show(kCommError);
 }
 
-bool TwoAxisPanel::checked(const std::string& command, std::string& reply)
+bool TwoAxisPanel::checked(const std::string& command, std::string& reply, const std::string& caption)
 {
-    switch (exchange(command, reply)) {
+    switch (exchange(command, reply, caption)) {
     case Outcome::Ok: return true;
     case Outcome::Failed: failure(); return false;
     case Outcome::NotSent: return false;
@@ -180,10 +208,13 @@ bool TwoAxisPanel::checked(const std::string& command, std::string& reply)
     return false;
 }
 
-void TwoAxisPanel::unchecked(const std::string& command)
+// A reply other than "OK", as it came; an empty one (a USB reply is one)
+// never makes an empty message box.
+void TwoAxisPanel::showReply(const std::string& command, const std::string& reply)
 {
-    std::string reply;
-    exchange(command, reply);
+    if (reply == "OK" || !alive())
+        return;
+    io_.show(reply.empty() ? "No Reply to Command: " + command : reply);
 }
 
 // ---------------------------------------------------------------- motion
@@ -212,12 +243,12 @@ void TwoAxisPanel::SendMoveCommand(const std::string& command, TwoAxisSpeeds& sp
     checked(command, reply);
 }
 
-bool TwoAxisPanel::motionAllowed(const std::string& command, TwoAxisSpeeds& speeds)
+bool TwoAxisPanel::motionAllowed(const std::string& command, TwoAxisSpeeds& speeds, const std::string& caption)
 {
     if (!io_.panelLinkUp())
         return false;
     if (!commandSendable(command)) {
-        io_.show(kNotSendable);
+        io_.show(notSentText(caption, command));
         return false;
     }
     TwoAxisSpeeds probe = speeds;
@@ -249,7 +280,7 @@ void TwoAxisPanel::move(AxisChoice choice, const std::string& x, const std::stri
         return;
     }
     const std::string command = moveCommand(choice, x, y);
-    if (command.empty() || !motionAllowed(command, speeds))
+    if (command.empty() || !motionAllowed(command, speeds, targetCaption(choice)))
         return;
     SendMoveCommand(command, speeds);
 }
@@ -270,25 +301,35 @@ void TwoAxisPanel::stop(bool abort, AxisChoice choice, TwoAxisSpeeds& speeds)
 {
     // A stop goes out whatever the speed boxes hold, and whatever became of
     // the speeds: nothing is told before it has gone.
-    if (io_.holdFailures)
-        io_.holdFailures(true);
-    bool failed = false;
-    std::string reply;
+    std::vector<std::string> batch;
     TwoAxisSpeeds probe = speeds;
-    if (io_.panelLinkUp() && speedParamCommands(probe)) {
-        const auto commands = speedParamCommands(speeds);
-        for (const std::string& c : *commands) {
-            if (exchange(c, reply) == Outcome::Failed) {
-                failed = true;
-                break;
-            }
+    if (io_.panelLinkUp() && speedParamCommands(probe))
+        batch = *speedParamCommands(speeds);
+    batch.push_back(stopCommand(abort, choice));
+    const size_t speedCount = batch.size() - 1;
+    size_t sent = 0;
+    bool speedsEnded = false, lost = false;
+    const SendFn send = [&](const std::string& command, std::string& reply) {
+        const bool speed = sent++ < speedCount;
+        if (!alive() || (speed && speedsEnded))
+            return 0;  // not sent, and nothing to tell
+        reply.clear();
+        const int status = io_.send(command, reply);
+        if (outcomeOf(status) == SendOutcome::NoReply) {
+            lost = true;
+            speedsEnded = true;
+        } else if (speed) {
+            reply.clear();  // a refused speed passes unexamined
         }
-    }
-    failed |= exchange(stopCommand(abort, choice), reply) == Outcome::Failed;
-    if (io_.holdFailures)
-        io_.holdFailures(false);
-    if (failed)
-        failure();
+        return status;
+    };
+    const StopBatchResult result = io_.stopBatch ? io_.stopBatch(batch, send) : runStopBatch(batch, send);
+    if (!alive())
+        return;
+    if (lost)
+        io_.panelLinkDown();
+    if (!result.stopped())
+        io_.show(result.text());
 }
 
 void TwoAxisPanel::direct(const std::vector<std::string>& commands)
@@ -306,11 +347,12 @@ void TwoAxisPanel::clearErrors()
     direct({"CLRX", "CLRY"});
 }
 
-void TwoAxisPanel::speedEnter(const std::string& prefix, const std::string& text)
+void TwoAxisPanel::speedEnter(const std::string& prefix, const std::string& text, const std::string& caption)
 {
     if (!io_.panelLinkUp())
         return;
-    unchecked(prefix + text);
+    std::string reply;
+    checked(prefix + text, reply, caption);
 }
 
 // ---------------------------------------------------------------- on the fly, outputs
@@ -321,14 +363,15 @@ void TwoAxisPanel::setSpeed(int axis, std::string& accel, std::string& speed, bo
         return;
     if (!asTyped && accel.empty())
         accel = "0";
-    unchecked("ACC=" + accel);
-    if (!alive())
+    // The reply to "ACC=" is not examined; a lost one ends the handler.
+    std::string reply;
+    if (!checked("ACC=" + accel, reply, boxCaption("On-The-Fly-Speed", "Accel", axis)))
         return;
     if (!asTyped && speed.empty())
         speed = "0";
-    std::string reply;
-    if (checked(std::string("SSPD") + letter(axis) + "=" + speed, reply) && reply != "OK")
-        io_.show(reply);
+    const std::string command = std::string("SSPD") + letter(axis) + "=" + speed;
+    if (checked(command, reply, boxCaption("On-The-Fly-Speed", "Speed", axis)))
+        showReply(command, reply);
 }
 
 void TwoAxisPanel::setSspdm(int axis, const std::string& mode)
@@ -336,15 +379,18 @@ void TwoAxisPanel::setSspdm(int axis, const std::string& mode)
     if (!io_.panelLinkUp())
         return;
     std::string reply;
-    if (checked(std::string("SSPDM") + letter(axis) + "=" + mode, reply) && reply != "OK")
-        io_.show(reply);
+    const std::string command = std::string("SSPDM") + letter(axis) + "=" + mode;
+    if (checked(command, reply))
+        showReply(command, reply);
 }
 
 void TwoAxisPanel::setPosition(int axis, std::string& position)
 {
     if (position.empty())
         position = "0";
-    unchecked(std::string("T") + letter(axis) + position);
+    // The reply is not examined; a lost one takes the link down and is told.
+    std::string reply;
+    checked(std::string("T") + letter(axis) + position, reply, boxCaption("On-The-Fly-Position", "Position", axis));
 }
 
 void TwoAxisPanel::switchDigitalOutput(int output, bool lampLit)
@@ -371,7 +417,7 @@ void TwoAxisPanel::switchEnableOutput(int axis, bool lampLit)
 std::string TwoAxisPanel::commandBox(const std::string& command)
 {
     std::string reply;
-    if (exchange(command, reply) == Outcome::NotSent)
+    if (!checked(command, reply, twoaxiscaption::kTerminal))
         return {};
     return reply;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/engines/session/sendfn.h"
+#include "common/engines/session/stopbatch.h"
 
 namespace kinovar {
 
@@ -82,10 +83,20 @@ struct TwoAxisIo {
     std::function<void()> panelLinkDown;
     std::function<void(const std::string&)> show;
     std::function<bool()> alive;
-    // Optional: holds the link's failures over a stop's commands (true)
-    // and then lets them take effect (false).
-    std::function<void(bool)> holdFailures;
+    // Optional: runs a stop batch through the given send, every command
+    // going out whatever became of the one before, with the link's failures
+    // held to its end. Without it the batch runs over `send` as it is.
+    std::function<StopBatchResult(const std::vector<std::string>&, const SendFn&)> stopBatch;
 };
+
+// The captions the operator sees beside the boxes whose text goes into a
+// command, as a refusal before sending names them.
+namespace twoaxiscaption {
+inline constexpr const char* kHighSpeed = "Control: High Speed";
+inline constexpr const char* kLowSpeed = "Control: Low Speed";
+inline constexpr const char* kAccel = "Control: Accel";
+inline constexpr const char* kTerminal = "Terminal";
+}  // namespace twoaxiscaption
 
 class TwoAxisPanel {
 public:
@@ -100,19 +111,23 @@ public:
               const std::string& slsY, TwoAxisSpeeds& speeds);
     void datum(AxisChoice choice, const DatumView& view, const std::string& slsY, TwoAxisSpeeds& speeds);
     // "ISTOP" (abort) and "RSTOP": never refused; the speeds go first only
-    // while the link is up and they are whole numbers. The stop goes out
-    // whatever became of the speeds; a failure is told once, at the end.
+    // while the link is up and they are whole numbers. One stop batch: the
+    // stop goes out whatever became of the speeds (which end at the first
+    // one without a reply, and whose refusals pass unexamined); a lost
+    // reply or a refused stop is told once, at the end, naming the command.
     void stop(bool abort, AxisChoice choice, TwoAxisSpeeds& speeds);
 
     // "ABS", "INC", "RP", "RE": each command checked, stopping at a failure.
     void direct(const std::vector<std::string>& commands);
     // "CLR": "CLRX", "CLRY" while the link is up.
     void clearErrors();
-    // Enter in a speed box: prefix + text as typed, unchecked, link up only.
-    void speedEnter(const std::string& prefix, const std::string& text);
+    // Enter in a speed box: prefix + text as typed, link up only. The reply
+    // is not examined; a lost one takes the link down and is told.
+    void speedEnter(const std::string& prefix, const std::string& text, const std::string& caption);
 
     // On-the-fly: "Set Speed" (axis 0 X, 1 Y; asTyped leaves empty boxes
-    // empty), "Set SSPDM", "Set Position".
+    // empty), "Set SSPDM", "Set Position". A lost reply to "ACC=" ends Set
+    // Speed; a reply other than "OK" is shown (an empty one by the command).
     void setSpeed(int axis, std::string& accel, std::string& speed, bool asTyped);
     void setSspdm(int axis, const std::string& mode);
     void setPosition(int axis, std::string& position);
@@ -121,6 +136,7 @@ public:
     void switchDigitalOutput(int output, bool lampLit);
     void switchEnableOutput(int axis, bool lampLit);
     // The command box: one command, its reply (empty when nothing came).
+    // A lost reply takes the link down and is told.
     std::string commandBox(const std::string& command);
 
     bool SendSpeedParams(TwoAxisSpeeds& speeds);
@@ -128,12 +144,15 @@ public:
 
 private:
     enum class Outcome { Ok, Failed, NotSent };
-    Outcome exchange(const std::string& command, std::string& reply);
-    bool checked(const std::string& command, std::string& reply);  // false: failed or not sent
-    void unchecked(const std::string& command);
+    // A command refused before it is sent is told by `caption`, the box
+    // its text came from.
+    Outcome exchange(const std::string& command, std::string& reply, const std::string& caption = {});
+    // False: failed (link down, told) or not sent (told).
+    bool checked(const std::string& command, std::string& reply, const std::string& caption = {});
     void failure();
+    void showReply(const std::string& command, const std::string& reply);
     bool alive() const { return io_.alive(); }
-    bool motionAllowed(const std::string& command, TwoAxisSpeeds& speeds);
+    bool motionAllowed(const std::string& command, TwoAxisSpeeds& speeds, const std::string& caption = {});
 
     TwoAxisIo io_;
 };

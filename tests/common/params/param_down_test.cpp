@@ -240,6 +240,20 @@ TEST_F(DownTest, FailuresAndRefusalsStopWithoutStore)
     }
 }
 
+// A command the link refuses before sending it ends Down like a failure,
+// but names its box and leaves the link as it is.
+TEST_F(DownTest, CommandRefusedUnsentNamesItsBoxAndKeepsTheLink)
+{
+    open("KVR-KQ7-SA", 161);
+    refusedUnsent_ = "SLTY=";
+    EXPECT_FALSE(engine_->DownloadSAP());
+    EXPECT_EQ(sent_.back(), "SLRY=0");
+    ASSERT_EQ(host_.told.size(), 1u);
+    EXPECT_TRUE(host_.told[0].starts_with("The value in \"HDTT(1)\" ")) << host_.told[0];
+    EXPECT_TRUE(host_.told[0].ends_with(", so it was not sent.")) << host_.told[0];
+    EXPECT_FALSE(host_.lost);
+}
+
 TEST_F(DownTest, BoxesAreCheckedBeforeAnythingIsSent)
 {
     struct Case {

@@ -52,6 +52,8 @@ protected:
     SendFn send()
     {
         return [this](const std::string& cmd, std::string& reply) {
+            if (!refusedUnsent_.empty() && cmd.starts_with(refusedUnsent_))
+                return kSendNotSent;
             sent_.push_back(cmd);
             const auto out = device_->exchange(cmd);
             if (!out.replies)
@@ -97,6 +99,8 @@ protected:
     ParamSheet sheet_;
     RecordingHost host_;
     std::vector<std::string> sent_;
+    // Commands beginning with this the link refuses before sending them.
+    std::string refusedUnsent_;
     std::unique_ptr<ParamEngine> engine_;
 };
 
