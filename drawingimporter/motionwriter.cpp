@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -25,7 +27,10 @@ std::string move(const std::string& x, const std::string& y) { return "X" + x + 
 // later entry that starts at the current point" is one look-up. The starts
 // lie sorted by point and position in one array (no tree nodes to chase);
 // a written entry is skipped by a link to the next one, shortened as it is
-// followed, so a look-up never walks the same written entries twice.
+// followed, so a look-up never walks the same written entries twice. A
+// point's run of starts is found through a hash table, not by a binary
+// search over them all: a chain's next point is anywhere in the array, and
+// a search would miss the cache at nearly every step.
 class StartIndex {
 public:
     using Point = std::pair<double, double>;
@@ -40,6 +45,24 @@ public:
         slot_.assign(entries, kNone);
         for (size_t k = 0; k < starts_.size(); ++k)
             slot_[starts_[k].second] = k;
+        // A table of at least twice as many slots as points.
+        size_t points = 0;
+        for (size_t k = 0; k < starts_.size(); ++k)
+            points += k == 0 || !same(starts_[k - 1].first, starts_[k].first);
+        shift_ = 63;
+        while (shift_ > 1 && (size_t{1} << (64 - shift_)) < 2 * points)
+            --shift_;
+        runs_.assign(size_t{1} << (64 - shift_), Run{kNone, kNone});
+        for (size_t k = 0; k < starts_.size();) {
+            size_t end = k + 1;
+            while (end < starts_.size() && same(starts_[end].first, starts_[k].first))
+                ++end;
+            size_t h = hash(starts_[k].first);
+            while (runs_[h].begin != kNone)
+                h = (h + 1) & (runs_.size() - 1);
+            runs_[h] = {k, end};
+            k = end;
+        }
     }
     void remove(Point p, size_t i)
     {
@@ -53,20 +76,56 @@ public:
     // The first position after `after` that starts at p.
     std::optional<size_t> next(Point p, size_t after)
     {
-        const Entry key{norm(p), after + 1};
-        const size_t k = alive(static_cast<size_t>(std::lower_bound(starts_.begin(), starts_.end(), key) -
-                                                   starts_.begin()));
-        if (k >= starts_.size() || !same(starts_[k].first, key.first))
+        const Point q = norm(p);
+        const Run* run = find(q);
+        if (!run)
+            return std::nullopt;
+        // The first start of the run at a later position, else the run's
+        // end; then past the written ones.
+        const Entry key{q, after + 1};
+        const size_t first = static_cast<size_t>(
+            std::lower_bound(starts_.begin() + static_cast<std::ptrdiff_t>(run->begin),
+                             starts_.begin() + static_cast<std::ptrdiff_t>(run->end), key) -
+            starts_.begin());
+        const size_t k = alive(first);
+        if (k >= starts_.size() || !same(starts_[k].first, q))
             return std::nullopt;
         return starts_[k].second;
     }
 
 private:
     using Entry = std::pair<Point, size_t>;
+    // The starts of one point: starts_[begin] up to starts_[end].
+    struct Run {
+        size_t begin, end;
+    };
     static constexpr size_t kNone = static_cast<size_t>(-1);
     // -0 and 0 compare equal, so they share a key.
     static Point norm(Point p) { return {p.first + 0.0, p.second + 0.0}; }
     static bool same(const Point& a, const Point& b) { return !(a < b) && !(b < a); }
+    // A normalised point's slot: points that compare equal have the same
+    // bits (the values are numbers, never NaN).
+    size_t hash(const Point& p) const
+    {
+        uint64_t x, y;
+        std::memcpy(&x, &p.first, sizeof x);
+        std::memcpy(&y, &p.second, sizeof y);
+        uint64_t h = (x ^ (y * 0x9E3779B97F4A7C15u)) * 0xBF58476D1CE4E5B9u;
+        h ^= h >> 31;
+        return static_cast<size_t>((h * 0x94D049BB133111EBu) >> shift_);
+    }
+    const Run* find(const Point& q) const
+    {
+        if (starts_.empty())
+            return nullptr;
+        for (size_t h = hash(q);; h = (h + 1) & (runs_.size() - 1)) {
+            const Run& r = runs_[h];
+            if (r.begin == kNone)
+                return nullptr;
+            if (same(starts_[r.begin].first, q))
+                return &r;
+        }
+    }
     // The first start at or after k not yet written (starts_.size() when none).
     size_t alive(size_t k)
     {
@@ -83,6 +142,8 @@ private:
     std::vector<Entry> starts_;
     std::vector<size_t> link_;  // k itself while not written, else onwards
     std::vector<size_t> slot_;  // entry position -> its place in starts_
+    std::vector<Run> runs_;     // the hash table of the points' runs
+    int shift_ = 63;            // 64 less the table's size in bits
 };
 
 class Writer {

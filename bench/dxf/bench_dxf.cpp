@@ -7,12 +7,27 @@
 //            layer and subclass markers, group codes right-aligned, numbers
 //            with full precision; lines, circles, arcs and POLYLINEs of five
 //            VERTEXes closed by SEQEND
+//   sheet    parts on a 1 m sheet, CAD-style, at one pulse a millimetre and
+//            a stroke of 1000 m (A1000000, C1, D1): 40% lines in chains,
+//            20% each arcs and circles of radii up to 40 mm and polylines,
+//            closed or open; a quarter of the arcs come within one surface
+//            unit of the surface's edge, none leaves it
 // A last run converts the largest drawing with a stroke range it does not
 // fit, which fails.
-//   bench_dxf [--keep DIR] [--cad|--compact] [entities...]
-//   (default: both forms, 1000 10000 100000 entities)
+//   bench_dxf [--keep DIR] [--importer EXE] [--cad|--compact|--sheet] [entities...]
+//   (default: all three forms, 1000 10000 100000 entities)
 // --keep leaves the application folder (and the last drawing) in DIR, for a
-// profiler run of DrawingImporter on its own.
+// profiler run of DrawingImporter on its own. --importer runs another build
+// of DrawingImporter (an earlier one, for a comparison) instead of the one
+// built with this program.
+//
+//   bench_dxf --per-mb [--keep DIR] [--importer EXE] [--runs N]
+// converts the 100,000-entity CAD-style drawing and the 100,000-entity
+// sheet in turn, N times each (default 5), checks both programs against
+// the recorded ones (size and SHA-256 below), and reports each median per
+// megabyte of drawing. Goal: the sheet costs no more CPU time a megabyte
+// than the CAD-style drawing. The exit status is 1 when the goal or a check
+// fails.
 //
 //   bench_dxf --vs-ezdxf [--keep DIR] [--runs N]
 // converts the 100,000-entity CAD-style drawing N times (default 5) and
@@ -34,6 +49,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -234,12 +250,126 @@ std::string cadDrawing(size_t entities)
     return s;
 }
 
+// A deterministic stream of numbers in [0, 1), the same on every platform
+// (the standard distributions are not).
+class Draws {
+public:
+    double next()
+    {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state_ >> 11) * 0x1p-53;
+    }
+    double in(double lo, double hi) { return lo + (hi - lo) * next(); }
+    // On a grid of 1/1000 (micrometres, thousandths of a degree), as a CAD
+    // program keeps a drawing made to that precision.
+    double fine(double lo, double hi) { return std::round(in(lo, hi) * 1000) / 1000; }
+
+private:
+    unsigned long long state_ = 0x2545F4914F6CDD1DULL;
+};
+
+// Parts cut from a 1 m sheet, written as a CAD program writes them (the
+// pieces of cadDrawing, no blocks or objects): 40% lines in chains of ten,
+// 20% arcs and 20% circles of radii up to 40 mm, 20% polylines of five
+// vertices, closed and open in turn, all on 0..1000 mm. Under kSheetSetup
+// (one pulse a millimetre, a stroke of 1000 m: 0.005 surface units a
+// millimetre) the whole sheet lies within five units of the surface's left
+// edge and a quarter of the arcs come within one unit of it, yet none
+// leaves the surface.
+std::string sheetDrawing(size_t entities)
+{
+    std::string s;
+    s.reserve(entities * 260);
+    pair(s, 0, "SECTION");
+    pair(s, 2, "HEADER");
+    pair(s, 9, "$ACADVER");
+    pair(s, 1, "AC1015");
+    pair(s, 9, "$INSUNITS");
+    pair(s, 70, "     4");
+    pair(s, 0, "ENDSEC");
+    pair(s, 0, "SECTION");
+    pair(s, 2, "ENTITIES");
+    const char* layers[] = {"Outline", "Holes", "Engrave"};
+    size_t handle = 0x100;
+    Draws d;
+    double x = 0, y = 0;
+    size_t chainLength = 0;
+    for (size_t i = 0; i < entities; ++i) {
+        const std::string layer = layers[i % 3];
+        switch (i % 5) {
+        case 0:
+        case 1: {
+            if (chainLength++ % 10 == 0) {
+                x = d.fine(50, 950);
+                y = d.fine(50, 950);
+            }
+            const double nx = std::clamp(x + d.fine(-20, 20), 0.0, 1000.0);
+            const double ny = std::clamp(y + d.fine(-20, 20), 0.0, 1000.0);
+            entityHead(s, "LINE", handle, layer, "AcDbLine");
+            point(s, 10, x, y);
+            point(s, 11, nx, ny);
+            x = nx;
+            y = ny;
+            break;
+        }
+        case 2: {
+            const double r = d.fine(0.5, 40);
+            entityHead(s, "CIRCLE", handle, layer, "AcDbCircle");
+            point(s, 10, d.fine(r, 1000 - r), d.fine(r, 1000 - r));
+            pair(s, 40, full(r));
+            break;
+        }
+        case 3: {
+            const double r = d.fine(0.5, 40);
+            entityHead(s, "ARC", handle, layer, "AcDbCircle");
+            point(s, 10, d.fine(r, 1000 - r), d.fine(r, 1000 - r));
+            pair(s, 40, full(r));
+            pair(s, 100, "AcDbArc");
+            pair(s, 50, full(d.fine(0, 360)));
+            pair(s, 51, full(d.fine(0, 360)));
+            break;
+        }
+        default: {
+            const double px = d.fine(0, 960), py = d.fine(0, 960);
+            entityHead(s, "POLYLINE", handle, layer, "AcDb2dPolyline");
+            pair(s, 66, "     1");
+            point(s, 10, 0, 0);
+            pair(s, 70, i % 10 == 4 ? "     1" : "     0");
+            for (int v = 0; v < 5; ++v) {
+                entityHead(s, "VERTEX", handle, layer, "AcDbVertex");
+                pair(s, 100, "AcDb2dVertex");
+                point(s, 10, px + d.fine(0, 40), py + d.fine(0, 40));
+            }
+            entityHead(s, "SEQEND", handle, layer, nullptr);
+            break;
+        }
+        }
+    }
+    pair(s, 0, "ENDSEC");
+    pair(s, 0, "EOF");
+    return s;
+}
+
 // The program DrawingImporter wrote for cadDrawing(100000) with the in-range
 // set-up, as recorded from the build before the conversion was sped up; it
 // must not change by a byte.
 constexpr size_t kCad100kEntities = 100000;
 constexpr size_t kCad100kOutputBytes = 8144784;
 const char kCad100kOutputSha256[] = "1dee28d073c237415498957346f230166bb0557cddb078eb965ffe427a3b8c00";
+
+// The same for sheetDrawing(100000) under kSheetSetup, recorded from the
+// build before arcs near the surface's edge were spared their chord walk.
+constexpr size_t kSheet100kOutputBytes = 5216703;
+const char kSheet100kOutputSha256[] = "df5cbfc32b2b6956ae83e37597d1b5d88768a08c8d37ba16928593317129a60e";
+const std::string kSheetSetup = "A1000000\r\nB1000000\r\nC1\r\nD1\r\nE1\r\nH1000\r\nL100\r\nG300\r\n";
+
+std::string sha256(const std::string& bytes)
+{
+    return QCryptographicHash::hash(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
 
 constexpr double kGoalSeconds = 0.6;
 constexpr double kGoalRatio = 20;
@@ -321,11 +451,7 @@ int vsEzdxf(const std::filesystem::path& root, const std::filesystem::path& exe,
         const Run r = runProcess({importer});
         const auto out = readFileBytes((exe / "DXFConversionOut.prg").string());
         outBytes = out ? out->size() : 0;
-        sha = out ? QCryptographicHash::hash(QByteArray::fromRawData(out->data(), static_cast<qsizetype>(out->size())),
-                                             QCryptographicHash::Sha256)
-                        .toHex()
-                        .toStdString()
-                  : std::string();
+        sha = out ? sha256(*out) : std::string();
         same = same && r.status == 0 && outBytes == kCad100kOutputBytes && sha == kCad100kOutputSha256;
         if (k == 0)
             continue;
@@ -388,28 +514,147 @@ int vsEzdxf(const std::filesystem::path& root, const std::filesystem::path& exe,
     return fastEnough && farEnough && same ? 0 : 1;
 }
 
+
+enum class Form { Compact, Cad, Sheet };
+
+const char* formName(Form f)
+{
+    switch (f) {
+    case Form::Compact: return "compact";
+    case Form::Cad: return "cad";
+    case Form::Sheet: return "sheet";
+    }
+    return "";
+}
+
+std::string drawingFor(Form f, size_t entities)
+{
+    switch (f) {
+    case Form::Compact: return drawing(entities);
+    case Form::Cad: return cadDrawing(entities);
+    case Form::Sheet: return sheetDrawing(entities);
+    }
+    return {};
+}
+
+// screensetup.txt for a form: the compact and CAD-style drawings at 100
+// pulses a millimetre and a stroke of 1 m; the sheet at kSheetSetup. The
+// out-of-range set-up gives each a stroke far too short.
+std::string setupFor(Form f, bool outOfRange)
+{
+    const std::string rest = "D1\r\nE1\r\nH1000\r\nL100\r\nG300\r\n";
+    if (f == Form::Sheet)
+        return outOfRange ? "A100\r\nB100\r\nC1\r\n" + rest : kSheetSetup;
+    return (outOfRange ? "A100\r\nB100\r\nC100\r\n" : "A1000\r\nB1000\r\nC100\r\n") + rest;
+}
+
+// Converts the 100,000-entity CAD-style drawing and the sheet of as many
+// entities in turn, N times each, and compares their medians per megabyte:
+// the sheet, with a quarter of its arcs near the surface's edge, must not
+// cost more a megabyte than the CAD-style drawing, and both programs must
+// be the recorded ones byte for byte.
+int sheetPerMb(const std::filesystem::path& root, const std::filesystem::path& exe, int runs)
+{
+    namespace fs = std::filesystem;
+    struct Subject {
+        Subject(const char* n, Form f, size_t bytes, const char* hash)
+            : name(n), form(f), outBytes(bytes), sha(hash)
+        {
+        }
+        const char* name;
+        Form form;
+        size_t outBytes;
+        const char* sha;
+        fs::path dxf;
+        double mb = 0;
+        std::vector<double> times, cpuTimes;
+        long peakKb = 0;
+        bool same = true;
+    };
+    Subject subjects[] = {
+        {"cad", Form::Cad, kCad100kOutputBytes, kCad100kOutputSha256},
+        {"sheet", Form::Sheet, kSheet100kOutputBytes, kSheet100kOutputSha256},
+    };
+    for (Subject& sub : subjects) {
+        sub.dxf = root / (std::string(sub.name) + "100000.dxf");
+        const std::string text = drawingFor(sub.form, kCad100kEntities);
+        sub.mb = static_cast<double>(text.size()) / 1e6;
+        writeFileBytes(sub.dxf.string(), text);
+    }
+    for (int k = 0; k <= runs; ++k) {  // round 0 warms the caches and is not counted
+        for (Subject& sub : subjects) {
+            writeFileBytes((exe / "screensetup.txt").string(), setupFor(sub.form, false));
+            writeFileBytes((exe / "drawhelper_setup.txt").string(),
+                           "FIL:" + sub.dxf.string() + "\r\nMOD:KVR-KQ7-SA\r\nVER:150\r\n");
+            fs::remove(exe / "DXFConversionOut.prg");
+            const Run r = runProcess({(exe / "DrawingImporter").string()});
+            const auto out = readFileBytes((exe / "DXFConversionOut.prg").string());
+            const std::string sha = out ? sha256(*out) : std::string();
+            sub.same = sub.same && r.status == 0 && out && out->size() == sub.outBytes && sha == sub.sha;
+            if (k == 0) {
+                std::printf("%-6s %zu entities, %.1f MB; output %zu bytes, SHA-256 %s\n", sub.name,
+                            kCad100kEntities, sub.mb, out ? out->size() : 0, sha.c_str());
+                continue;
+            }
+            sub.times.push_back(r.seconds);
+            sub.cpuTimes.push_back(r.cpuSeconds);
+            sub.peakKb = std::max(sub.peakKb, r.peakKb);
+        }
+    }
+    double perMb[2] = {};
+    for (int j = 0; j < 2; ++j) {
+        const Subject& sub = subjects[j];
+        const double t = median(sub.times), cpu = median(sub.cpuTimes);
+        perMb[j] = cpu / sub.mb;
+        std::printf("%-6s median %.3f s of %d runs (min %.3f, max %.3f), cpu %.3f s = %.1f ms/MB, peak %.1f MiB; "
+                    "%s\n",
+                    sub.name, t, runs, *std::min_element(sub.times.begin(), sub.times.end()),
+                    *std::max_element(sub.times.begin(), sub.times.end()), cpu, perMb[j] * 1000, sub.peakKb / 1024.0,
+                    sub.same ? "the recorded program, byte for byte" : "DIFFERS from the recorded program");
+    }
+    const bool fastEnough = perMb[1] <= perMb[0];
+    const bool same = subjects[0].same && subjects[1].same;
+    std::printf("goals: the sheet no dearer a megabyte (in cpu time) than the CAD-style drawing %s; same output %s\n",
+                fastEnough ? "met" : "MISSED", same ? "met" : "MISSED");
+    return fastEnough && same ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<size_t> sizes;
-    std::string keep;
-    std::vector<bool> forms = {false, true};  // cad?
-    bool vsEz = false;
+    std::string keep, importer = DRAWINGIMPORTER_EXE;
+    std::vector<Form> forms = {Form::Compact, Form::Cad, Form::Sheet};
+    bool vsEz = false, perMb = false;
     int repeat = 5;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--keep" && i + 1 < argc)
+        const std::string a = argv[i];
+        if (a == "--keep" && i + 1 < argc)
             keep = argv[++i];
-        else if (std::string(argv[i]) == "--vs-ezdxf")
+        else if (a == "--importer" && i + 1 < argc)
+            importer = argv[++i];
+        else if (a == "--vs-ezdxf")
             vsEz = true;
-        else if (std::string(argv[i]) == "--runs" && i + 1 < argc)
+        else if (a == "--per-mb")
+            perMb = true;
+        else if (a == "--runs" && i + 1 < argc)
             repeat = std::max(1, std::atoi(argv[++i]));
-        else if (std::string(argv[i]) == "--cad")
-            forms = {true};
-        else if (std::string(argv[i]) == "--compact")
-            forms = {false};
-        else
-            sizes.push_back(std::strtoul(argv[i], nullptr, 10));
+        else if (a == "--cad")
+            forms = {Form::Cad};
+        else if (a == "--compact")
+            forms = {Form::Compact};
+        else if (a == "--sheet")
+            forms = {Form::Sheet};
+        else if (!a.empty() && a.find_first_not_of("0123456789") == std::string::npos)
+            sizes.push_back(std::strtoul(a.c_str(), nullptr, 10));
+        else {
+            std::fprintf(stderr,
+                         "usage: bench_dxf [--keep DIR] [--importer EXE] [--cad|--compact|--sheet] [entities...]\n"
+                         "       bench_dxf --vs-ezdxf [--keep DIR] [--importer EXE] [--runs N]\n"
+                         "       bench_dxf --per-mb [--keep DIR] [--importer EXE] [--runs N]\n");
+            return 2;
+        }
     }
     if (sizes.empty())
         sizes = {1000, 10000, 100000};
@@ -419,35 +664,35 @@ int main(int argc, char** argv)
         keep.empty() ? fs::temp_directory_path() / ("bench_dxf." + std::to_string(getpid())) : fs::path(keep);
     const fs::path exe = root / "EXE";
     fs::create_directories(exe);
-    fs::copy_file(DRAWINGIMPORTER_EXE, exe / "DrawingImporter", fs::copy_options::overwrite_existing);
+    fs::copy_file(importer, exe / "DrawingImporter", fs::copy_options::overwrite_existing);
     writeFileBytes((exe / "penup.txt").string(), "OUT1=0\r\n");
     writeFileBytes((exe / "pendown.txt").string(), "OUT1=1\r\n");
-    if (vsEz) {
-        const int status = vsEzdxf(root, exe, repeat);
+    if (vsEz || perMb) {
+        const int status = vsEz ? vsEzdxf(root, exe, repeat) : sheetPerMb(root, exe, repeat);
         if (keep.empty())
             fs::remove_all(root);
         return status;
     }
 
-    const std::string inRange = "A1000\r\nB1000\r\nC100\r\nD1\r\nE1\r\nH1000\r\nL100\r\nG300\r\n";
     std::printf("%8s %10s %12s %10s %14s %12s\n", "form", "entities", "DXF bytes", "time s", "peak RSS MiB",
                 "out lines");
     // The last run of a form takes its largest drawing again with a Max
-    // Stroke Length of 100 mm: most elements lie out of range and the
+    // Stroke Length it does not fit: most elements lie out of range and the
     // conversion fails.
     std::vector<size_t> runs = sizes;
     runs.push_back(sizes.back());
     fs::path lastDrawing;
-    for (const bool cad : forms) {
+    Form lastForm = forms.back();
+    for (const Form form : forms) {
+        lastForm = form;
         for (size_t run = 0; run < runs.size(); ++run) {
             const size_t n = runs[run];
             const bool outOfRange = run + 1 == runs.size();
-            writeFileBytes((exe / "screensetup.txt").string(),
-                           outOfRange ? "A100\r\nB100\r\nC100\r\nD1\r\nE1\r\nH1000\r\nL100\r\nG300\r\n" : inRange);
-            const fs::path dxf = root / ((cad ? "cad" : "drawing") + std::to_string(n) + ".dxf");
+            writeFileBytes((exe / "screensetup.txt").string(), setupFor(form, outOfRange));
+            const fs::path dxf = root / (std::string(formName(form)) + std::to_string(n) + ".dxf");
             size_t bytes = 0;
             {
-                const std::string text = cad ? cadDrawing(n) : drawing(n);
+                const std::string text = drawingFor(form, n);
                 bytes = text.size();
                 writeFileBytes(dxf.string(), text);
             }
@@ -458,31 +703,20 @@ int main(int argc, char** argv)
                            "FIL:" + dxf.string() + "\r\nMOD:KVR-KQ7-SA\r\nVER:150\r\n");
             fs::remove(exe / "DXFConversionOut.prg");
 
-            const auto start = std::chrono::steady_clock::now();
-            const pid_t pid = fork();
-            if (pid == 0) {
-                setenv("QT_QPA_PLATFORM", "offscreen", 1);
-                const std::string prog = (exe / "DrawingImporter").string();
-                execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            int status = 0;
-            rusage usage{};
-            wait4(pid, &status, 0, &usage);
-            const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const Run r = runProcess({(exe / "DrawingImporter").string()});
             const auto out = readTextLines((exe / "DXFConversionOut.prg").string());
             const size_t outLines = out ? out->size() : 0;
             const bool failed = !out || outLines < 2 || (*out)[0] == "Fail DXF Conversion!";
             if (failed != outOfRange)
                 std::fprintf(stderr, "conversion of %zu entities %s: %s\n", n, failed ? "failed" : "did not fail",
                              out && out->size() > 1 ? (*out)[1].c_str() : "no output");
-            std::printf("%8s %10zu %12zu %10.3f %14.1f %12zu%s\n", cad ? "cad" : "compact", n, bytes, secs,
-                        usage.ru_maxrss / 1024.0, outLines, outOfRange ? "   (out of range: fails)" : "");
+            std::printf("%8s %10zu %12zu %10.3f %14.1f %12zu%s\n", formName(form), n, bytes, r.seconds,
+                        r.peakKb / 1024.0, outLines, outOfRange ? "   (out of range: fails)" : "");
             std::fflush(stdout);
         }
     }
     // A kept folder converts the last drawing within range.
-    writeFileBytes((exe / "screensetup.txt").string(), inRange);
+    writeFileBytes((exe / "screensetup.txt").string(), setupFor(lastForm, false));
     if (keep.empty())
         fs::remove_all(root);
     return 0;

@@ -1,10 +1,5 @@
 #include "common/dxf/dxfreader.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <cstring>
-
 namespace kinovar {
 
 bool isDrawnEntity(std::string_view kind)
@@ -12,52 +7,27 @@ bool isDrawnEntity(std::string_view kind)
     return kind == "LINE" || kind == "CIRCLE" || kind == "ARC" || kind == "POLYLINE";
 }
 
-std::string_view DxfLines::operator[](size_t i) const
+std::string_view DxfLines::seek(size_t i) const
 {
-    if (i < atIndex_) {
+    if (i < atIndex_ || atLen_ == kUnknown) {
         atIndex_ = 0;
         atPos_ = 0;
         atLen_ = kUnknown;
     }
-    const char* const begin = text_.data();
     const size_t n = text_.size();
-    // The length of the line at atPos_, found once per line. Lines are
-    // short: eight bytes are tested at a time, without a library call.
-    auto length = [&] {
-        if (atLen_ == kUnknown) {
-            const char* p = begin + atPos_;
-            const char* const end = begin + n;
-            if constexpr (std::endian::native == std::endian::little) {
-                constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-                while (end - p >= 8) {
-                    uint64_t word;
-                    std::memcpy(&word, p, 8);
-                    const uint64_t x = word ^ (ones * '\n');
-                    // The lowest high bit set marks the first LF byte (bytes
-                    // above it may be marked falsely, never one below).
-                    const uint64_t found = (x - ones) & ~x & highs;
-                    if (found) {
-                        p += std::countr_zero(found) / 8;  // the first byte is the lowest
-                        atLen_ = static_cast<size_t>(p - (begin + atPos_));
-                        return atLen_;
-                    }
-                    p += 8;
-                }
-            }
-            while (p != end && *p != '\n')
-                ++p;
-            atLen_ = static_cast<size_t>(p - (begin + atPos_));
-        }
-        return atLen_;
-    };
-    while (atIndex_ < i && atPos_ < n) {
-        atPos_ = std::min(atPos_ + length() + 1, n);
-        atLen_ = kUnknown;
+    if (atPos_ >= n)
+        return {};
+    if (atLen_ == kUnknown)
+        atLen_ = lengthAt(atPos_);
+    while (atIndex_ < i) {
+        const size_t next = atPos_ + atLen_ + 1;
+        if (next >= n)
+            return {};  // no line i; the last line stays the one found
+        atPos_ = next;
+        atLen_ = lengthAt(next);
         ++atIndex_;
     }
-    if (atIndex_ != i || atPos_ >= n)
-        return {};
-    return {begin + atPos_, length()};
+    return {text_.data() + atPos_, atLen_};
 }
 
 void DxfLines::clear()

@@ -22,7 +22,16 @@ std::optional<int32_t> surfaceRow(double scale, double y) { return roundHalfEven
 
 namespace {
 bool outside(int32_t v) { return v < 0 || v > kSurfaceLimit; }
+
+// Whether every value lies in lo..hi (a NaN never does).
+bool allWithin(const double (&values)[4], double lo, double hi)
+{
+    for (const double v : values)
+        if (!(v >= lo && v <= hi))
+            return false;
+    return true;
 }
+}  // namespace
 
 namespace {
 
@@ -91,27 +100,32 @@ RangeResult drawItems(size_t n, ReadItem&& readItem, double strokeLength, double
             const bool walkChords = sink && sink->segment && !sink->arc;
             if (sink && sink->arc)
                 sink->arc(s * xc, 5000.0 - s * yc, s * r, a0, a1);
-            // Every chord end lies on the circle. When the circle's box sits
-            // well inside the surface (a margin of a whole unit, far beyond
-            // any rounding of cos and sin), every chord is in range and the
-            // walk can only confirm it; without a drawing to make, skip it.
+            // Every chord end lies in the circle's box, give or take the
+            // rounding of the arithmetic and of cos and sin, which `slack`
+            // bounds with a wide margin (those errors are some 1e-16 of the
+            // values summed; slack takes 1e-12 of them). When the whole
+            // box, slack included, rounds into the surface (every value
+            // inside -0.5..5050.5), every chord is in range and the walk can
+            // only confirm it; without a drawing to make, skip it. A box
+            // that comes nearer the rounding's edge than that is walked, so
+            // that a chord end that rounds just outside is still found.
             // Likewise, once an element is out of range the walk can change
             // nothing more, as long as no chord end can overflow (the box
-            // lies far inside the 32-bit range) and the walk cannot reach the
-            // chord limit (below 1e9 radians a step of 0.001 is off by less
-            // than 1e-4 of itself, so the chord count stays within 1% of
-            // the estimate).
+            // lies far inside the 32-bit range). Either way the walk must not
+            // be able to reach the chord limit: below 1e9 radians a step of
+            // 0.001 is off by less than 1e-4 of itself, so the chord count
+            // stays within 1% of the estimate.
             bool settles = false;
             if (!walkChords && std::isfinite(r)) {
                 const double ar = std::fabs(r);
-                const double c1 = s * (xc - ar), c2 = s * (xc + ar);
-                const double r1 = 5000.0 + s * (-(yc - ar)), r2 = 5000.0 + s * (-(yc + ar));
-                const double lo = std::fmin(std::fmin(c1, c2), std::fmin(r1, r2));
-                const double hi = std::fmax(std::fmax(c1, c2), std::fmax(r1, r2));
-                if (lo >= 1 && hi <= kSurfaceLimit - 1)
+                const double box[4] = {s * (xc - ar), s * (xc + ar), 5000.0 + s * (-(yc - ar)),
+                                       5000.0 + s * (-(yc + ar))};
+                const double slack = 1e-12 * (std::fabs(s) * (std::fabs(xc) + std::fabs(yc) + 2 * ar) + 5000.0);
+                const bool bounded = std::fabs(a0) < 1e9 && std::fabs(a1) < 1e9 &&
+                                     (a1 - a0) / 0.001 <= static_cast<double>(kMaxArcChords) * 0.99;
+                if (bounded && allWithin(box, -0.5 + slack, kSurfaceLimit + 0.5 - slack))
                     break;
-                settles = lo > -2e9 && hi < 2e9 && std::fabs(a0) < 1e9 && std::fabs(a1) < 1e9 &&
-                          (a1 - a0) / 0.001 <= static_cast<double>(kMaxArcChords) * 0.99;
+                settles = bounded && allWithin(box, -2e9, 2e9);
                 if (settles && !res.inRange)
                     break;
             }

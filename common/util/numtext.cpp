@@ -105,20 +105,19 @@ bool isNumeric(std::string_view text)
 
 std::optional<int32_t> roundHalfEven32(double value)
 {
-    // Decided on the whole part and the fraction, without nearbyint (a
-    // library call that saves and restores the floating-point environment):
-    // below 2^32 either way the cast truncates exactly and the difference
-    // of a double and its truncation is always representable, so the result
-    // is nearbyint's under the default rounding. Anything else (NaN fails
-    // both comparisons) cannot round into the 32-bit range.
+    // Without nearbyint (a library call that saves and restores the
+    // floating-point environment) and without a branch on the fraction
+    // (which drawing coordinates make unpredictable): below 2^32 either
+    // way, adding 1.5 * 2^52 leaves no bits below the units, so the sum is
+    // rounded to a whole number as nearbyint rounds under the default
+    // rounding (half to even; the constant is even, so the sum's evenness
+    // is the result's), and taking the constant away again is exact.
+    // Anything else (NaN fails both comparisons) cannot round into the
+    // 32-bit range.
     if (!(value > -4294967296.0 && value < 4294967296.0)) return std::nullopt;
-    int64_t whole = static_cast<int64_t>(value);
-    const double fraction = value - static_cast<double>(whole);
-    if (fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0))
-        ++whole;
-    else if (fraction < -0.5 || (fraction == -0.5 && (whole & 1) != 0))
-        --whole;
-    if (whole < INT32_MIN || whole > INT32_MAX) return std::nullopt;
+    constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
+    const double whole = (value + kShift) - kShift;
+    if (!(whole >= -2147483648.0 && whole <= 2147483647.0)) return std::nullopt;
     return static_cast<int32_t>(whole);
 }
 

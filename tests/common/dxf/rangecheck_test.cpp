@@ -188,3 +188,43 @@ TEST(RangeCheck, SettledOutcomeAgreesWithTheWalk)
         EXPECT_EQ(quiet.entry, walked.entry) << list[1];
     }
 }
+
+// An arc whose box reaches the rounding's edge (-0.5 or 5050.5) is decided
+// by its chord ends as they round: one that rounds just outside is caught,
+// one just inside passes, whether or not there is a drawing to make. At
+// 0 degrees the start is exactly the box's right edge; at 90, 180 and 270
+// the angle's rounding leaves it short by far less than the 1e-6 used here.
+TEST(RangeCheck, ArcAtTheRoundingEdge)
+{
+    PreviewSink sink;
+    sink.segment = [](int32_t, int32_t, int32_t, int32_t) {};
+    struct Case {
+        const char* entry;
+        bool inRange;
+    };
+    const Case cases[] = {
+        {"A10000:5000;101.000001/0\\10", false},  // column 5050.5000005
+        {"A10000:5000;101/0\\10", true},          // column 5050.5, to even 5050
+        {"A10000:5000;100.999999/0\\10", true},   // column 5050.4999995
+        {"A100:5000;101.000001/180\\190", false}, // column -0.5000005
+        {"A100:5000;100.999999/180\\190", true},
+        {"A5000:9900;101.000001/90\\100", false}, // row -0.5000005
+        {"A5000:9900;100.999999/90\\100", true},
+        {"A5000:0;101.000001/270\\280", false},   // row 5050.5000005
+        {"A5000:0;100.999999/270\\280", true},
+        // The box crosses the edge, but no chord end gets there.
+        {"A10000:5000;101.000001/5\\355", true},
+    };
+    for (const auto& c : cases) {
+        const auto quiet = drawVectorList({c.entry}, 10, 1000, 1);
+        const auto walked = drawVectorList({c.entry}, 10, 1000, 1, &sink);
+        EXPECT_EQ(walked.inRange, c.inRange) << c.entry;
+        EXPECT_EQ(quiet.status, RangeStatus::Checked) << c.entry;
+        EXPECT_EQ(quiet.inRange, c.inRange) << c.entry;
+    }
+    // Well inside, but with angles so large that the steps are coarse and
+    // the walk runs past its chord limit: the outcome is still the walk's.
+    const std::string huge = "A5000:5000;10/57296000000000\\57296000114019";
+    EXPECT_EQ(drawVectorList({huge}, 10, 1000, 1, &sink).status, RangeStatus::ArcTooLong);
+    EXPECT_EQ(drawVectorList({huge}, 10, 1000, 1).status, RangeStatus::ArcTooLong);
+}
