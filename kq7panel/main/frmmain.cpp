@@ -595,13 +595,7 @@ MotionPanel frmMain::motion()
     };
     io.show = [this](const std::string& text) { tell(latin1Text(text)); };
     io.alive = [this] { return !unloaded_ && !programEnding(); };
-    io.holdLink = [this](bool hold) {
-        if (hold) {
-            session_.holdFailures();
-            return std::string();
-        }
-        return latin1Bytes(session_.releaseFailures(false));
-    };
+    io.holdLink = session_.failureHold();
     // The one message of a stop click, told even when the link's failures
     // held over it have started the program's end.
     io.tellStops = [this](const std::string& text) {

@@ -303,18 +303,23 @@ QString DeviceSession::releaseFailures(bool tell)
     return tell ? QString() : held.notice;
 }
 
-StopBatchResult DeviceSession::SendStopBatch(const std::vector<std::string>& commands, const SendFn& send)
+FailureHoldFn DeviceSession::failureHold()
 {
-    const SendFn own = [this](const std::string& command, std::string& reply) {
-        return static_cast<int>(SendCommand(command, reply));
-    };
-    return runStopBatch(commands, send ? send : own, [this](bool hold) {
+    return [this](bool hold) {
         if (hold) {
             holdFailures();
             return std::string();
         }
         return latin1Bytes(releaseFailures(false));
-    });
+    };
+}
+
+StopBatchResult DeviceSession::SendStopBatch(const std::vector<std::string>& commands, const SendFn& send)
+{
+    const SendFn own = [this](const std::string& command, std::string& reply) {
+        return static_cast<int>(SendCommand(command, reply));
+    };
+    return runStopBatch(commands, send ? send : own, failureHold());
 }
 
 bool DeviceSession::RunStopBatch(const std::vector<std::string>& commands, const SendFn& send)

@@ -147,6 +147,10 @@ public:
     // the outermost release lets the failures take effect.
     void holdFailures();
     QString releaseFailures(bool tell = true);
+    // The same bracket as a FailureHoldFn (the release gives back what was
+    // held instead of telling it), for an engine that tells a batch's
+    // failures in a message of its own.
+    FailureHoldFn failureHold();
 
     // A stop batch (see stopbatch.h) through `send`, by default this
     // session's own SendCommand, with the link's failures held to its end.
