@@ -34,7 +34,10 @@ protected:
             dispatched.push_back(r.command + ">" + reply);
             DispatchSocketReply(r, reply, sinks);
         };
-        h.failed = [this](const QueuedRequest& r) { failed.push_back(r.command); };
+        h.failed = [this](const QueuedRequest& r, int status) {
+            failed.push_back(r.command);
+            FailSocketRequest(r, sinks, status);
+        };
         h.tell = [this](const std::string& t) { told.push_back(t); };
         h.linkUp = [this] { return linkUp; };
         h.setLinkUp = [this](bool up) { linkUp = up; };

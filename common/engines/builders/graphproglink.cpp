@@ -5,6 +5,7 @@
 #include "common/engines/session/linkreporter.h"
 #include "common/engines/program/programops.h"
 #include "common/engines/session/reentryguard.h"
+#include "common/util/latin1.h"
 
 namespace kinovar {
 
@@ -102,7 +103,7 @@ void BuilderGraphProgLink::command(ProgramCommand command)
         run_.RunSAP();
         break;
     case ProgramCommand::Stop:
-        run_.StopSAP();
+        stop();
         break;
     case ProgramCommand::Pause:
         run_.PauseSAP();
@@ -111,6 +112,20 @@ void BuilderGraphProgLink::command(ProgramCommand command)
         run_.ContinueSAP();
         break;
     }
+}
+
+void BuilderGraphProgLink::stop()
+{
+    DeviceSession& session = link_.session();
+    if (!session.LinkUp())
+        return;
+    // A stop is a batch of one: a lost reply, a refusal or a command the
+    // link refuses to send is told, once, after it.
+    const StopBatchResult result = session.SendStopBatch(
+        {programCommandText(ProgramCommand::Stop)},
+        [this](const std::string& c, std::string& r) { return static_cast<int>(link_.FormSendCommand(c, r)); });
+    if (!result.stopped())
+        tell(latin1Text(result.text()));
 }
 
 bool BuilderGraphProgLink::viewAllowed() const { return !(link_.session().LinkUp() && !link_.viewAllowed()); }
