@@ -192,12 +192,12 @@ TEST_F(Kn7Queue, ArcAndCircleValueTooLongIsToldByItsBox)
             clearSent();
             messages_.shown.clear();
             child<QPushButton>(w, c.button)->click();
-            ASSERT_TRUE(test::processUntil([&] { return !messages_.shown.isEmpty(); }, 5000));
+            EXPECT_TRUE(test::processUntil([&] { return !messages_.shown.isEmpty(); }, 5000));
             EXPECT_EQ(messages_.shown,
                       QStringList({QString::fromStdString("The value in \"" + c.caption +
                                                           "\" is too long for one command to the controller, so it "
                                                           "was not sent.")}));
-            ASSERT_TRUE(
+            EXPECT_TRUE(
                 test::processUntil([&] { return app_.queue().IsSocketIdle() && !app_.queue().InFlight(); }, 5000));
             EXPECT_FALSE(sentHas(c.unsent));
             if (c.onMainScreen)
@@ -223,16 +223,16 @@ TEST_F(Kn7Queue, BufferedLineTooLongStopsTheSendAndIsTold)
     const std::string longLine = "I" + std::string(30, '1') + ":100:100:" + std::string(30, '2');
     inWindow("Command12", [&](QWidget* w) {
         auto* enable = child<QCheckBox>(w, "EnableBufferedMove");
-        ASSERT_TRUE(test::processUntil([&] { return enable->isChecked(); }, 5000));
+        EXPECT_TRUE(test::processUntil([&] { return enable->isChecked(); }, 5000));
         child<QPlainTextEdit>(w, "BufferedMoveList")
             ->setPlainText(QString::fromStdString("I1000:100:100:400\n" + longLine + "\nI3000:100:100:600"));
         child<QPushButton>(w, "StartBufferedMove")->click();
-        ASSERT_EQ(messages_.shown.value(0), QStringLiteral(" 3 commands loaded"));
+        EXPECT_EQ(messages_.shown.value(0), QStringLiteral(" 3 commands loaded"));
         messages_.shown.clear();
         clearSent();
         screen_->timer3()->start();
         child<QPushButton>(w, "RunSAP")->click();
-        ASSERT_TRUE(test::processUntil([&] { return !messages_.shown.isEmpty(); }, 5000));
+        EXPECT_TRUE(test::processUntil([&] { return !messages_.shown.isEmpty(); }, 5000));
         EXPECT_EQ(messages_.shown,
                   QStringList({QStringLiteral("The value in \"Buffered Move Control\" is too long for one command to "
                                               "the controller, so it was not sent.")}));
@@ -252,15 +252,15 @@ TEST_F(Kn7Queue, BufferedAbortSendsEveryStopAndTellsOnce)
     load();
     inWindow("Command12", [&](QWidget* w) {
         auto* enable = child<QCheckBox>(w, "EnableBufferedMove");
-        ASSERT_TRUE(test::processUntil([&] { return enable->isChecked(); }, 5000));
-        ASSERT_TRUE(test::processUntil([&] { return app_.queue().IsSocketIdle() && !app_.queue().InFlight(); }, 5000));
+        EXPECT_TRUE(test::processUntil([&] { return enable->isChecked(); }, 5000));
+        EXPECT_TRUE(test::processUntil([&] { return app_.queue().IsSocketIdle() && !app_.queue().InFlight(); }, 5000));
         device->addFault(SimFault::refusal("BF", "?"));
         device->addFault(SimFault::silence("ABORT"));
         clearSent();
         messages_.shown.clear();
         child<QPushButton>(w, "StopSAP")->click();
         EXPECT_EQ(sent(), Commands({"BF", "ABORT"}));
-        ASSERT_EQ(messages_.shown.size(), 1);
+        EXPECT_EQ(messages_.shown.size(), 1);
         const std::string told = messages_.shown.value(0).toStdString();
         EXPECT_EQ(told.rfind("The controller refused BF (\"?\").\r\nNo Reply to Command: ABORT", 0), 0u) << told;
         EXPECT_FALSE(enable->isChecked());
