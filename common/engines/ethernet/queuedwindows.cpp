@@ -114,6 +114,10 @@ void QueuedBufferedMoves::start()
 void QueuedBufferedMoves::abort()
 {
     host_.feed.stop();
+    // A line posted but not yet sent would start a move after the stops.
+    host_.queue.dropWaiting(request_code::BufferedLine);
+    if (!(host_.queue.InFlight() && host_.queue.PendingCode() == request_code::BufferedLine))
+        host_.feed.lineInFlight = false;
     std::vector<std::string> stops;
     if (enable_ && !suppressBufferClick)
         stops.push_back("BF");

@@ -75,8 +75,9 @@ public:
     // "Load Move Array": the number of lines loaded, or empty (told).
     std::optional<int> loadMoveArray(std::string_view listText);
     void start();
-    // ABORT: the feed stops, and the stop batch "BF" (when the buffer was
-    // on and its changes are sent) then "ABORT" goes out at once.
+    // ABORT: the feed stops (a line posted and not yet sent is dropped),
+    // and the stop batch "BF" (when the buffer was on and its changes are
+    // sent) then "ABORT" goes out at once.
     void abort();
 
     // The sinks' buffered-move hooks for this engine.

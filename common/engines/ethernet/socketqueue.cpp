@@ -1,5 +1,7 @@
 #include "common/engines/ethernet/socketqueue.h"
 
+#include <algorithm>
+
 namespace kinovar {
 
 // ---------------------------------------------------------------- the queue
@@ -108,6 +110,22 @@ void SocketRequestQueue::reset()
     pending_ = {};
     inFlight_ = false;
     inFlightIsBatch_ = false;
+}
+
+void SocketRequestQueue::dropWaiting(RequestCode code)
+{
+    const auto ofCode = [code](const QueuedRequest& r) { return r.code == code; };
+    std::erase_if(singles_, ofCode);
+    for (auto b = batches_.begin(); b != batches_.end();) {
+        // Items before `pos` have gone out; the rest wait.
+        auto waiting = b->items.begin() + (b->pos - 1);
+        b->items.erase(std::remove_if(waiting, b->items.end(), ofCode), b->items.end());
+        const bool running = b == batches_.begin() && inFlight_ && inFlightIsBatch_;
+        if (b->items.empty() || (!running && b->pos > static_cast<int32_t>(b->items.size())))
+            b = batches_.erase(b);
+        else
+            ++b;
+    }
 }
 
 // ---------------------------------------------------------------- stop batches

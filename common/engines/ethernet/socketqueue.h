@@ -115,6 +115,9 @@ public:
     int timeoutMs() const { return timeoutMs_; }
     // Back to idle: every waiting request and batch is dropped.
     void reset();
+    // Drops every request of `code` not yet sent, waiting alone or in a
+    // batch; the one in flight stays.
+    void dropWaiting(RequestCode code);
 
 private:
     struct Batch {

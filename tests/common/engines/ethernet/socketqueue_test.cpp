@@ -216,6 +216,42 @@ TEST(QueuedWindows, SpeedBatchTakesTheMoveAndThreadsBatchTakesTheCommand)
     EXPECT_EQ(QueuedThreads::actionCommand(1, ThreadAction::Stop), "SR1=0");
 }
 
+TEST(QueuedWindows, BufferedAbortDropsTheLineNotYetSentAndRunsTheStops)
+{
+    for (bool inBatch : {false, true}) {
+        SCOPED_TRACE(inBatch);
+        SocketRequestQueue q;
+        Sinks s;
+        Strings stops, told;
+        QueuedBufferedMoves moves({q, s.feed, [&](const std::string& t) { told.push_back(t); }, {},
+                                   [&](const std::vector<std::string>& c) { stops = c; }});
+        moves.applyBufferState(true);  // read at load: not sent back
+        if (inBatch) {
+            // A batch runs: the line joins its end.
+            QueueSpeedParams(q, "1", "2", "3", "4");
+            ASSERT_TRUE(q.takeNext());
+        }
+        s.feed.lines.load({"I1:1:1:1", "I2:2:2:2"});
+        s.feed.start();
+        s.feed.tick(q);
+        ASSERT_TRUE(s.feed.lineInFlight);
+        moves.abort();
+        EXPECT_EQ(stops, Strings({"BF", "ABORT"}));
+        EXPECT_FALSE(s.feed.lines.active);
+        EXPECT_FALSE(s.feed.lineInFlight);
+        if (inBatch)
+            q.complete();
+        Strings after;
+        while (const auto r = q.takeNext()) {
+            after.push_back(r->command);
+            q.complete();
+        }
+        EXPECT_EQ(after, inBatch ? Strings({"LS=2", "ACC=3", "DEC=4"}) : Strings{});
+        EXPECT_TRUE(q.IsSocketIdle());
+        EXPECT_TRUE(told.empty());
+    }
+}
+
 // ---------------------------------------------------------------- transfer
 
 // A builder window's transfer with the tool's run and the window's link as
