@@ -143,7 +143,8 @@ void BuilderTransfer::tick(const SocketRequestQueue& queue)
         if (hooks_.setPollingSuspended)
             hooks_.setPollingSuspended(false);
         std::string text = stopResult_.text();
-        text += std::string(text.empty() ? "" : "\r\n") + (kind_ == Kind::Download ? "Download cancelled." : "Upload cancelled.");
+        text += std::string(text.empty() ? "" : "\r\n") +
+                (kind_ == Kind::Download ? "Download cancelled." : "Upload cancelled.");
         tell(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
         return;
     }

@@ -361,7 +361,8 @@ TEST(BuilderTransfer, AFailedStopCancelsOnceAfterEveryStopWent)
         {kSendNotSent, "", 0, "OK",
          "tell:The command SR1=0 is too long for one command to the controller, so it was not sent.\r\n"
          "Download cancelled."},
-        {-1, "", 0, "?", "tell:No Reply to Command: SR1=0\r\nThe controller refused ABORT (\"?\").\r\nDownload cancelled."},
+        {-1, "", 0, "?",
+         "tell:No Reply to Command: SR1=0\r\nThe controller refused ABORT (\"?\").\r\nDownload cancelled."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.told);
