@@ -26,18 +26,22 @@ void ArcCirc::queueSpeeds()
 void ArcCirc::Command1_Click()
 {
     queueSpeeds();
-    queue_.QueueRequest(queuedArcCommand(ArcDir->currentText() == QLatin1String("CW"), latin1Bytes(CenterX->text()),
-                                         latin1Bytes(CenterY->text()), latin1Bytes(arcd->text()),
-                                         latin1Bytes(arcr->text())),
-                        request_code::Shown);
+    const std::string x = latin1Bytes(CenterX->text()), y = latin1Bytes(CenterY->text()),
+                      absolute = latin1Bytes(arcd->text()), relative = latin1Bytes(arcr->text());
+    queue_.QueueRequest(queuedArcCommand(ArcDir->currentText() == QLatin1String("CW"), x, y, absolute, relative),
+                        request_code::Shown,
+                        blamedCaption({{"Arc Center (X,Y)", x},
+                                       {"Arc Center (X,Y)", y},
+                                       {"Absolute Angle", absolute},
+                                       {"Relative Angle", relative}}));
 }
 
 void ArcCirc::RunSAP_Click()
 {
     queueSpeeds();
-    queue_.QueueRequest(queuedCircleCommand(CirDir->currentText() == QLatin1String("CW"), latin1Bytes(CircX->text()),
-                                            latin1Bytes(CircY->text())),
-                        request_code::Shown);
+    const std::string x = latin1Bytes(CircX->text()), y = latin1Bytes(CircY->text());
+    queue_.QueueRequest(queuedCircleCommand(CirDir->currentText() == QLatin1String("CW"), x, y), request_code::Shown,
+                        blamedCaption({{"Circle Center (X,Y)", x}, {"Circle Center (X,Y)", y}}));
 }
 
 }  // namespace kinovar::kn7

@@ -40,9 +40,6 @@ DXFConverter::DXFConverter(Kn7App& app, QWidget* parent)
 
     sinks_.firmwareVersion = &session.FirmwareVersion;
     sinks_.tell = [this](const std::string& text) { tell(latin1Text(text)); };
-    sinks_.stopBeforeTransfer = [this](const std::string& command, const std::string& reply) {
-        transfer_.stopReplied(command, reply);
-    };
 
     BuilderPoll poll;
     poll.steps = DxfSocketPoll::kSteps;
@@ -50,7 +47,8 @@ DXFConverter::DXFConverter(Kn7App& app, QWidget* parent)
     poll.reply = [this](int step, const std::string& reply) { pollReply(step, reply); };
     BuilderSocketLink::Hooks hooks;
     hooks.dispatch = [this](const QueuedRequest& r, std::string reply) { DispatchSocketReply(r, reply, sinks_); };
-    hooks.failed = [this](const QueuedRequest& r) { FailSocketRequest(r, sinks_); };
+    hooks.failed = [this](const QueuedRequest& r, int status) { FailSocketRequest(r, sinks_, status); };
+    hooks.carries = [&session](const std::string& command) { return socketCarries(session.policies().tcp, command); };
     hooks.tell = [this](const std::string& text) { tell(latin1Text(text)); };
     hooks.linkUp = [&session] { return session.LinkUp(); };
     hooks.setLinkUp = [&session](bool up) { session.setLinkUp(up); };
@@ -198,6 +196,8 @@ void DXFConverter::Form_Unload()
     UploadTimer->stop();
     link_->StopPolling();
     link_->closeSocket();
+    // What this screen queued goes with it (its stop batches report here).
+    app_.queue().reset();
 }
 
 void DXFConverter::Close_Click()
@@ -249,10 +249,12 @@ void DXFConverter::ABORT_Click()
 {
     if (!app_.session().LinkUp())
         return;
-    SocketRequestQueue& q = app_.queue();
-    q.SetBatchItem("SR=0", request_code::StopBeforeTransfer, 1);
-    q.SetBatchItem("ABORT", request_code::StopBeforeTransfer, 2);
-    q.BeginBatch(3);
+    // Both stops go out whatever became of the first; what failed is told
+    // once, after the second.
+    QueuedStopBatch::queue(app_.queue(), {"SR=0", "ABORT"}, [this](const StopBatchResult& result) {
+        if (!result.stopped())
+            tell(latin1Text(result.text()));
+    });
 }
 
 void DXFConverter::outputClicked(bool digital, int output)

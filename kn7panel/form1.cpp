@@ -454,7 +454,7 @@ void Form1::QueueTimer_Timer()
     exchangeNext(
         app_.queue(), [this](const std::string& c, std::string& r) { return send(c, r); },
         [&sinks](const QueuedRequest& request, std::string reply) { DispatchSocketReply(request, reply, sinks); },
-        [&sinks](const QueuedRequest& request) { FailSocketRequest(request, sinks); });
+        [&sinks](const QueuedRequest& request, int status) { FailSocketRequest(request, sinks, status); });
 }
 
 form::AxisStatusControls Form1::statusBoxes()

@@ -40,7 +40,12 @@ GraphProgSocketLink::GraphProgSocketLink(Kn7App& app)
     hooks.dispatch = [this](const QueuedRequest& request, std::string reply) {
         DispatchSocketReply(request, std::move(reply), app_.sinks());
     };
-    hooks.failed = [this](const QueuedRequest& request) { FailSocketRequest(request, app_.sinks()); };
+    hooks.failed = [this](const QueuedRequest& request, int status) {
+        FailSocketRequest(request, app_.sinks(), status);
+    };
+    hooks.carries = [this](const std::string& command) {
+        return socketCarries(session().policies().tcp, command);
+    };
     hooks.tell = [this](const std::string& text) { tell(text); };
     hooks.linkUp = [this] { return session().LinkUp(); };
     hooks.setLinkUp = [this](bool up) { session().setLinkUp(up); };
@@ -89,9 +94,6 @@ void GraphProgSocketLink::load(GraphProgDisplay display)
     if (display_.programIndex)
         display_.programIndex("???");
     app_.sinks().tell = [this](const std::string& text) { tell(text); };
-    app_.sinks().stopBeforeTransfer = [this](const std::string& command, const std::string& reply) {
-        transfer_.stopReplied(command, reply);
-    };
     resetLinkState();
     // The request waits until the watchdog has found the socket connected.
     if (session().LinkUp())
@@ -108,7 +110,6 @@ void GraphProgSocketLink::unload()
     link_->closeSocket();
     app_.queue().reset();
     app_.sinks().tell = nullptr;
-    app_.sinks().stopBeforeTransfer = nullptr;
     display_ = {};
 }
 

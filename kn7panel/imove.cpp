@@ -28,7 +28,12 @@ Imove::Imove(Kn7App& app, QWidget* parent)
 {
     QueuedBufferedMoves::Host host{app_.queue(), app_.bufferFeed(),
                                    [this](const std::string& text) { showMessage(this, latin1Text(text)); },
-                                   [this] { paintBoxes(); }};
+                                   [this] { paintBoxes(); },
+                                   [this](const std::vector<std::string>& stops) {
+                                       app_.session().RunStopBatch(stops);
+                                   }};
+    // A line the link refuses to send is named by the list's frame.
+    app_.bufferFeed().caption = "Buffered Move Control";
     engine_ = std::make_unique<QueuedBufferedMoves>(std::move(host), kAxes);
     engine_->suppressBufferClick = app_.SuppressBufferClick;
 

@@ -29,9 +29,9 @@ int32_t fnWirepostOpen(DeviceSession& session, int16_t port, const QString& addr
 int32_t fnWirepostClose(DeviceSession& session, int32_t handle);
 
 // The one send routine of KN7Panel: the reply, or the empty text when none
-// came; a missing reply is told once per outage, and a command longer than
-// 64 characters or holding CR, LF or NUL is refused unsent. -1 for either,
-// 0 for a reply.
+// came. 0 for a reply; -1 for a missing reply, told once per outage;
+// kSendNotSent for a command longer than 64 characters or holding CR, LF or
+// NUL, refused unsent and told by no one (the caller names its box).
 int16_t SendCommand(DeviceSession& session, const std::string& command, std::string& reply);
 
 }  // namespace kinovar::kn7

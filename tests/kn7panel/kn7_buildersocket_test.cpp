@@ -2,7 +2,8 @@
 // the watchdog's connection, the queue's discipline on the window's socket
 // (one request in flight, batches first, joiners, the status poll only
 // while the queue is empty), the framing of replies on both paths, a lost
-// reply that frees the queue, the link check and the watchdog's time-out.
+// reply that frees the queue, a request the link refuses, the link check
+// and the watchdog's time-out.
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -10,6 +11,7 @@
 
 #include "common/engines/ethernet/buildersocket.h"
 #include "common/engines/ethernet/socketdispatch.h"
+#include "common/engines/session/notsent.h"
 #include "kn7_fixture.h"
 
 using namespace kinovar;
@@ -34,7 +36,11 @@ protected:
             dispatched.push_back(r.command + ">" + reply);
             DispatchSocketReply(r, reply, sinks);
         };
-        h.failed = [this](const QueuedRequest& r) { failed.push_back(r.command); };
+        h.failed = [this](const QueuedRequest& r, int status) {
+            failed.push_back(r.command);
+            FailSocketRequest(r, sinks, status);
+        };
+        h.carries = [](const std::string& c) { return socketCarries(kn7::kn7LinkPolicies().tcp, c); };
         h.tell = [this](const std::string& t) { told.push_back(t); };
         h.linkUp = [this] { return linkUp; };
         h.setLinkUp = [this](bool up) { linkUp = up; };
@@ -232,6 +238,29 @@ TEST_F(BuilderSocket, LostReplyFailsOnceEndsTheBatchAndFreesThePoll)
         const size_t before = polled.size();
         EXPECT_TRUE(waitPolled(before + 2));
     }
+}
+
+// A request the link's rules refuse is never written: it is told by its
+// box, its batch ends there, and the link and the poll go on.
+TEST_F(BuilderSocket, ARequestTheLinkRefusesIsToldByItsBoxAndNothingGoesOut)
+{
+    plug(224);
+    make({"SASTAT"});
+    open();
+    const std::string tooLong = "HS=" + std::string(62, '1');
+    clearSent();
+    queue.SetBatchItem(tooLong, request_code::Plain, 1, "High Speed");
+    queue.SetBatchItem("LS=100", request_code::Plain, 2, "Low Speed");
+    queue.BeginBatch(3);
+    ASSERT_TRUE(test::processUntil([&] { return !told.empty() && !queue.BatchMode(); }, 5000));
+    queue.QueueRequest("HX-\r", request_code::Shown);
+    ASSERT_TRUE(test::processUntil([&] { return told.size() >= 2 && queue.IsSocketIdle(); }, 5000));
+    EXPECT_EQ(failed, Strings({tooLong, "HX-\r"}));
+    EXPECT_EQ(told, Strings({notSentText("High Speed", tooLong), notSentText("", "HX-\r")}));
+    const size_t before = polled.size();
+    EXPECT_TRUE(waitPolled(before + 2));
+    EXPECT_EQ(sentPoll(), sent()) << "nothing but the poll went out";
+    EXPECT_TRUE(linkUp);
 }
 
 TEST_F(BuilderSocket, RepliesWithoutTerminatorEndWhenTheBytesStop)

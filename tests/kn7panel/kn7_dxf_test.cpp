@@ -5,6 +5,7 @@
 // over and taken back), and the drawing side with DrawingImporter.
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 #include "common/files/screensetup.h"
 #include "commonui/dxfdrawingside.h"
@@ -332,6 +334,43 @@ TEST_F(Kn7Dxf, LostReplyFreesTheQueueSoAbortStillGoes)
     EXPECT_EQ(shown(), "No reply to HX-.");
 }
 
+TEST_F(Kn7Dxf, AbortSendsBothStopsAndTellsWhatFailedOnceAfterThem)
+{
+    struct Case {
+        std::optional<SimFault> fault;
+        std::string told;
+    } cases[] = {
+        {std::nullopt, ""},
+        {SimFault::refusal("SR=0", "?SR=0"), "The controller refused SR=0 (\"?SR=0\")."},
+        {SimFault::silence("SR=0"), "No Reply to Command: SR=0"},
+        {SimFault::refusal("ABORT", "?"), "The controller refused ABORT (\"?\")."},
+    };
+    open();
+    app_.queue().setTimeoutMs(300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        if (c.fault)
+            device_->addFault(*c.fault);
+        clearSent();
+        messages_.shown.clear();
+        click("ABORT");
+        ASSERT_TRUE(test::processUntil([&] {
+            const Commands s = sent();
+            return std::find(s.begin(), s.end(), "ABORT") != s.end() && app_.queue().IsSocketIdle() &&
+                   !app_.queue().InFlight();
+        }, 5000));
+        Commands ours;
+        for (const auto& cmd : sent())
+            if (!(cmd == "PE" || std::find(kCycle.begin(), kCycle.end(), cmd) != kCycle.end()))
+                ours.push_back(cmd);
+        EXPECT_EQ(ours, Commands({"SR=0", "ABORT"}));
+        EXPECT_EQ(shown(), c.told);
+        // The poll goes on.
+        clearSent();
+        EXPECT_TRUE(polled(2));
+    }
+}
+
 // ---------------------------------------------------------------- transfers
 
 TEST_F(Kn7Dxf, DownloadHandsTheSocketToTheToolAndTakesItBack)
@@ -380,8 +419,8 @@ TEST_F(Kn7Dxf, ALostOrRefusedStopCancelsTheDownload)
         SimFault fault;
         std::string told;
     } cases[] = {
-        {SimFault::silence("SR0=0"), "No reply to SR0=0.|Download cancelled."},
-        {SimFault::refusal("SR0=0", "?SR0=0"), "Download cancelled: SR0=0 was answered \"?SR0=0\"."},
+        {SimFault::silence("SR0=0"), "No Reply to Command: SR0=0\r\nDownload cancelled."},
+        {SimFault::refusal("SR0=0", "?SR0=0"), "The controller refused SR0=0 (\"?SR0=0\").\r\nDownload cancelled."},
     };
     DXFConverter& w = open(224);
     app_.queue().setTimeoutMs(300);
@@ -411,6 +450,18 @@ TEST_F(Kn7Dxf, ALostOrRefusedStopCancelsTheDownload)
         EXPECT_TRUE(w.link().senderOn());
         EXPECT_FALSE(w.link().pollingSuspended());
     }
+}
+
+TEST_F(Kn7Dxf, ASetupFileThatCannotBeWrittenLeavesThePollRunning)
+{
+    DXFConverter& w = open(224);
+    ASSERT_TRUE(QDir(exe_.path()).mkdir(QStringLiteral("progtransfer_setup.txt")));
+    clearSent();
+    click("UploadSAP");
+    EXPECT_EQ(shown(), "Cannot write file: " + exe_.filePath("progtransfer_setup.txt").toStdString());
+    EXPECT_FALSE(w.transfer().running());
+    EXPECT_FALSE(w.link().pollingSuspended());
+    EXPECT_TRUE(polled(2));
 }
 
 TEST_F(Kn7Dxf, UploadIsDecompiledIntoTheEditor)

@@ -346,7 +346,7 @@ TEST_F(Kn7GraphProg, DownloadStopsThroughTheSocketRunsTheToolAndPollsAgain)
     restart();
     click("Download");
     ASSERT_TRUE(test::processUntil([&] { return !link_->transfer().running(); }, 10000));
-    EXPECT_EQ(shown(), "Download cancelled: SR0=0 was answered \"?SR0=0\".");
+    EXPECT_EQ(shown(), "The controller refused SR0=0 (\"?SR0=0\").\r\nDownload cancelled.");
     EXPECT_EQ(withoutPoll(sent()), Commands({"SR0=0", "SR1=0", "SR2=0", "SR3=0", "ABORT"}));
     EXPECT_EQ(commandsOf(false).size(), toolCommands);
     EXPECT_TRUE(link_->socketLink().senderOn());

@@ -3,6 +3,7 @@
 // reply is told (once per outage).
 #include <QLatin1StringView>
 
+#include "common/engines/session/sendfn.h"
 #include "kn7_fixture.h"
 #include "kn7panel/wirepost.h"
 
@@ -52,7 +53,7 @@ TEST_F(Kn7Link, RepliesWithAndWithoutTheNulAndTheirLimits)
     for (const std::string& bad : {"X" + std::string(64, '1'), std::string("HS=1\r"), std::string("HS=1\nLS=2"),
                                    std::string("HS=1\0LS", 7)}) {
         EXPECT_EQ(send(bad, &status), "") << bad;
-        EXPECT_EQ(status, kinovar::kSendNotSent);
+        EXPECT_EQ(status, kSendNotSent);
     }
     EXPECT_EQ(sent(), std::vector<std::string>{longest});
     EXPECT_TRUE(messages_.shown.isEmpty()) << messages_.shown.join('|').toStdString();

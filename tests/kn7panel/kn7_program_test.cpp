@@ -343,10 +343,9 @@ TEST_F(Kn7Program, SocketDownloadStopsThroughTheQueueThenRunsTheTool)
     bool linkUp = false;
     std::unique_ptr<BuilderTransfer> transfer;
     SocketReplySinks sinks;
-    sinks.stopBeforeTransfer = [&](const std::string& c, const std::string& r) { transfer->stopReplied(c, r); };
     BuilderSocketLink::Hooks hooks;
     hooks.dispatch = [&](const QueuedRequest& r, std::string reply) { DispatchSocketReply(r, reply, sinks); };
-    hooks.failed = [&](const QueuedRequest& r) { FailSocketRequest(r, sinks); };
+    hooks.failed = [&](const QueuedRequest& r, int status) { FailSocketRequest(r, sinks, status); };
     hooks.linkUp = [&] { return linkUp; };
     hooks.setLinkUp = [&](bool up) { linkUp = up; };
     BuilderSocketLink link(queue, BuilderPoll{}, hooks);  // no status poll

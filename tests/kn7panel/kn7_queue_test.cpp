@@ -162,6 +162,112 @@ TEST_F(Kn7Queue, ArcAndCircleGoAfterTheSpeedBatch)
     EXPECT_TRUE(app_.queue().IsSocketIdle());
 }
 
+// A value too long for one command is named by its box; nothing of it goes
+// out, the rest of its batch is not sent, and the queue and link go on.
+TEST_F(Kn7Queue, ArcAndCircleValueTooLongIsToldByItsBox)
+{
+    const std::string longValue(70, '9');
+    struct Case {
+        const char* box;     // on the main screen, or in the window
+        bool onMainScreen;
+        const char* button;  // in the window
+        std::string caption;
+        std::string unsent;
+    } cases[] = {
+        {"Hspd", true, "Command1", "High Speed", "HS=" + longValue},
+        {"arcr", false, "Command1", "Relative Angle", "ARCP0:0:90000:" + longValue},
+        {"CircY", false, "RunSAP", "Circle Center (X,Y)", "CIRP0:" + longValue},
+    };
+    plug();
+    load();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        auto* mainBox = child<QLineEdit>(screen_.get(), "Hspd");
+        mainBox->setText("1000");
+        if (c.onMainScreen)
+            child<QLineEdit>(screen_.get(), c.box)->setText(QString::fromStdString(longValue));
+        inWindow("Command1", [&](QWidget* w) {
+            if (!c.onMainScreen)
+                child<QLineEdit>(w, c.box)->setText(QString::fromStdString(longValue));
+            clearSent();
+            messages_.shown.clear();
+            child<QPushButton>(w, c.button)->click();
+            EXPECT_TRUE(test::processUntil([&] { return !messages_.shown.isEmpty(); }, 5000));
+            EXPECT_EQ(messages_.shown,
+                      QStringList({QString::fromStdString("The value in \"" + c.caption +
+                                                          "\" is too long for one command to the controller, so it "
+                                                          "was not sent.")}));
+            EXPECT_TRUE(
+                test::processUntil([&] { return app_.queue().IsSocketIdle() && !app_.queue().InFlight(); }, 5000));
+            EXPECT_FALSE(sentHas(c.unsent));
+            if (c.onMainScreen)
+                EXPECT_TRUE(sent().empty());
+            else
+                EXPECT_EQ(sent().size(), 4u);  // the speeds went
+            child<QPushButton>(w, "Close")->click();
+        });
+        EXPECT_TRUE(app_.session().LinkUp());
+        EXPECT_FALSE(app_.queue().PollingSuspended());
+    }
+    // The next request goes out as ever.
+    clearSent();
+    app_.queue().QueueRequest("VER", request_code::Version);
+    EXPECT_TRUE(test::processUntil([&] { return sentHas("VER"); }, 5000));
+}
+
+TEST_F(Kn7Queue, BufferedLineTooLongStopsTheSendAndIsTold)
+{
+    auto device = plug();
+    device->withState([](SimState& s) { s.values["buffer.mode"] = "1"; });
+    load();
+    const std::string longLine = "I" + std::string(30, '1') + ":100:100:" + std::string(30, '2');
+    inWindow("Command12", [&](QWidget* w) {
+        auto* enable = child<QCheckBox>(w, "EnableBufferedMove");
+        EXPECT_TRUE(test::processUntil([&] { return enable->isChecked(); }, 5000));
+        child<QPlainTextEdit>(w, "BufferedMoveList")
+            ->setPlainText(QString::fromStdString("I1000:100:100:400\n" + longLine + "\nI3000:100:100:600"));
+        child<QPushButton>(w, "StartBufferedMove")->click();
+        EXPECT_EQ(messages_.shown.value(0), QStringLiteral(" 3 commands loaded"));
+        messages_.shown.clear();
+        clearSent();
+        screen_->timer3()->start();
+        child<QPushButton>(w, "RunSAP")->click();
+        EXPECT_TRUE(test::processUntil([&] { return !messages_.shown.isEmpty(); }, 5000));
+        EXPECT_EQ(messages_.shown,
+                  QStringList({QStringLiteral("The value in \"Buffered Move Control\" is too long for one command to "
+                                              "the controller, so it was not sent.")}));
+        EXPECT_FALSE(app_.bufferFeed().lines.active);
+        EXPECT_EQ(sent(), Commands({"I1000:100:100:400"}));
+        EXPECT_TRUE(app_.session().LinkUp());
+        child<QPushButton>(w, "Command6")->click();
+    });
+}
+
+// ABORT is a stop batch on the main screen's link: "ABORT" goes out whatever
+// became of "BF", and what failed is told once, after it.
+TEST_F(Kn7Queue, BufferedAbortSendsEveryStopAndTellsOnce)
+{
+    auto device = plug();
+    device->withState([](SimState& s) { s.values["buffer.mode"] = "1"; });
+    load();
+    inWindow("Command12", [&](QWidget* w) {
+        auto* enable = child<QCheckBox>(w, "EnableBufferedMove");
+        EXPECT_TRUE(test::processUntil([&] { return enable->isChecked(); }, 5000));
+        EXPECT_TRUE(test::processUntil([&] { return app_.queue().IsSocketIdle() && !app_.queue().InFlight(); }, 5000));
+        device->addFault(SimFault::refusal("BF", "?"));
+        device->addFault(SimFault::silence("ABORT"));
+        clearSent();
+        messages_.shown.clear();
+        child<QPushButton>(w, "StopSAP")->click();
+        EXPECT_EQ(sent(), Commands({"BF", "ABORT"}));
+        EXPECT_EQ(messages_.shown.size(), 1);
+        const std::string told = messages_.shown.value(0).toStdString();
+        EXPECT_EQ(told.rfind("The controller refused BF (\"?\").\r\nNo Reply to Command: ABORT", 0), 0u) << told;
+        EXPECT_FALSE(enable->isChecked());
+        child<QPushButton>(w, "Command6")->click();
+    });
+}
+
 TEST_F(Kn7Queue, BufferedMovesLoadFeedRepeatOnFullAndAbort)
 {
     auto device = plug();

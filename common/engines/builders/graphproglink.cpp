@@ -107,7 +107,7 @@ void BuilderGraphProgLink::command(ProgramCommand command)
         run_.RunSAP();
         break;
     case ProgramCommand::Stop:
-        run_.StopSAP();
+        stop();
         break;
     case ProgramCommand::Pause:
         run_.PauseSAP();
@@ -116,6 +116,20 @@ void BuilderGraphProgLink::command(ProgramCommand command)
         run_.ContinueSAP();
         break;
     }
+}
+
+void BuilderGraphProgLink::stop()
+{
+    DeviceSession& session = link_.session();
+    if (!session.LinkUp())
+        return;
+    // A stop is a batch of one: a lost reply, a refusal or a command the
+    // link refuses to send is told, once, after it.
+    const StopBatchResult result = session.SendStopBatch(
+        {programCommandText(ProgramCommand::Stop)},
+        [this](const std::string& c, std::string& r) { return static_cast<int>(link_.FormSendCommand(c, r)); });
+    if (!result.stopped())
+        tell(latin1Text(result.text()));
 }
 
 bool BuilderGraphProgLink::viewAllowed() const { return !(link_.session().LinkUp() && !link_.viewAllowed()); }

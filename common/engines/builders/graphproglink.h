@@ -56,8 +56,9 @@ public:
 
 // The graphical programmer over a builder link: the start-up binds and
 // identifies the controller, the window's timer polls "SPC" and "SASTAT"
-// through the link, every command is exchanged at once. Its compile runs
-// the translator and judges nothing.
+// through the link, every command is exchanged at once (Stop as a stop
+// batch of one, its failure told). Its compile runs the translator and
+// judges nothing.
 class BuilderGraphProgLink : public GraphProgLink {
 public:
     explicit BuilderGraphProgLink(BuilderLink& link);
@@ -73,6 +74,7 @@ public:
 
 private:
     void tell(const QString& text);
+    void stop();
 
     BuilderLink& link_;
     ProgramRunControl run_;

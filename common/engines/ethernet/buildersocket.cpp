@@ -3,9 +3,18 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <string_view>
+
 #include "common/link/tcp_link.h"
 
 namespace kinovar {
+
+bool socketCarries(const LinkPolicy& policy, const std::string& command)
+{
+    if (policy.commandLimit > 0 && command.size() > policy.commandLimit)
+        return false;
+    return !(policy.refuseLineBreaks && command.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos);
+}
 
 BuilderSocketLink::BuilderSocketLink(SocketRequestQueue& queue, BuilderPoll poll, Hooks hooks, QObject* parent)
     : QObject(parent), queue_(queue), poll_(std::move(poll)), hooks_(std::move(hooks))
@@ -149,8 +158,9 @@ void BuilderSocketLink::senderTick()
             // Undone before it is told: a message box runs its own event
             // loop, in which the window's timers tick on.
             if (hooks_.failed)
-                hooks_.failed(*lost);
-            tell(lostReplyText(lost->command));
+                hooks_.failed(*lost, -1);
+            if (!lost->stops)
+                tell(lostReplyText(lost->command));
         }
     }
     if (pollReplyAwaited_ && now - pollSentAt_ >= std::chrono::milliseconds(queue_.timeoutMs())) {
@@ -165,6 +175,13 @@ void BuilderSocketLink::senderTick()
     if (socketState() != kStateConnected)
         return;
     if (const auto next = queue_.takeNext()) {
+        if (hooks_.carries && !hooks_.carries(next->command)) {
+            // Nothing goes out; the next request or poll step follows.
+            queue_.fail();
+            if (hooks_.failed)
+                hooks_.failed(*next, kSendNotSent);
+            return;
+        }
         pending_.clear();
         socket_->write(next->command.data(), static_cast<qint64>(next->command.size()));
         socket_->flush();
@@ -201,7 +218,7 @@ void BuilderSocketLink::replyFramed(const std::string& reply)
     }
     if (!queue_.InFlight())
         return;  // nothing asked for it: dropped
-    const QueuedRequest request{queue_.PendingCommand(), queue_.PendingCode()};
+    const QueuedRequest request = queue_.Pending();
     // Completed before the reply is acted on, so that what the dispatcher
     // does (a message box runs its own event loop) meets a free queue.
     queue_.complete();

@@ -18,8 +18,13 @@
 //    the poll step that awaits it, or to the dispatcher for the request in
 //    flight, or is dropped when nothing asked for it;
 //  - a time-out on every request: a reply that does not come fails the
-//    request (its batch ends, a batch of stops goes on) and is told, and a
-//    poll reply that does not come moves the poll to its next step;
+//    request (its batch ends, a batch of stops goes on) and is told (a
+//    stop's by its batch, at the end), and a poll reply that does not come
+//    moves the poll to its next step;
+//  - a request the link's rules refuse (too long for one command, or
+//    holding a line break) is never written: it fails at once, with the
+//    status kSendNotSent, for the window to tell by its box's caption; the
+//    link, the socket and the poll go on;
 //  - StopPolling (all three timers off) and ResetLinkState (the poll from
 //    its first step, the queue emptied, the watchdog running again).
 //
@@ -34,11 +39,16 @@
 #include <string>
 
 #include "common/engines/ethernet/socketqueue.h"
+#include "common/link/linkpolicy.h"
 
 class QTcpSocket;
 class QTimer;
 
 namespace kinovar {
+
+// The TCP link's rule for one command under `policy`: no longer than its
+// command limit, and without CR, LF or NUL where it refuses line breaks.
+bool socketCarries(const LinkPolicy& policy, const std::string& command);
 
 // The status poll a builder window runs between queued requests.
 struct BuilderPoll {
@@ -56,8 +66,13 @@ public:
         // A reply to the request in flight, to be acted on by its code
         // (DispatchSocketReply). The queue is completed afterwards.
         std::function<void(const QueuedRequest& request, std::string reply)> dispatch;
-        // A request that got no reply, before it is told.
-        std::function<void(const QueuedRequest& request)> failed;
+        // A request that got no reply (-1), before it is told, or that was
+        // refused before it was sent (kSendNotSent), which only the hook
+        // tells (FailSocketRequest).
+        std::function<void(const QueuedRequest& request, int status)> failed;
+        // False for a command the link refuses to send (socketCarries);
+        // empty: every command goes out.
+        std::function<bool(const std::string& command)> carries;
         std::function<void(const std::string& text)> tell;
         // KN7Panel's one connected flag.
         std::function<bool()> linkUp;

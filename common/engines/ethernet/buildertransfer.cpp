@@ -58,33 +58,39 @@ bool BuilderTransfer::begin(Kind kind, SocketRequestQueue& queue, const std::str
         tell(e.text());
         return false;
     }
-    if (hooks_.setPollingSuspended)
-        hooks_.setPollingSuspended(true);
-    int pos = 1;
-    for (const char* stop : {"SR0=0", "SR1=0", "SR2=0", "SR3=0", "ABORT"})
-        queue.SetBatchItem(stop, request_code::StopBeforeTransfer, pos++);
-    queue.BeginBatch(pos);
+    // The setup file before anything else: a transfer that cannot run
+    // neither stops the controller nor leaves the poll held.
     const QString setupPath = hooks_.exePath(kTransferSetup);
     if (!writeSetup(setupPath, setupLines(deviceIp, kind))) {
         tell(QStringLiteral("Cannot write file: ") + setupPath);
         return false;
     }
+    if (hooks_.setPollingSuspended)
+        hooks_.setPollingSuspended(true);
     kind_ = kind;
     step_ = 1;
     running_ = true;
     cancelled_ = false;
-    cancelReason_.clear();
+    stopsDone_ = false;
+    stopResult_ = {};
+    // A batch of an earlier transfer, or of an object since gone, reports
+    // to no one.
+    self_ = std::make_shared<BuilderTransfer*>(this);
+    const std::weak_ptr<BuilderTransfer*> self = self_;
+    QueuedStopBatch::queue(queue, {"SR0=0", "SR1=0", "SR2=0", "SR3=0", "ABORT"}, [self](const StopBatchResult& r) {
+        if (const auto transfer = self.lock())
+            (*transfer)->stopsEnded(r);
+    });
     return true;
 }
 
-void BuilderTransfer::stopReplied(const std::string& command, const std::string& reply)
+void BuilderTransfer::stopsEnded(const StopBatchResult& result)
 {
-    if (!running_ || step_ != 1 || cancelled_ || reply == "OK")
+    if (!running_ || step_ != 1)
         return;
-    cancelled_ = true;
-    // A lost reply has been told already ("No reply to ...").
-    if (!reply.empty())
-        cancelReason_ = command + " was answered \"" + reply + "\"";
+    stopsDone_ = true;
+    stopResult_ = result;
+    cancelled_ = !result.stopped();
 }
 
 void BuilderTransfer::run(const char* name)
@@ -128,15 +134,18 @@ void BuilderTransfer::tick(const SocketRequestQueue& queue)
     // answered before the socket goes.
     if (!running_ || !queue.IsSocketIdle() || queue.InFlight())
         return;
-    if (step_ == 1 && cancelled_) {
-        // Every stop has gone out; the socket stays ours and polls again.
+    if (step_ == 1 && (cancelled_ || !stopsDone_)) {
+        // Every stop has gone out, and one failed (or the batch was dropped
+        // before its end): the socket stays ours and polls again.
         running_ = false;
+        cancelled_ = true;
+        self_.reset();
         if (hooks_.setPollingSuspended)
             hooks_.setPollingSuspended(false);
-        QString text = QString::fromLatin1(kind_ == Kind::Download ? "Download cancelled" : "Upload cancelled");
-        if (!cancelReason_.empty())
-            text += QStringLiteral(": ") + QString::fromLatin1(cancelReason_.data(), static_cast<qsizetype>(cancelReason_.size()));
-        tell(text + QLatin1Char('.'));
+        std::string text = stopResult_.text();
+        text += std::string(text.empty() ? "" : "\r\n") +
+                (kind_ == Kind::Download ? "Download cancelled." : "Upload cancelled.");
+        tell(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
         return;
     }
     if (step_ == 1) {

@@ -1,27 +1,31 @@
 #pragma once
 // Download and upload of a program-builder window that holds a socket of
-// the request queue (BuilderSocketLink): the window's hold of the poll is
-// set, the stop batch ("SR0=0" to "SR3=0", "ABORT", replies not looked at)
-// goes out through the queue and the transfer setup file is written; then,
-// one step per tick of the window's transfer timer, once the queue is idle
-// the socket is closed and the window's timers stopped, and once the socket
-// is closed ProgTransfer runs on its own connection while the window waits.
+// the request queue (BuilderSocketLink): the transfer setup file is
+// written, the window's hold of the poll is set and the stop batch
+// ("SR0=0" to "SR3=0", "ABORT") goes out through the queue; then, one step
+// per tick of the window's transfer timer, once the queue is idle the
+// socket is closed and the window's timers stopped, and once the socket is
+// closed ProgTransfer runs on its own connection while the window waits.
 // A download shows DownloadOut.txt's verdict; an upload is decompiled by
 // ProgTranslator and, when both tools succeeded, its text goes to the
 // window's editor (a failure is shown and the editor keeps its text).
 // Whatever happened, the window then reconnects and restarts its link.
 //
-// A stop that is refused or gets no reply cancels the transfer: the rest of
-// the stops still go out, then the window's hold of the poll is released,
-// the cancel is told once, and the socket stays the window's (the tool does
-// not run).
+// A stop that is refused ("?"), gets no reply or is refused by the link
+// before it is sent cancels the transfer: the rest of the stops still go
+// out, then the window's hold of the poll is released and one message
+// names each failed stop and says the transfer was cancelled; the socket
+// stays the window's (the tool does not run). So does a stop batch the
+// queue dropped before its end (the link was reset under it).
 //
-// A download refuses a compiled program that is missing or failed, and a
-// click while a transfer runs is ignored.
+// A download refuses a compiled program that is missing or failed, a
+// setup file that cannot be written is told with nothing sent and no hold
+// left behind, and a click while a transfer runs is ignored.
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,12 +65,9 @@ public:
 
     // The Download or Upload button. False when nothing was begun: the link
     // is down, a transfer runs, a download finds no successfully compiled
-    // program (told), or the setup file cannot be written (told; the stop
-    // batch has been queued).
+    // program (told), or the setup file cannot be written (told; nothing
+    // queued and the poll not held).
     bool begin(Kind kind, SocketRequestQueue& queue, const std::string& deviceIp);
-    // The reply to one of the stops ahead of the transfer (empty: it was
-    // lost). Anything but "OK" cancels the transfer.
-    void stopReplied(const std::string& command, const std::string& reply);
     // One tick of the transfer timer.
     void tick(const SocketRequestQueue& queue);
 
@@ -84,13 +85,17 @@ private:
     void download();
     void upload();
     bool compiledProgramReady();
+    void stopsEnded(const StopBatchResult& result);
 
     Hooks hooks_;
     Kind kind_ = Kind::Download;
     bool running_ = false;
     bool cancelled_ = false;
-    std::string cancelReason_;  // the first stop refused (a lost one is told already)
+    bool stopsDone_ = false;      // every stop of this transfer's batch is answered or failed
+    StopBatchResult stopResult_;  // what became of them
     int step_ = 2;
+    // Alive while this transfer's stop batch may still report to it.
+    std::shared_ptr<BuilderTransfer*> self_;
 };
 
 }  // namespace kinovar

@@ -7,10 +7,10 @@ namespace kinovar {
 void QueueSpeedParams(SocketRequestQueue& queue, const std::string& hs, const std::string& ls,
                       const std::string& acc, const std::string& dec)
 {
-    queue.SetBatchItem("HS=" + hs, request_code::Plain, 1);
-    queue.SetBatchItem("LS=" + ls, request_code::Plain, 2);
-    queue.SetBatchItem("ACC=" + acc, request_code::Plain, 3);
-    queue.SetBatchItem("DEC=" + dec, request_code::Plain, 4);
+    queue.SetBatchItem("HS=" + hs, request_code::Plain, 1, "High Speed");
+    queue.SetBatchItem("LS=" + ls, request_code::Plain, 2, "Low Speed");
+    queue.SetBatchItem("ACC=" + acc, request_code::Plain, 3, "Accel");
+    queue.SetBatchItem("DEC=" + dec, request_code::Plain, 4, "Decel");
     queue.BeginBatch(5);
 }
 
@@ -24,6 +24,18 @@ std::string queuedArcCommand(bool clockwise, std::string_view x, std::string_vie
 std::string queuedCircleCommand(bool clockwise, std::string_view x, std::string_view y)
 {
     return std::string(clockwise ? "CIRP" : "CIRN") + std::string(x) + ":" + std::string(y);
+}
+
+std::string blamedCaption(const std::vector<TypedBox>& boxes)
+{
+    const TypedBox* blamed = nullptr;
+    for (const TypedBox& box : boxes)
+        if (box.text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+            return box.caption;
+    for (const TypedBox& box : boxes)
+        if (!blamed || box.text.size() > blamed->text.size())
+            blamed = &box;
+    return blamed ? blamed->caption : std::string();
 }
 
 // ---------------------------------------------------------------- buffered moves
@@ -102,8 +114,17 @@ void QueuedBufferedMoves::start()
 void QueuedBufferedMoves::abort()
 {
     host_.feed.stop();
-    setBufferEnabled(false);
-    host_.queue.QueueRequest("ABORT", request_code::Plain);
+    // A line posted but not yet sent would start a move after the stops.
+    host_.queue.dropWaiting(request_code::BufferedLine);
+    if (!(host_.queue.InFlight() && host_.queue.PendingCode() == request_code::BufferedLine))
+        host_.feed.lineInFlight = false;
+    std::vector<std::string> stops;
+    if (enable_ && !suppressBufferClick)
+        stops.push_back("BF");
+    enable_ = false;
+    stops.push_back("ABORT");
+    if (host_.stopBatch)
+        host_.stopBatch(stops);
 }
 
 void QueuedBufferedMoves::hook(SocketReplySinks& sinks)

@@ -18,7 +18,9 @@
 namespace kinovar {
 
 // The speed batch "HS=", "LS=", "ACC=", "DEC=" with the boxes' texts as
-// they stand, code 1. A move queued right after joins it as its fifth item.
+// they stand, code 1, each named by its main-screen box ("High Speed",
+// "Low Speed", "Accel", "Decel") should the link refuse to send it. A move
+// queued right after joins it as its fifth item.
 void QueueSpeedParams(SocketRequestQueue& queue, const std::string& hs, const std::string& ls,
                       const std::string& acc, const std::string& dec);
 
@@ -29,6 +31,16 @@ std::string queuedArcCommand(bool clockwise, std::string_view x, std::string_vie
                              std::string_view relative);
 std::string queuedCircleCommand(bool clockwise, std::string_view x, std::string_view y);
 
+// One box a command is built from: its caption and its text.
+struct TypedBox {
+    std::string caption;
+    std::string text;
+};
+// The caption that names a command built from several boxes when the link
+// refuses to send it: the box holding a line break, otherwise the one with
+// the longest text (the first of equals).
+std::string blamedCaption(const std::vector<TypedBox>& boxes);
+
 // The buffered-move window over the queue. The box states live here; the
 // window paints them after every call and on every change told by `changed`.
 class QueuedBufferedMoves {
@@ -38,6 +50,9 @@ public:
         BufferFeed& feed;
         std::function<void(const std::string&)> tell;
         std::function<void()> changed;  // a box changed from a reply
+        // Runs a stop batch on the window's link, every stop sent and what
+        // failed told once (DeviceSession::RunStopBatch).
+        std::function<void(const std::vector<std::string>& stops)> stopBatch;
     };
     QueuedBufferedMoves(Host host, int axes = 4) : host_(std::move(host)), axes_(axes) {}
 
@@ -60,6 +75,9 @@ public:
     // "Load Move Array": the number of lines loaded, or empty (told).
     std::optional<int> loadMoveArray(std::string_view listText);
     void start();
+    // ABORT: the feed stops (a line posted and not yet sent is dropped),
+    // and the stop batch "BF" (when the buffer was on and its changes are
+    // sent) then "ABORT" goes out at once.
     void abort();
 
     // The sinks' buffered-move hooks for this engine.

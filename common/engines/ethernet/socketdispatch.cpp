@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/engines/buffered/bufferedmoves.h"
+#include "common/engines/session/notsent.h"
 #include "common/protocol/modelgates.h"
 #include "common/protocol/statusdecode.h"
 
@@ -21,7 +22,7 @@ void BufferFeed::tick(SocketRequestQueue& queue)
     if (lineInFlight)
         return;
     lineInFlight = true;
-    queue.QueueRequest(lines.lines[static_cast<size_t>(lines.next)], request_code::BufferedLine);
+    queue.QueueRequest(lines.lines[static_cast<size_t>(lines.next)], request_code::BufferedLine, caption);
 }
 
 std::optional<std::string> BufferFeed::replied(const std::string& reply)
@@ -120,8 +121,7 @@ void DispatchSocketReply(const QueuedRequest& request, std::string reply, const 
         if (const auto v = firmwareFromVersionReply(reply); v && sinks.firmwareVersion)
             *sinks.firmwareVersion = *v;
     } else if (code == request_code::StopBeforeTransfer) {
-        if (sinks.stopBeforeTransfer)
-            sinks.stopBeforeTransfer(request.command, reply);
+        noteStopOutcome(request, 0, reply);
     } else if (code == request_code::Shown) {
         if (reply != "OK")
             tell(reply);
@@ -138,12 +138,14 @@ void DispatchSocketReply(const QueuedRequest& request, std::string reply, const 
     }
 }
 
-void FailSocketRequest(const QueuedRequest& request, const SocketReplySinks& sinks)
+void FailSocketRequest(const QueuedRequest& request, const SocketReplySinks& sinks, int status)
 {
+    if (noteStopOutcome(request, status, std::string()))
+        return;
     if (request.code == request_code::BufferedLine && sinks.buffer)
         sinks.buffer->lost();
-    if (request.code == request_code::StopBeforeTransfer && sinks.stopBeforeTransfer)
-        sinks.stopBeforeTransfer(request.command, std::string());
+    if (outcomeOf(status) == SendOutcome::NotSent && sinks.tell)
+        sinks.tell(notSentText(request.caption, request.command));
 }
 
 }  // namespace kinovar

@@ -28,9 +28,13 @@ public:
     // refusal stops the send (the reply is returned to be shown); anything
     // else moves on.
     std::optional<std::string> replied(const std::string& reply);
-    // A line that got no reply: the send stops (the move may have been
-    // carried out; it is not sent again).
+    // A line that got no reply, or that the link refused to send: the
+    // send stops (a lost move may have been carried out; it is not sent
+    // again).
     void lost();
+    // The caption of the box the lines come from, which names a line the
+    // link refuses to send.
+    std::string caption;
     void start();
     void stop();
 };
@@ -45,8 +49,6 @@ struct SocketReplySinks {
     // The buffered-move window's boxes (empty while it is closed).
     std::function<void(bool on)> iAcceleration;
     std::function<void(bool on)> bufferEnabled;
-    // A reply to a stop ahead of a transfer (empty: it was lost).
-    std::function<void(const std::string& command, const std::string& reply)> stopBeforeTransfer;
 };
 
 // Cuts a NUL still at the end of a reply from firmware above 223.
@@ -56,11 +58,14 @@ std::string trimSocketReply(std::string reply, int32_t firmwareVersion);
 std::string plainRefusalText(const std::string& command, const std::string& reply);
 inline const char* bufferErrorText() { return "Error Enabling Buffer! Confirm Holdtrue is disabled for all axes."; }
 
-// Acts on `reply` to `request`. (The queue's completion is the caller's.)
+// Acts on `reply` to `request`; a reply to a stop goes to its batch.
+// (The queue's completion is the caller's.)
 void DispatchSocketReply(const QueuedRequest& request, std::string reply, const SocketReplySinks& sinks);
-// What a lost reply undoes: a lost buffered line stops the feed; a lost
-// stop goes to the transfer it was sent ahead of.
-void FailSocketRequest(const QueuedRequest& request, const SocketReplySinks& sinks);
+// What a failed request undoes and tells (`status` as FailureHandler's):
+// a stop's failure goes to its batch, which tells it at its end; a failed
+// buffered line stops the feed; a request the link refused to send is told
+// by the caption of its box (notSentText), and nothing else changes.
+void FailSocketRequest(const QueuedRequest& request, const SocketReplySinks& sinks, int status = -1);
 
 // The buffer state of an "MST" reply: its fifth ":" field read as a whole
 // number, 1 on; empty for fewer than five fields or a field that is no number.

@@ -1,29 +1,37 @@
 #include "common/engines/ethernet/socketqueue.h"
 
+#include <algorithm>
+
 namespace kinovar {
 
 // ---------------------------------------------------------------- the queue
 
-int16_t SocketRequestQueue::QueueRequest(const std::string& command, RequestCode code)
+int16_t SocketRequestQueue::QueueRequest(const std::string& command, RequestCode code, const std::string& caption)
 {
     if (!batches_.empty()) {
         Batch& running = batches_.front();
         if (running.items.size() + 1 >= static_cast<size_t>(kBatchPlaces))
             return 0;
-        running.items.push_back({command, code});
+        running.items.push_back({command, code, caption, nullptr});
         return 2;
     }
-    singles_.push_back({command, code});
+    singles_.push_back({command, code, caption, nullptr});
     return 1;
 }
 
 bool SocketRequestQueue::IsRequestBusy() const { return RequestPending() || ReplyAwaited(); }
 
-int SocketRequestQueue::SetBatchItem(const std::string& command, int32_t code, int32_t index)
+int SocketRequestQueue::SetBatchItem(const std::string& command, int32_t code, int32_t index,
+                                     const std::string& caption)
+{
+    return SetBatchItem({command, static_cast<RequestCode>(code), caption, nullptr}, index);
+}
+
+int SocketRequestQueue::SetBatchItem(QueuedRequest request, int32_t index)
 {
     if (index < 1 || index >= kBatchPlaces)
         return 0;
-    staged_[static_cast<size_t>(index)] = {command, static_cast<RequestCode>(code)};
+    staged_[static_cast<size_t>(index)] = std::move(request);
     return 1;
 }
 
@@ -33,6 +41,9 @@ bool SocketRequestQueue::BeginBatch(int32_t endMark)
         return false;
     Batch b;
     b.items.assign(staged_.begin() + 1, staged_.begin() + endMark);
+    // The store keeps no stop batch alive once its items are taken.
+    for (auto it = staged_.begin() + 1; it != staged_.begin() + endMark; ++it)
+        it->stops.reset();
     batches_.push_back(std::move(b));
     return true;
 }
@@ -96,8 +107,65 @@ void SocketRequestQueue::reset()
 {
     batches_.clear();
     singles_.clear();
+    pending_ = {};
     inFlight_ = false;
     inFlightIsBatch_ = false;
+}
+
+void SocketRequestQueue::dropWaiting(RequestCode code)
+{
+    const auto ofCode = [code](const QueuedRequest& r) { return r.code == code; };
+    std::erase_if(singles_, ofCode);
+    for (auto b = batches_.begin(); b != batches_.end();) {
+        // Items before `pos` have gone out; the rest wait.
+        auto waiting = b->items.begin() + (b->pos - 1);
+        b->items.erase(std::remove_if(waiting, b->items.end(), ofCode), b->items.end());
+        const bool running = b == batches_.begin() && inFlight_ && inFlightIsBatch_;
+        if (b->items.empty() || (!running && b->pos > static_cast<int32_t>(b->items.size())))
+            b = batches_.erase(b);
+        else
+            ++b;
+    }
+}
+
+// ---------------------------------------------------------------- stop batches
+
+bool QueuedStopBatch::queue(SocketRequestQueue& queue, const std::vector<std::string>& commands, Done done)
+{
+    if (commands.empty() || commands.size() + 1 > static_cast<size_t>(SocketRequestQueue::kBatchPlaces))
+        return false;
+    auto batch = std::make_shared<QueuedStopBatch>();
+    batch->remaining_ = commands.size();
+    batch->done_ = std::move(done);
+    int32_t pos = 1;
+    for (const auto& command : commands)
+        queue.SetBatchItem({command, request_code::StopBeforeTransfer, {}, batch}, pos++);
+    return queue.BeginBatch(pos);
+}
+
+void QueuedStopBatch::note(const std::string& command, int status, const std::string& reply)
+{
+    if (remaining_ == 0)
+        return;
+    if (std::string line = stopFailureLine(command, status, reply); !line.empty())
+        result_.failures.push_back(std::move(line));
+    if (--remaining_ > 0)
+        return;
+    // Taken out first: what `done` tells may run an event loop of its own.
+    const Done done = std::move(done_);
+    done_ = nullptr;
+    if (done)
+        done(result_);
+}
+
+bool noteStopOutcome(const QueuedRequest& request, int status, const std::string& reply)
+{
+    if (!request.stops)
+        return false;
+    // Held by a copy: the note may end the last hold of the batch.
+    const std::shared_ptr<QueuedStopBatch> batch = request.stops;
+    batch->note(request.command, status, reply);
+    return true;
 }
 
 // ---------------------------------------------------------------- synchronous service
@@ -109,10 +177,10 @@ bool exchangeNext(SocketRequestQueue& queue, const SendFn& send, const ReplyHand
     if (!request)
         return false;
     std::string reply;
-    if (send(request->command, reply) < 0) {
+    if (const int status = send(request->command, reply); status < 0) {
         queue.fail();
         if (failed)
-            failed(*request);
+            failed(*request, status);
         return true;
     }
     if (handle)

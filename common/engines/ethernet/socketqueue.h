@@ -6,7 +6,9 @@
 // request posted while a batch runs joins that batch's end; a batch begun
 // while another runs waits for it. Every request in flight has a time-out:
 // a lost reply fails it and ends its batch (a batch of stops goes on with
-// its next stop), and polling runs again.
+// its next stop), and polling runs again. A request the link refuses
+// before sending it (too long, or holding a line break) fails the same way,
+// with nothing sent.
 //
 // Free of widgets. Two services drive it: BuilderSocketLink over a socket
 // of the window's own (its sender tick and its data-arrival event), and
@@ -15,11 +17,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/engines/session/sendfn.h"
+#include "common/engines/session/stopbatch.h"
 
 namespace kinovar {
 
@@ -37,9 +41,17 @@ constexpr RequestCode IAcceleration = 1001;  // "IACC"
 constexpr RequestCode MotorStatus = 1002;    // "MST" of the buffered-move window
 }  // namespace request_code
 
+class QueuedStopBatch;
+
 struct QueuedRequest {
     std::string command;
     RequestCode code = 0;
+    // The caption of the box the command was built from, which names it
+    // when the link refuses to send it (notSentText); empty: the command
+    // itself is named.
+    std::string caption;
+    // The stop batch this request is a stop of; null for any other request.
+    std::shared_ptr<QueuedStopBatch> stops;
 };
 
 class SocketRequestQueue {
@@ -51,12 +63,14 @@ public:
     // ---- posting
     // In a batch: appends to the running batch, 2. Otherwise the request
     // waits its turn, 1. 0 when the batch store is full (nothing changes).
-    int16_t QueueRequest(const std::string& command, RequestCode code);
+    int16_t QueueRequest(const std::string& command, RequestCode code, const std::string& caption = {});
     // A request waits or is in flight outside a batch.
     bool IsRequestBusy() const;
     // Stores an item of the next batch at `index` (1 to 10000); 1, or 0 for
     // an index outside the store.
-    int SetBatchItem(const std::string& command, int32_t code, int32_t index);
+    int SetBatchItem(const std::string& command, int32_t code, int32_t index, const std::string& caption = {});
+    // The same for a request made whole by its caller (a stop of a batch).
+    int SetBatchItem(QueuedRequest request, int32_t index);
     // Begins the batch of the items stored at 1 to endMark-1 (the items are
     // taken at once); it waits for a running batch. False (nothing begun)
     // for an end mark below 2 or past the store.
@@ -75,6 +89,8 @@ public:
     bool PollingSuspended() const { return BatchMode(); }
     const std::string& PendingCommand() const { return pending_.command; }
     RequestCode PendingCode() const { return pending_.code; }
+    // The request last taken, whole.
+    const QueuedRequest& Pending() const { return pending_; }
     int32_t BatchPos() const { return batches_.empty() ? 0 : batches_.front().pos; }
     int32_t BatchCount() const
     {
@@ -88,10 +104,10 @@ public:
     // The reply to the request in flight has been acted on: frees the slot
     // or advances the batch (a batch ends after its last reply).
     void complete();
-    // The request in flight got no reply: it is dropped and its batch ends,
-    // except a stop ahead of a transfer, whose batch goes on with the next
-    // stop (every stop is sent whatever came before). The failed request
-    // is returned.
+    // The request in flight got no reply, or was refused by the link before
+    // it went out: it is dropped and its batch ends, except a stop (code
+    // 700), whose batch goes on with the next stop (every stop is sent
+    // whatever came before). The failed request is returned.
     std::optional<QueuedRequest> fail();
     // The request in flight has waited past its time-out.
     bool timedOut(Clock::time_point now = Clock::now()) const;
@@ -99,6 +115,9 @@ public:
     int timeoutMs() const { return timeoutMs_; }
     // Back to idle: every waiting request and batch is dropped.
     void reset();
+    // Drops every request of `code` not yet sent, waiting alone or in a
+    // batch; the one in flight stays.
+    void dropWaiting(RequestCode code);
 
 private:
     struct Batch {
@@ -115,14 +134,43 @@ private:
     int timeoutMs_ = kDefaultTimeoutMs;
 };
 
+// A stop batch through the queue: its stops, code 700, go out as one batch,
+// each whatever became of the one before (fail() goes on with the next
+// stop). The service notes what became of each stop (noteStopOutcome: a
+// lost reply, a refusal "?" and a stop the link refused to send are
+// failures, told by no one else); after the last stop `done` gets the
+// batch's one result, to be told once, alone or with what it cancels.
+// A batch dropped by a reset of the queue never calls `done`.
+class QueuedStopBatch {
+public:
+    using Done = std::function<void(const StopBatchResult& result)>;
+    // Stores the stops at positions 1 upward and begins the batch; false
+    // (nothing queued) for an empty list or one past the store.
+    static bool queue(SocketRequestQueue& queue, const std::vector<std::string>& commands, Done done);
+    // What became of one of its stops (a status as SendFn's).
+    void note(const std::string& command, int status, const std::string& reply);
+
+private:
+    size_t remaining_ = 0;
+    StopBatchResult result_;
+    Done done_;
+};
+
+// Hands what became of a request to its stop batch; false for a request
+// that is no stop of a batch.
+bool noteStopOutcome(const QueuedRequest& request, int status, const std::string& reply);
+
 // What a queued reply is handed to, with the request it answers.
 using ReplyHandler = std::function<void(const QueuedRequest& request, std::string reply)>;
-// A request failed (no reply, or no link); the service has told it.
-using FailureHandler = std::function<void(const QueuedRequest& request)>;
+// A request failed: `status` is -1 for a lost reply (the link has told it,
+// unless the request is a stop) or kSendNotSent for a request the link
+// refused before sending it (nobody has told it yet).
+using FailureHandler = std::function<void(const QueuedRequest& request, int status)>;
 
 // One request over a synchronous link: takes the next, exchanges it, hands
-// the reply on and completes it. A failed exchange fails the request (the
-// link has told it) and calls `failed`. False when nothing was sent.
+// the reply on and completes it. A failed exchange, or a request the link
+// refuses to send, fails the request and calls `failed` with the status.
+// False when nothing was taken.
 bool exchangeNext(SocketRequestQueue& queue, const SendFn& send, const ReplyHandler& handle,
                   const FailureHandler& failed = {});
 

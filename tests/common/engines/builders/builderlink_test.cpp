@@ -8,8 +8,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 #include "common/engines/builders/builderlink.h"
+#include "common/engines/builders/graphproglink.h"
 #include "common/engines/session/linkreporter.h"
 #include "common/engines/program/programrun.h"
 #include "kq7panel/kq7models.h"
@@ -222,6 +224,41 @@ TEST_F(BuilderLinkTest, RunControlAndProgramStatePoll)
     run.RunSAP();
     EXPECT_TRUE(run.pollProgramState().status == std::nullopt);
     EXPECT_EQ(sent().size(), count) << "nothing is sent once the link is down";
+}
+
+// The graphical programmer's Stop is a stop batch of one: a refusal or a
+// lost reply is told once, by the window, after the stop.
+TEST_F(BuilderLinkTest, GraphicalProgrammerStopTellsARefusalOrALostReply)
+{
+    struct Case {
+        std::optional<SimFault> fault;
+        QStringList told;
+        bool linkUpAfter;
+    } cases[] = {
+        {std::nullopt, {}, true},
+        {SimFault::refusal("SR=0", "?"), {"The controller refused SR=0 (\"?\")."}, true},
+        {SimFault::silence("SR=0"), {"No Reply to Command: SR=0"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told.join("|").toStdString());
+        plug(kq7Model(1275));
+        BuilderLink link(session_, kq7Family(), kq7GraphicalProgrammerLink());
+        BuilderGraphProgLink programmer(link);
+        QStringList told;
+        programmer.load({{}, {}, [&](const QString& t) { told << t; }});
+        ASSERT_TRUE(session_.LinkUp());
+        device_->withState([](SimState& s) { s.threads[0] = 1; });
+        if (c.fault)
+            device_->addFault(*c.fault);
+        programmer.command(ProgramCommand::Stop);
+        EXPECT_EQ(sent().back(), "SR=0");
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(session_.LinkUp(), c.linkUpAfter);
+        EXPECT_TRUE(reporter_.told.isEmpty()) << reporter_.told.join("|").toStdString();
+        programmer.unload();
+        session_.closeLink();
+        session_.setLinkUp(false);
+    }
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 // against the simulated KN7 with the KN7Panel tests.)
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include "common/engines/ethernet/buildertransfer.h"
 #include "common/engines/ethernet/queuedwindows.h"
@@ -46,7 +49,7 @@ TEST(ExchangeNext, SynchronousLinkFailsTheRequestWithoutItsBatch)
         return c == "IACC" ? -1 : 1;
     };
     auto handle = [&](const QueuedRequest& r, std::string reply) { seen.push_back(r.command + ">" + reply); };
-    EXPECT_TRUE(exchangeNext(q, send, handle, [&](const QueuedRequest& r) { lost.push_back(r.command); }));
+    EXPECT_TRUE(exchangeNext(q, send, handle, [&](const QueuedRequest& r, int) { lost.push_back(r.command); }));
     EXPECT_FALSE(exchangeNext(q, send, handle));
     EXPECT_EQ(lost, Strings({"IACC"}));
     EXPECT_TRUE(seen.empty());
@@ -69,11 +72,10 @@ struct Sinks {
         sinks.programStatus = [this](int n, const std::string& t) { boxes.push_back("PS" + std::to_string(n) + "=" + t); };
         sinks.iAcceleration = [this](bool on) { boxes.push_back(std::string("iaccel=") + (on ? "1" : "0")); };
         sinks.bufferEnabled = [this](bool on) { boxes.push_back(std::string("buffer=") + (on ? "1" : "0")); };
-        sinks.stopBeforeTransfer = [this](const std::string& c, const std::string& r) { boxes.push_back(c + ">" + r); };
     }
     void dispatch(const std::string& command, RequestCode code, const std::string& reply)
     {
-        DispatchSocketReply({command, code}, reply, sinks);
+        DispatchSocketReply({command, code, {}, nullptr}, reply, sinks);
     }
 };
 
@@ -95,7 +97,7 @@ TEST(DispatchSocketReply, EachCodeActsOnItsReply)
         {"SASTAT3", 68, "4", {}, {"PS3=Errored"}},
         {"SASTAT0", 65, "3", {}, {"PS0="}},  // a number it does not name: box emptied
         {"SASTAT0", 65, "x", {}, {}},        // no number: box kept
-        {"SR0=0", 700, "?SR0=0", {}, {"SR0=0>?SR0=0"}},  // to the transfer, not told
+        {"SR0=0", 700, "?SR0=0", {}, {}},  // a stop of no batch: nobody to tell
         {"ARCP0:0:1:1", 904, "OK", {}, {}},
         {"ARCP0:0:1:1", 904, "?ARCP", {"?ARCP"}, {}},
         {"HX-", 904, "", {""}, {}},  // shown even empty
@@ -157,7 +159,7 @@ TEST(BufferFeed, OneLineInFlightFullRepeatsRefusalStops)
                 return 1;
             },
             [&](const QueuedRequest& r, std::string reply) { DispatchSocketReply(r, reply, s.sinks); },
-            [&](const QueuedRequest& r) { FailSocketRequest(r, s.sinks); });
+            [&](const QueuedRequest& r, int status) { FailSocketRequest(r, s.sinks, status); });
     };
     step("OK");
     step("?FULL");
@@ -214,6 +216,42 @@ TEST(QueuedWindows, SpeedBatchTakesTheMoveAndThreadsBatchTakesTheCommand)
     EXPECT_EQ(QueuedThreads::actionCommand(1, ThreadAction::Stop), "SR1=0");
 }
 
+TEST(QueuedWindows, BufferedAbortDropsTheLineNotYetSentAndRunsTheStops)
+{
+    for (bool inBatch : {false, true}) {
+        SCOPED_TRACE(inBatch);
+        SocketRequestQueue q;
+        Sinks s;
+        Strings stops, told;
+        QueuedBufferedMoves moves({q, s.feed, [&](const std::string& t) { told.push_back(t); }, {},
+                                   [&](const std::vector<std::string>& c) { stops = c; }});
+        moves.applyBufferState(true);  // read at load: not sent back
+        if (inBatch) {
+            // A batch runs: the line joins its end.
+            QueueSpeedParams(q, "1", "2", "3", "4");
+            ASSERT_TRUE(q.takeNext());
+        }
+        s.feed.lines.load({"I1:1:1:1", "I2:2:2:2"});
+        s.feed.start();
+        s.feed.tick(q);
+        ASSERT_TRUE(s.feed.lineInFlight);
+        moves.abort();
+        EXPECT_EQ(stops, Strings({"BF", "ABORT"}));
+        EXPECT_FALSE(s.feed.lines.active);
+        EXPECT_FALSE(s.feed.lineInFlight);
+        if (inBatch)
+            q.complete();
+        Strings after;
+        while (const auto r = q.takeNext()) {
+            after.push_back(r->command);
+            q.complete();
+        }
+        EXPECT_EQ(after, inBatch ? Strings({"LS=2", "ACC=3", "DEC=4"}) : Strings{});
+        EXPECT_TRUE(q.IsSocketIdle());
+        EXPECT_TRUE(told.empty());
+    }
+}
+
 // ---------------------------------------------------------------- transfer
 
 // A builder window's transfer with the tool's run and the window's link as
@@ -258,6 +296,20 @@ struct TransferRig {
     }
 };
 
+// One stop through the queue as a builder window's service does it: its
+// reply dispatched after the queue is completed, or its failure noted.
+void serve(SocketRequestQueue& q, const QueuedRequest& r, int status, const std::string& reply)
+{
+    Sinks s;
+    if (status >= 0) {
+        q.complete();
+        DispatchSocketReply(r, reply, s.sinks);
+    } else {
+        q.fail();
+        FailSocketRequest(r, s.sinks, status);
+    }
+}
+
 TEST(BuilderTransfer, WaitsForTheStopsThenClosesThenRunsTheToolInALaterTick)
 {
     for (bool toolFails : {false, true}) {
@@ -272,8 +324,7 @@ TEST(BuilderTransfer, WaitsForTheStopsThenClosesThenRunsTheToolInALaterTick)
             stops.push_back(r->command);
             rig.transfer->tick(q);  // a stop in flight or waiting: nothing
             EXPECT_TRUE(rig.log.empty());
-            rig.transfer->stopReplied(r->command, "OK");
-            q.complete();
+            serve(q, *r, 0, "OK");
         }
         EXPECT_EQ(stops, Strings({"SR0=0", "SR1=0", "SR2=0", "SR3=0", "ABORT"}));
         rig.transfer->tick(q);
@@ -295,28 +346,41 @@ TEST(BuilderTransfer, WaitsForTheStopsThenClosesThenRunsTheToolInALaterTick)
               (std::pair<std::string, std::string>{"IPA", "10.0.0.5"}));
 }
 
-TEST(BuilderTransfer, ARefusedOrLostStopCancelsBeforeTheSocketIsFreed)
+TEST(BuilderTransfer, AFailedStopCancelsOnceAfterEveryStopWent)
 {
+    // What became of "SR1=0" and "ABORT"; every other stop is answered "OK".
     struct Case {
-        std::string reply;  // to "SR1=0"; empty: lost
+        int status1;
+        std::string reply1;
+        int statusAbort;
+        std::string replyAbort;
         std::string told;
-    } cases[] = {{"?SR1=0", "tell:Download cancelled: SR1=0 was answered \"?SR1=0\"."},
-                 {"", "tell:Download cancelled."}};
+    } cases[] = {
+        {0, "?SR1=0", 0, "OK", "tell:The controller refused SR1=0 (\"?SR1=0\").\r\nDownload cancelled."},
+        {-1, "", 0, "OK", "tell:No Reply to Command: SR1=0\r\nDownload cancelled."},
+        {kSendNotSent, "", 0, "OK",
+         "tell:The command SR1=0 is too long for one command to the controller, so it was not sent.\r\n"
+         "Download cancelled."},
+        {-1, "", 0, "?",
+         "tell:No Reply to Command: SR1=0\r\nThe controller refused ABORT (\"?\").\r\nDownload cancelled."},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.reply);
+        SCOPED_TRACE(c.told);
         SocketRequestQueue q;
         TransferRig rig;
         ASSERT_TRUE(rig.begin(q));
         Strings sent;
         while (const auto r = q.takeNext()) {
             sent.push_back(r->command);
-            const std::string reply = r->command == "SR1=0" ? c.reply : "OK";
-            if (reply.empty())
-                q.fail();
+            if (r->command == "SR1=0")
+                serve(q, *r, c.status1, c.reply1);
+            else if (r->command == "ABORT")
+                serve(q, *r, c.statusAbort, c.replyAbort);
             else
-                q.complete();
-            rig.transfer->stopReplied(r->command, reply);
-            rig.transfer->tick(q);
+                serve(q, *r, 0, "OK");
+            if (!q.IsSocketIdle())
+                rig.transfer->tick(q);
+            EXPECT_TRUE(rig.log.empty()) << "told before the last stop";
         }
         // Every stop still goes out; then the cancel is told once and the
         // poll released, and the socket is never freed.
@@ -330,6 +394,43 @@ TEST(BuilderTransfer, ARefusedOrLostStopCancelsBeforeTheSocketIsFreed)
         // The next click begins afresh.
         ASSERT_TRUE(rig.begin(q));
         EXPECT_FALSE(rig.transfer->cancelled());
+    }
+}
+
+TEST(BuilderTransfer, EveryEarlyEndLeavesNoHoldAndAResetBatchCancels)
+{
+    // A setup file that cannot be written: told, nothing queued, no hold.
+    {
+        SocketRequestQueue q;
+        TransferRig rig;
+        ASSERT_TRUE(QDir(rig.exe.path()).mkdir(QStringLiteral("progtransfer_setup.txt")));
+        EXPECT_FALSE(rig.transfer->begin(BuilderTransfer::Kind::Upload, q, "10.0.0.5"));
+        ASSERT_EQ(rig.log.size(), 1u);
+        EXPECT_EQ(rig.log[0].rfind("tell:Cannot write file: ", 0), 0u) << rig.log[0];
+        EXPECT_TRUE(q.IsSocketIdle());
+        EXPECT_FALSE(rig.transfer->running());
+    }
+    // A missing compile: told, nothing queued, no hold.
+    {
+        SocketRequestQueue q;
+        TransferRig rig;
+        QFile::remove(rig.exe.filePath(QStringLiteral("CompileOut.txt")));
+        EXPECT_FALSE(rig.transfer->begin(BuilderTransfer::Kind::Download, q, "10.0.0.5"));
+        EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "hold"), 0);
+        EXPECT_TRUE(q.IsSocketIdle());
+    }
+    // The queue emptied under the stops (the window's link was reset): the
+    // transfer does not go on as if they had been confirmed.
+    {
+        SocketRequestQueue q;
+        TransferRig rig;
+        ASSERT_TRUE(rig.begin(q));
+        const auto r = q.takeNext();
+        serve(q, *r, 0, "OK");
+        q.reset();
+        rig.transfer->tick(q);
+        EXPECT_EQ(rig.log, Strings({"release", "tell:Download cancelled."}));
+        EXPECT_FALSE(rig.transfer->running());
     }
 }
 
