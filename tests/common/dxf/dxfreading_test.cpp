@@ -117,6 +117,46 @@ TEST(DxfReader, PackedLinesInAnyOrder)
     }
 }
 
+// Lines moved down over the bytes eight at a time: spaces anywhere (runs
+// of them, which open gaps of every width between the line read and the
+// line written), tabs and control bytes kept, CR, LF and CR LF ends, a
+// dropped head of any length. The kept lines must be those a plain split
+// gives, spaces removed.
+TEST(DxfReader, StripsSpacesWhateverTheGapBehind)
+{
+    std::mt19937 random(11);
+    const char alphabet[] = "  \t\x01\x1f!~Az09.-\x80\xff";
+    for (int round = 0; round < 60; ++round) {
+        std::string text;
+        for (size_t head = random() % 12; head > 0; --head)
+            text += std::string(random() % 9, ' ') + "HEAD\n";
+        text += round % 2 ? "LINE" : "  ARC  ";
+        for (int k = 0; k < 300; ++k) {
+            const char* ends[] = {"\n", "\r\n", "\r"};
+            text += ends[random() % 3];
+            for (size_t len = random() % (random() % 4 ? 12 : 40); len > 0; --len)
+                text += alphabet[random() % (sizeof alphabet - 1)];
+        }
+        if (random() % 2)
+            text += "\r\n";
+        std::vector<std::string> expected;
+        size_t total = 0;
+        forEachDxfLine(text, [&](std::string_view line) {
+            std::string stripped;
+            for (const char c : line)
+                if (c != ' ')
+                    stripped += c;
+            if (!expected.empty() || isDrawnEntity(stripped))
+                expected.push_back(stripped);
+            ++total;
+        });
+        const DxfReading r = readDxf(text);
+        ASSERT_EQ(keptLines(r.lines), expected) << round;
+        EXPECT_EQ(r.totalLines, total) << round;
+        EXPECT_EQ(r.firstLine, total - expected.size()) << round;
+    }
+}
+
 TEST(DxfReader, ProgressEveryTenThousandLines)
 {
     std::string text;
