@@ -414,7 +414,28 @@ TEST(DxfNumber, AgreesWithStrtodAndPrintf)
         ASSERT_TRUE(got) << s;
         EXPECT_EQ(std::memcmp(&*got, &want, sizeof want), 0) << s;
     }
+    // Where the exact path ends: 2^53 and past it, powers of ten of 22 and
+    // 23 either way, leading zeros that make the digits many, signed zeros.
+    std::vector<std::string> edges = {"9007199254740992", "9007199254740993", "9007199254740993e-3",
+                                      "900719925474099.3", "1e22", "1e23", "1e-22", "1e-23", "3e22", "0.3e-21",
+                                      "123456789012345678e-22", "0.0000000000000000000001", "-0", "-0.0e5",
+                                      "000000000000000000001.5", "0000000000000000001.5", "1234567890123456789",
+                                      "12345678901234567890", "+.5", "5.", "-7e+0", "4e0000000000000000000001"};
     char buf[64];
+    // And the forms drawings carry: three decimals, 15 and 17 digits.
+    for (int k = 0; k < 20000; ++k) {
+        const double v = static_cast<double>(rng() % 2000000001) / 1e6 - 1000;
+        for (const char* form : {"%.3f", "%.15g", "%.17g"}) {
+            std::snprintf(buf, sizeof buf, form, v);
+            edges.push_back(buf);
+        }
+    }
+    for (const std::string& s : edges) {
+        const double want = std::strtod(s.c_str(), nullptr);
+        const auto got = parseDxfNumber(s);
+        ASSERT_TRUE(got) << s;
+        EXPECT_EQ(std::memcmp(&*got, &want, sizeof want), 0) << s;
+    }
     for (int k = 0; k < 60000; ++k) {
         double v;
         if (k % 3 == 0) {
@@ -432,6 +453,10 @@ TEST(DxfNumber, AgreesWithStrtodAndPrintf)
         if (const auto e = want.find('e'); e != std::string::npos)
             want[e] = 'E';
         EXPECT_EQ(formatGeneral15(v), want) << v;
+        // The value the text reads back as, without reading it.
+        const double back = general15Value(v);
+        const double read = parseDxfNumber(want).value_or(v);
+        EXPECT_EQ(std::memcmp(&back, &read, sizeof back), 0) << v;
         const double whole = std::nearbyint(v);
         if (whole != 0 && std::fabs(whole) < 1e15) {
             std::snprintf(buf, sizeof buf, "%.0f", whole);
