@@ -224,6 +224,21 @@ private:
         return out_.marks[i] == 0 && !list_[i].empty() && list_[i][0] == kind;
     }
     void mark(size_t i) { ++out_.marks[i]; }
+    // The first entry after pos, not yet written, that starts at the
+    // current point. A drawing's chains mostly run on from one entry to the
+    // next, so the entry right after pos is tried before the index.
+    std::optional<size_t> nextInChain(size_t pos)
+    {
+        const size_t k = pos + 1;
+        if (k < list_.size() && out_.marks[k] == 0 && !list_[k].empty()) {
+            const VectorItem& it = (*items_)[k];
+            const char kind = list_[k][0];
+            if ((kind == 'L' && it.kind == VectorKind::Line && it.v[0] == curX_ && it.v[1] == curY_) ||
+                (kind == 'C' && it.kind == VectorKind::Circle && it.v[0] - it.v[2] == curX_ && it.v[1] == curY_))
+                return k;
+        }
+        return starts_.next({curX_, curY_}, pos);
+    }
     bool phases();
     void penUp()
     {
@@ -267,7 +282,7 @@ bool Writer::linesPhase()
         curY_ = v[3];
         // The chain: one pass over the later entries, in order.
         size_t pos = i;
-        while (auto j = starts_.next({curX_, curY_}, pos)) {
+        while (auto j = nextInChain(pos)) {
             pos = *j;
             const VectorItem& it = (*items_)[pos];
             if (it.kind == VectorKind::Line) {
