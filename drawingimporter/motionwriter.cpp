@@ -25,44 +25,63 @@ std::string move(const std::string& x, const std::string& y) { return "X" + x + 
 // Start points of the lines and circles not yet written, each with the
 // ascending positions of the entries that start there: the chain's "first
 // later entry that starts at the current point" is one look-up. The starts
-// lie sorted by point and position in one array (no tree nodes to chase);
-// a written entry is skipped by a link to the next one, shortened as it is
-// followed, so a look-up never walks the same written entries twice. A
-// point's run of starts is found through a hash table, not by a binary
-// search over them all: a chain's next point is anywhere in the array, and
-// a search would miss the cache at nearly every step.
+// lie grouped by point, in position order within a point, in one array (no
+// tree nodes to chase); a written entry is skipped by a link to the next
+// one, shortened as it is followed, so a look-up never walks the same
+// written entries twice. A point's run of starts is found through a hash
+// table, not by a binary search over them all: a chain's next point is
+// anywhere in the array, and a search would miss the cache at nearly every
+// step.
 class StartIndex {
 public:
     using Point = std::pair<double, double>;
+    // Called in ascending position order.
     void add(Point p, size_t i) { starts_.push_back({norm(p), i}); }
-    // After the last add(): sorts the starts for the look-ups.
+    // After the last add(): groups the starts by point for the look-ups.
+    // The same table that finds a point's run counts its starts first, so
+    // the grouping takes one pass more, not a sort; the starts keep the
+    // order they were added in, which is their position order.
     void build(size_t entries)
     {
-        std::sort(starts_.begin(), starts_.end());
-        link_.resize(starts_.size() + 1);
+        const size_t m = starts_.size();
+        // A table of at least twice as many slots as starts (so as points).
+        shift_ = 63;
+        while (shift_ > 1 && (size_t{1} << (64 - shift_)) < 2 * m)
+            --shift_;
+        runs_.assign(size_t{1} << (64 - shift_), Run{kNone, kNone});
+        // First the slot of each start's point; a slot holds the first
+        // start of its point and the count of its starts.
+        std::vector<size_t> slotOf(m);
+        for (size_t k = 0; k < m; ++k) {
+            const Point& p = starts_[k].first;
+            size_t h = hash(p);
+            while (runs_[h].begin != kNone && !same(starts_[runs_[h].begin].first, p))
+                h = (h + 1) & (runs_.size() - 1);
+            if (runs_[h].begin == kNone)
+                runs_[h] = {k, 0};
+            ++runs_[h].end;
+            slotOf[k] = h;
+        }
+        // Then each point's place in the grouped array; the run's end
+        // counts up from its begin as its starts are put in.
+        size_t at = 0;
+        for (Run& r : runs_) {
+            if (r.begin == kNone)
+                continue;
+            const size_t count = r.end;
+            r.begin = r.end = at;
+            at += count;
+        }
+        std::vector<Entry> grouped(m);
+        for (size_t k = 0; k < m; ++k)
+            grouped[runs_[slotOf[k]].end++] = starts_[k];
+        starts_ = std::move(grouped);
+        link_.resize(m + 1);
         for (size_t k = 0; k < link_.size(); ++k)
             link_[k] = k;
         slot_.assign(entries, kNone);
-        for (size_t k = 0; k < starts_.size(); ++k)
+        for (size_t k = 0; k < m; ++k)
             slot_[starts_[k].second] = k;
-        // A table of at least twice as many slots as points.
-        size_t points = 0;
-        for (size_t k = 0; k < starts_.size(); ++k)
-            points += k == 0 || !same(starts_[k - 1].first, starts_[k].first);
-        shift_ = 63;
-        while (shift_ > 1 && (size_t{1} << (64 - shift_)) < 2 * points)
-            --shift_;
-        runs_.assign(size_t{1} << (64 - shift_), Run{kNone, kNone});
-        for (size_t k = 0; k < starts_.size();) {
-            size_t end = k + 1;
-            while (end < starts_.size() && same(starts_[end].first, starts_[k].first))
-                ++end;
-            size_t h = hash(starts_[k].first);
-            while (runs_[h].begin != kNone)
-                h = (h + 1) & (runs_.size() - 1);
-            runs_[h] = {k, end};
-            k = end;
-        }
     }
     void remove(Point p, size_t i)
     {
@@ -205,6 +224,21 @@ private:
         return out_.marks[i] == 0 && !list_[i].empty() && list_[i][0] == kind;
     }
     void mark(size_t i) { ++out_.marks[i]; }
+    // The first entry after pos, not yet written, that starts at the
+    // current point. A drawing's chains mostly run on from one entry to the
+    // next, so the entry right after pos is tried before the index.
+    std::optional<size_t> nextInChain(size_t pos)
+    {
+        const size_t k = pos + 1;
+        if (k < list_.size() && out_.marks[k] == 0 && !list_[k].empty()) {
+            const VectorItem& it = (*items_)[k];
+            const char kind = list_[k][0];
+            if ((kind == 'L' && it.kind == VectorKind::Line && it.v[0] == curX_ && it.v[1] == curY_) ||
+                (kind == 'C' && it.kind == VectorKind::Circle && it.v[0] - it.v[2] == curX_ && it.v[1] == curY_))
+                return k;
+        }
+        return starts_.next({curX_, curY_}, pos);
+    }
     bool phases();
     void penUp()
     {
@@ -248,7 +282,7 @@ bool Writer::linesPhase()
         curY_ = v[3];
         // The chain: one pass over the later entries, in order.
         size_t pos = i;
-        while (auto j = starts_.next({curX_, curY_}, pos)) {
+        while (auto j = nextInChain(pos)) {
             pos = *j;
             const VectorItem& it = (*items_)[pos];
             if (it.kind == VectorKind::Line) {

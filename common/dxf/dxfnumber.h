@@ -1,6 +1,7 @@
 #pragma once
 // Number texts of DXF files, vector entries and the drawing set-up: always
 // "." as the decimal point, never the locale.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,5 +18,13 @@ std::optional<double> parseDxfNumber(std::string_view text);
 // zeros, no decimal point for whole values, an "E" exponent only for very
 // large or very small values ("90", "22.5", "1E+16", "1E-05").
 std::string formatGeneral15(double value);
+// The same text written to out, which has room for kGeneral15Room
+// characters; gives the text's end.
+inline constexpr size_t kGeneral15Room = 40;
+char* writeGeneral15(double value, char* out);
+// The value formatGeneral15's text reads back as (value itself when it has
+// at most 15 significant digits); an unreadable text ("NaN", "Inf") gives
+// value.
+double general15Value(double value);
 
 }  // namespace kinovar

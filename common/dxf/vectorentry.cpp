@@ -9,6 +9,11 @@ namespace kinovar {
 
 namespace {
 
+// An angle in formatGeneral15's form.
+struct General15 {
+    double value;
+};
+
 // An entry is built in a buffer on the stack and made a string once: the
 // widest (an arc with two 15-digit angles in E form) takes under 100
 // characters.
@@ -25,9 +30,9 @@ public:
         *end_++ = c;
         return *this;
     }
-    EntryText& operator<<(std::string_view s)
+    EntryText& operator<<(General15 a)
     {
-        end_ = std::copy(s.begin(), s.end(), end_);
+        end_ = writeGeneral15(a.value, end_);
         return *this;
     }
     std::string str() const { return std::string(buf_, static_cast<size_t>(end_ - buf_)); }
@@ -51,9 +56,7 @@ std::string circleEntry(int32_t xc, int32_t yc, int32_t r)
 
 std::string arcEntry(int32_t xc, int32_t yc, int32_t r, double a1, double a2)
 {
-    return (EntryText('A') << xc << ':' << yc << ';' << r << '/' << formatGeneral15(a1) << '\\'
-                           << formatGeneral15(a2))
-        .str();
+    return (EntryText('A') << xc << ':' << yc << ';' << r << '/' << General15{a1} << '\\' << General15{a2}).str();
 }
 
 VectorItem lineItem(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
@@ -69,8 +72,7 @@ VectorItem circleItem(int32_t xc, int32_t yc, int32_t r)
 VectorItem arcItem(int32_t xc, int32_t yc, int32_t r, double a1, double a2)
 {
     // The angles as the entry's text gives them back: 15 significant digits.
-    auto readBack = [](double a) { return parseDxfNumber(formatGeneral15(a)).value_or(a); };
-    return {VectorKind::Arc, {double(xc), double(yc), double(r), readBack(a1), readBack(a2)}};
+    return {VectorKind::Arc, {double(xc), double(yc), double(r), general15Value(a1), general15Value(a2)}};
 }
 
 std::optional<VectorKind> vectorKind(std::string_view entry)

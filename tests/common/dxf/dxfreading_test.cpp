@@ -117,6 +117,46 @@ TEST(DxfReader, PackedLinesInAnyOrder)
     }
 }
 
+// Lines moved down over the bytes eight at a time: spaces anywhere (runs
+// of them, which open gaps of every width between the line read and the
+// line written), tabs and control bytes kept, CR, LF and CR LF ends, a
+// dropped head of any length. The kept lines must be those a plain split
+// gives, spaces removed.
+TEST(DxfReader, StripsSpacesWhateverTheGapBehind)
+{
+    std::mt19937 random(11);
+    const char alphabet[] = "  \t\x01\x1f!~Az09.-\x80\xff";
+    for (int round = 0; round < 60; ++round) {
+        std::string text;
+        for (size_t head = random() % 12; head > 0; --head)
+            text += std::string(random() % 9, ' ') + "HEAD\n";
+        text += round % 2 ? "LINE" : "  ARC  ";
+        for (int k = 0; k < 300; ++k) {
+            const char* ends[] = {"\n", "\r\n", "\r"};
+            text += ends[random() % 3];
+            for (size_t len = random() % (random() % 4 ? 12 : 40); len > 0; --len)
+                text += alphabet[random() % (sizeof alphabet - 1)];
+        }
+        if (random() % 2)
+            text += "\r\n";
+        std::vector<std::string> expected;
+        size_t total = 0;
+        forEachDxfLine(text, [&](std::string_view line) {
+            std::string stripped;
+            for (const char c : line)
+                if (c != ' ')
+                    stripped += c;
+            if (!expected.empty() || isDrawnEntity(stripped))
+                expected.push_back(stripped);
+            ++total;
+        });
+        const DxfReading r = readDxf(text);
+        ASSERT_EQ(keptLines(r.lines), expected) << round;
+        EXPECT_EQ(r.totalLines, total) << round;
+        EXPECT_EQ(r.firstLine, total - expected.size()) << round;
+    }
+}
+
 TEST(DxfReader, ProgressEveryTenThousandLines)
 {
     std::string text;
@@ -374,7 +414,28 @@ TEST(DxfNumber, AgreesWithStrtodAndPrintf)
         ASSERT_TRUE(got) << s;
         EXPECT_EQ(std::memcmp(&*got, &want, sizeof want), 0) << s;
     }
+    // Where the exact path ends: 2^53 and past it, powers of ten of 22 and
+    // 23 either way, leading zeros that make the digits many, signed zeros.
+    std::vector<std::string> edges = {"9007199254740992", "9007199254740993", "9007199254740993e-3",
+                                      "900719925474099.3", "1e22", "1e23", "1e-22", "1e-23", "3e22", "0.3e-21",
+                                      "123456789012345678e-22", "0.0000000000000000000001", "-0", "-0.0e5",
+                                      "000000000000000000001.5", "0000000000000000001.5", "1234567890123456789",
+                                      "12345678901234567890", "+.5", "5.", "-7e+0", "4e0000000000000000000001"};
     char buf[64];
+    // And the forms drawings carry: three decimals, 15 and 17 digits.
+    for (int k = 0; k < 20000; ++k) {
+        const double v = static_cast<double>(rng() % 2000000001) / 1e6 - 1000;
+        for (const char* form : {"%.3f", "%.15g", "%.17g"}) {
+            std::snprintf(buf, sizeof buf, form, v);
+            edges.push_back(buf);
+        }
+    }
+    for (const std::string& s : edges) {
+        const double want = std::strtod(s.c_str(), nullptr);
+        const auto got = parseDxfNumber(s);
+        ASSERT_TRUE(got) << s;
+        EXPECT_EQ(std::memcmp(&*got, &want, sizeof want), 0) << s;
+    }
     for (int k = 0; k < 60000; ++k) {
         double v;
         if (k % 3 == 0) {
@@ -392,6 +453,10 @@ TEST(DxfNumber, AgreesWithStrtodAndPrintf)
         if (const auto e = want.find('e'); e != std::string::npos)
             want[e] = 'E';
         EXPECT_EQ(formatGeneral15(v), want) << v;
+        // The value the text reads back as, without reading it.
+        const double back = general15Value(v);
+        const double read = parseDxfNumber(want).value_or(v);
+        EXPECT_EQ(std::memcmp(&back, &read, sizeof back), 0) << v;
         const double whole = std::nearbyint(v);
         if (whole != 0 && std::fabs(whole) < 1e15) {
             std::snprintf(buf, sizeof buf, "%.0f", whole);
