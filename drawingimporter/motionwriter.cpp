@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -22,108 +23,99 @@ bool shortForms(const std::string& model) { return model == "KVR-KQ7-SA" || mode
 
 std::string move(const std::string& x, const std::string& y) { return "X" + x + "Y" + y; }
 
-// Start points of the lines and circles not yet written, each with the
-// ascending positions of the entries that start there: the chain's "first
-// later entry that starts at the current point" is one look-up. The starts
-// lie grouped by point, in position order within a point, in one array (no
-// tree nodes to chase); a written entry is skipped by a link to the next
-// one, shortened as it is followed, so a look-up never walks the same
-// written entries twice. A point's run of starts is found through a hash
-// table, not by a binary search over them all: a chain's next point is
-// anywhere in the array, and a search would miss the cache at nearly every
-// step.
+// Start points of the lines and circles, each with the ascending positions
+// of the entries that start there: the chain's "first later entry, not yet
+// written, that starts at the current point" is one look-up. The positions
+// lie grouped by point in one array of 32-bit numbers (no tree nodes to
+// chase); a written entry is passed over by a link to the next one, set
+// when a look-up first meets it and shortened as it is followed, so a
+// look-up never walks the same written entries twice. A point is found
+// through a hash table of 32-bit point numbers; the points, and so their
+// groups, are numbered in the order their first entries come in the list,
+// so the grouping writes near where it last wrote, and a chain, which mostly
+// moves on through the list, looks near where it last looked.
 class StartIndex {
 public:
     using Point = std::pair<double, double>;
-    // Called in ascending position order.
-    void add(Point p, size_t i) { starts_.push_back({norm(p), i}); }
-    // After the last add(): groups the starts by point for the look-ups.
-    // The same table that finds a point's run counts its starts first, so
-    // the grouping takes one pass more, not a sort; the starts keep the
-    // order they were added in, which is their position order.
-    void build(size_t entries)
+    // Entry i of n starts at startOf(i) (an optional Point; none for an
+    // entry that is no line or circle).
+    template <typename StartOf>
+    void build(size_t n, StartOf&& startOf)
     {
-        const size_t m = starts_.size();
-        // A table of at least twice as many slots as starts (so as points).
+        if (n >= kNone)
+            throw std::bad_alloc();  // far beyond any memory: a list entry alone takes 32 bytes
+        // A table of at least twice as many slots as entries (so as points).
         shift_ = 63;
-        while (shift_ > 1 && (size_t{1} << (64 - shift_)) < 2 * m)
+        while (shift_ > 1 && (size_t{1} << (64 - shift_)) < 2 * n)
             --shift_;
-        runs_.assign(size_t{1} << (64 - shift_), Run{kNone, kNone});
-        // First the slot of each start's point; a slot holds the first
-        // start of its point and the count of its starts.
-        std::vector<size_t> slotOf(m);
-        for (size_t k = 0; k < m; ++k) {
-            const Point& p = starts_[k].first;
-            size_t h = hash(p);
-            while (runs_[h].begin != kNone && !same(starts_[runs_[h].begin].first, p))
-                h = (h + 1) & (runs_.size() - 1);
-            if (runs_[h].begin == kNone)
-                runs_[h] = {k, 0};
-            ++runs_[h].end;
-            slotOf[k] = h;
-        }
-        // Then each point's place in the grouped array; the run's end
-        // counts up from its begin as its starts are put in.
-        size_t at = 0;
-        for (Run& r : runs_) {
-            if (r.begin == kNone)
+        table_.assign(size_t{1} << (64 - shift_), kNone);
+        // First each entry's point, counting the entries of each point.
+        std::vector<uint32_t> pointOf(n, kNone);
+        size_t m = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const std::optional<Point> start = startOf(i);
+            if (!start)
                 continue;
-            const size_t count = r.end;
+            const Point p = norm(*start);
+            uint32_t& slot = slotFor(p);
+            if (slot == kNone) {
+                slot = static_cast<uint32_t>(points_.size());
+                points_.push_back({p, 0, 0});
+            }
+            ++points_[slot].end;
+            pointOf[i] = slot;
+            ++m;
+        }
+        // Then each point's place in the grouped array; a group's end
+        // counts up from its begin as its positions are put in.
+        uint32_t at = 0;
+        for (PointRun& r : points_) {
+            const uint32_t count = r.end;
             r.begin = r.end = at;
             at += count;
         }
-        std::vector<Entry> grouped(m);
-        for (size_t k = 0; k < m; ++k)
-            grouped[runs_[slotOf[k]].end++] = starts_[k];
-        starts_ = std::move(grouped);
+        positions_.resize(m);
+        for (size_t i = 0; i < n; ++i)
+            if (pointOf[i] != kNone)
+                positions_[points_[pointOf[i]].end++] = static_cast<uint32_t>(i);
         link_.resize(m + 1);
         for (size_t k = 0; k < link_.size(); ++k)
-            link_[k] = k;
-        slot_.assign(entries, kNone);
-        for (size_t k = 0; k < m; ++k)
-            slot_[starts_[k].second] = k;
+            link_[k] = static_cast<uint32_t>(k);
     }
-    void remove(Point p, size_t i)
+    // The first position after `after` that starts at p and that
+    // written[position] is 0 for (entries once written stay written).
+    std::optional<size_t> next(Point p, size_t after, const std::vector<uint32_t>& written)
     {
-        if (i >= slot_.size() || slot_[i] == kNone)
-            return;
-        const size_t k = slot_[i];
-        if (!same(starts_[k].first, norm(p)) || link_[k] != k)
-            return;
-        link_[k] = k + 1;
-    }
-    // The first position after `after` that starts at p.
-    std::optional<size_t> next(Point p, size_t after)
-    {
-        const Point q = norm(p);
-        const Run* run = find(q);
-        if (!run)
+        if (points_.empty())
             return std::nullopt;
-        // The first start of the run at a later position, else the run's
-        // end; then past the written ones.
-        const Entry key{q, after + 1};
-        const size_t first = static_cast<size_t>(
-            std::lower_bound(starts_.begin() + static_cast<std::ptrdiff_t>(run->begin),
-                             starts_.begin() + static_cast<std::ptrdiff_t>(run->end), key) -
-            starts_.begin());
-        const size_t k = alive(first);
-        if (k >= starts_.size() || !same(starts_[k].first, q))
+        const uint32_t id = slotFor(norm(p));
+        if (id == kNone)
             return std::nullopt;
-        return starts_[k].second;
+        const PointRun& run = points_[id];
+        const uint32_t* const group = positions_.data();
+        size_t k = static_cast<size_t>(std::upper_bound(group + run.begin, group + run.end, after) - group);
+        while (k < run.end) {
+            k = alive(k);
+            if (k >= run.end)
+                break;
+            if (written[positions_[k]] == 0)
+                return positions_[k];
+            link_[k] = static_cast<uint32_t>(k + 1);
+        }
+        return std::nullopt;
     }
 
 private:
-    using Entry = std::pair<Point, size_t>;
-    // The starts of one point: starts_[begin] up to starts_[end].
-    struct Run {
-        size_t begin, end;
+    // The positions of one point: positions_[begin] up to positions_[end].
+    struct PointRun {
+        Point p;
+        uint32_t begin, end;
     };
-    static constexpr size_t kNone = static_cast<size_t>(-1);
+    static constexpr uint32_t kNone = static_cast<uint32_t>(-1);
     // -0 and 0 compare equal, so they share a key.
     static Point norm(Point p) { return {p.first + 0.0, p.second + 0.0}; }
-    static bool same(const Point& a, const Point& b) { return !(a < b) && !(b < a); }
-    // A normalised point's slot: points that compare equal have the same
-    // bits (the values are numbers, never NaN).
+    // A normalised point's home slot: points that compare equal have the
+    // same bits (the values are numbers, never NaN).
     size_t hash(const Point& p) const
     {
         uint64_t x, y;
@@ -133,19 +125,17 @@ private:
         h ^= h >> 31;
         return static_cast<size_t>((h * 0x94D049BB133111EBu) >> shift_);
     }
-    const Run* find(const Point& q) const
+    // The table slot that holds q's point number, or the empty slot where
+    // it would go.
+    uint32_t& slotFor(const Point& q)
     {
-        if (starts_.empty())
-            return nullptr;
-        for (size_t h = hash(q);; h = (h + 1) & (runs_.size() - 1)) {
-            const Run& r = runs_[h];
-            if (r.begin == kNone)
-                return nullptr;
-            if (same(starts_[r.begin].first, q))
-                return &r;
+        for (size_t h = hash(q);; h = (h + 1) & (table_.size() - 1)) {
+            uint32_t& slot = table_[h];
+            if (slot == kNone || points_[slot].p == q)
+                return slot;
         }
     }
-    // The first start at or after k not yet written (starts_.size() when none).
+    // The first place at or after k not passed over (link_.size() - 1 when none).
     size_t alive(size_t k)
     {
         size_t root = k;
@@ -153,16 +143,16 @@ private:
             root = link_[root];
         while (link_[k] != root) {
             const size_t next = link_[k];
-            link_[k] = root;
+            link_[k] = static_cast<uint32_t>(root);
             k = next;
         }
         return root;
     }
-    std::vector<Entry> starts_;
-    std::vector<size_t> link_;  // k itself while not written, else onwards
-    std::vector<size_t> slot_;  // entry position -> its place in starts_
-    std::vector<Run> runs_;     // the hash table of the points' runs
-    int shift_ = 63;            // 64 less the table's size in bits
+    std::vector<PointRun> points_;  // in the order their first entries come
+    std::vector<uint32_t> table_;   // point numbers by hash; kNone is empty
+    std::vector<uint32_t> positions_;  // the entries' positions, grouped by point
+    std::vector<uint32_t> link_;       // k itself while not passed over, else onwards
+    int shift_ = 63;                   // 64 less the table's size in bits
 };
 
 class Writer {
@@ -237,7 +227,7 @@ private:
                 (kind == 'C' && it.kind == VectorKind::Circle && it.v[0] - it.v[2] == curX_ && it.v[1] == curY_))
                 return k;
         }
-        return starts_.next({curX_, curY_}, pos);
+        return starts_.next({curX_, curY_}, pos, out_.marks);
     }
     bool phases();
     void penUp()
@@ -269,7 +259,6 @@ bool Writer::linesPhase()
         if (!open(i, 'L'))
             continue;
         const double* v = (*items_)[i].v;
-        starts_.remove({v[0], v[1]}, i);
         if (!(penDown_ && v[0] == curX_ && v[1] == curY_)) {
             penUp();
             emitMove(v[0], v[1]);
@@ -286,12 +275,10 @@ bool Writer::linesPhase()
             pos = *j;
             const VectorItem& it = (*items_)[pos];
             if (it.kind == VectorKind::Line) {
-                starts_.remove({it.v[0], it.v[1]}, pos);
                 emitMove(it.v[2], it.v[3]);
                 curX_ = it.v[2];
                 curY_ = it.v[3];
             } else {
-                starts_.remove({it.v[0] - it.v[2], it.v[1]}, pos);
                 emit(circleStatement(s_.modelName, formatNumber(it.v[0]), formatNumber(it.v[1])));
             }
             mark(pos);
@@ -378,17 +365,17 @@ bool Writer::phases()
         }
         items_ = &read_;
     }
-    for (size_t i = 0; i < n; ++i) {
+    starts_.build(n, [this](size_t i) -> std::optional<StartIndex::Point> {
         if (!vectorKind(list_[i]))
-            continue;
+            return std::nullopt;
         const VectorItem& item = (*items_)[i];
         const double* v = item.v;
         if (item.kind == VectorKind::Line)
-            starts_.add({v[0], v[1]}, i);
-        else if (item.kind == VectorKind::Circle)
-            starts_.add({v[0] - v[2], v[1]}, i);
-    }
-    starts_.build(n);
+            return StartIndex::Point{v[0], v[1]};
+        if (item.kind == VectorKind::Circle)
+            return StartIndex::Point{v[0] - v[2], v[1]};
+        return std::nullopt;
+    });
 
     emit("'******SET SPEED************");
     emit("HSPD=" + formatNumber(s_.highSpeed));
