@@ -251,10 +251,7 @@ void ProgramPanel::StopSAP_Click()
     }
     const ProgramStopOutcome stop = stopProgram(
         [this](const std::string& command, std::string& reply) { return session_.SendCommand(command, reply); },
-        rules_.stopSendsAbort,
-        [this](const std::vector<std::string>& commands, const SendFn& send) {
-            return session_.SendStopBatch(commands, send);
-        });
+        rules_.stopSendsAbort, session_.stopBatchFn());
     if (stop.replyLost && rules_.stopSendsAbort) {
         if (rules_.linkLost)
             rules_.linkLost();

@@ -248,10 +248,7 @@ void MultiThread::stop()
     DeviceSession& session = own_ ? *own_ : session_;
     const ThreadActionResult r = threadAction(
         [this](const std::string& c, std::string& reply) { return send(c, reply); }, selectedThread(),
-        ThreadAction::Stop, data_.threadAbortAxes,
-        [&session](const std::vector<std::string>& commands, const SendFn& send) {
-            return session.SendStopBatch(commands, send);
-        });
+        ThreadAction::Stop, data_.threadAbortAxes, session.stopBatchFn());
     if (own_)
         ComStatus = ComStatus && own_->LinkUp();
     if (r.failed) {

@@ -575,10 +575,7 @@ void Kw9Main::StopSAP_Click()
     if (!panelLinkUp_)
         return;
     const ProgramStopOutcome stop = stopProgram(
-        [this](const std::string& c, std::string& r) { return send(c, r); }, true,
-        [this](const std::vector<std::string>& stops, const SendFn& send) {
-            return session_.SendStopBatch(stops, send);
-        });
+        [this](const std::string& c, std::string& r) { return send(c, r); }, true, session_.stopBatchFn());
     if (!unloaded_ && !stop.message.empty())
         showMessage(this, latin1Text(stop.message));
 }

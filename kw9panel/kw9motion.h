@@ -35,7 +35,7 @@ const std::vector<Kw9MotionButton>& kw9MotionButtons();
 struct Kw9MotionIo {
     SendFn send;
     std::function<void(const std::string&)> show;
-    std::function<StopBatchResult(const std::vector<std::string>&, const SendFn&)> stopBatch;
+    StopBatchFn stopBatch;
 };
 
 class Kw9Motion {

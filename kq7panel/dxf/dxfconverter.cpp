@@ -242,12 +242,6 @@ int DXFConverter::send(const std::string& command, std::string& reply)
     return link_.FormSendCommand(command, reply);
 }
 
-DxfStopBatchFn DXFConverter::stopBatch()
-{
-    return [this](const std::vector<std::string>& commands, const SendFn& send) {
-        return link_.session().SendStopBatch(commands, send);
-    };
-}
 
 ShowFn DXFConverter::stopTeller()
 {
@@ -293,7 +287,7 @@ void DXFConverter::Picture1_DblClick()
     if (!link_.session().LinkUp())
         return;
     const MoveOutcome outcome = doubleClickMove(
-        [this](const std::string& c, std::string& r) { return send(c, r); }, stopBatch(), side_->setup(),
+        [this](const std::string& c, std::string& r) { return send(c, r); }, link_.session().stopBatchFn(), side_->setup(),
         side_->pointerX(), side_->pointerY(), stopTeller());
     if (outcome == MoveOutcome::Failed)
         commFailure();
@@ -363,7 +357,7 @@ void DXFConverter::ABORT_Click()
         return;
     // One stop batch: a failure is told once, after both stops, in one
     // message; a lost reply takes the link down then.
-    abortProgramAndMotion([this](const std::string& c, std::string& r) { return send(c, r); }, stopBatch(),
+    abortProgramAndMotion([this](const std::string& c, std::string& r) { return send(c, r); }, link_.session().stopBatchFn(),
                           stopTeller());
 }
 

@@ -85,8 +85,6 @@ private:
     void commFailure();
     void tell(const QString& text);
     int send(const std::string& command, std::string& reply);
-    // A stop batch over this window's send routine (SendStopBatch).
-    DxfStopBatchFn stopBatch();
     // Tells a stop batch's message, even when the program has begun to end.
     ShowFn stopTeller();
     void applyConvertState();

@@ -23,9 +23,7 @@ Imove::Imove(DeviceSession& session, BufferQueue& queue, QWidget* parent)
     host.send = link_.sendFn();
     host.tell = [this](const std::string& text) { showMessage(this, latin1Text(text)); };
     host.linkDown = [this] { session_.setLinkUp(false); };
-    host.stopBatch = [this](const std::vector<std::string>& commands, const SendFn& send) {
-        return session_.SendStopBatch(commands, send);
-    };
+    host.stopBatch = session_.stopBatchFn();
     // The queue goes out over the main link once this window has closed.
     host.carries = [this](const std::string& line) { return session_.carries(line); };
     engine_ = std::make_unique<BufferedMoveEngine>(std::move(host), queue, kAxes);

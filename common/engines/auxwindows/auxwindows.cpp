@@ -194,7 +194,7 @@ std::vector<std::string> threadActionCommands(int thread, ThreadAction action, c
 }
 
 ThreadActionResult threadAction(const SendFn& send, int thread, ThreadAction action, const std::string& abortAxes,
-                                const ThreadStopBatchFn& stopBatch)
+                                const StopBatchFn& stopBatch)
 {
     ThreadActionResult r;
     const std::vector<std::string> commands = threadActionCommands(thread, action, abortAxes);
@@ -204,7 +204,7 @@ ThreadActionResult threadAction(const SendFn& send, int thread, ThreadAction act
             r.failed = r.failed || outcomeOf(status) == SendOutcome::NoReply;
             return status;
         };
-        r.stopFailures = (stopBatch ? stopBatch(commands, noting) : runStopBatch(commands, noting)).text();
+        r.stopFailures = runStopBatchThrough(stopBatch, commands, noting).text();
         return r;
     }
     for (const std::string& command : commands) {

@@ -126,9 +126,6 @@ struct ThreadActionResult {
     // included); empty when every stop was confirmed.
     std::string stopFailures;
 };
-// Runs a stop batch through `send` (by default runStopBatch with nothing
-// held; a window passes its session's SendStopBatch).
-using ThreadStopBatchFn = std::function<StopBatchResult(const std::vector<std::string>& commands, const SendFn& send)>;
 // The commands of an action on thread n: "SR" n "=1" / "=0" / "=2" / "=3";
 // Stop adds "ABORT", or with `abortAxes` (one axis letter a thread, "XYZU")
 // "ABORT" and the thread's letter, which follows Pause too.
@@ -136,6 +133,6 @@ std::vector<std::string> threadActionCommands(int thread, ThreadAction action, c
 // Run, Pause and Cont end at the first failed exchange. Stop is a stop
 // batch: every command goes out whatever became of the one before.
 ThreadActionResult threadAction(const SendFn& send, int thread, ThreadAction action,
-                                const std::string& abortAxes = {}, const ThreadStopBatchFn& stopBatch = {});
+                                const std::string& abortAxes = {}, const StopBatchFn& stopBatch = {});
 
 }  // namespace kinovar

@@ -253,8 +253,7 @@ void BufferedMoveEngine::abort()
         stops = {"SLX", "SLY", "SLZ", "BF"};
     }
     stops.push_back("ABORT");
-    const StopBatchResult result = host_.stopBatch ? host_.stopBatch(stops, host_.send)
-                                                   : runStopBatch(stops, host_.send);
+    const StopBatchResult result = runStopBatchThrough(host_.stopBatch, stops, host_.send);
     if (!result.stopped())
         host_.tell(result.text());
 }

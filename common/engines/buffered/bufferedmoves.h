@@ -57,7 +57,7 @@ public:
         // Optional: runs ABORT's stop batch over `send` with the link's
         // failures held to its end (DeviceSession::SendStopBatch); without
         // it the batch runs over `send` alone.
-        std::function<StopBatchResult(const std::vector<std::string>&, const SendFn&)> stopBatch;
+        StopBatchFn stopBatch;
         // Optional: false for a line the link that sends the queue cannot
         // carry (Load Move Array then loads nothing).
         std::function<bool(const std::string&)> carries;

@@ -28,10 +28,7 @@ BuilderGraphProgLink::BuilderGraphProgLink(BuilderLink& link)
     : link_(link),
       run_([this](const std::string& c, std::string& r) { return link_.FormSendCommand(c, r); },
            [this] { return link_.session().LinkUp(); }, [this](const std::string& text) { tell(latin1Text(text)); },
-           [this](const std::vector<std::string>& stops) {
-               return link_.session().SendStopBatch(
-                   stops, [this](const std::string& c, std::string& r) { return link_.FormSendCommand(c, r); });
-           })
+           link.session().stopBatchFn())
 {
 }
 
@@ -107,7 +104,7 @@ void BuilderGraphProgLink::command(ProgramCommand command)
         run_.RunSAP();
         break;
     case ProgramCommand::Stop:
-        stop();
+        run_.StopSAP();
         break;
     case ProgramCommand::Pause:
         run_.PauseSAP();
@@ -116,20 +113,6 @@ void BuilderGraphProgLink::command(ProgramCommand command)
         run_.ContinueSAP();
         break;
     }
-}
-
-void BuilderGraphProgLink::stop()
-{
-    DeviceSession& session = link_.session();
-    if (!session.LinkUp())
-        return;
-    // A stop is a batch of one: a lost reply, a refusal or a command the
-    // link refuses to send is told, once, after it.
-    const StopBatchResult result = session.SendStopBatch(
-        {programCommandText(ProgramCommand::Stop)},
-        [this](const std::string& c, std::string& r) { return static_cast<int>(link_.FormSendCommand(c, r)); });
-    if (!result.stopped())
-        tell(latin1Text(result.text()));
 }
 
 bool BuilderGraphProgLink::viewAllowed() const { return !(link_.session().LinkUp() && !link_.viewAllowed()); }

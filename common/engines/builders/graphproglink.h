@@ -74,7 +74,6 @@ public:
 
 private:
     void tell(const QString& text);
-    void stop();
 
     BuilderLink& link_;
     ProgramRunControl run_;

@@ -2,6 +2,7 @@
 
 #include "common/dxf/dxfnumber.h"
 #include "common/dxf/previewpointer.h"
+#include "common/engines/program/programrun.h"
 #include "common/engines/session/notsent.h"
 
 namespace kinovar {
@@ -177,28 +178,15 @@ bool homeAxes(const SendFn& send, bool x, bool y, const ShowFn& show)
     return true;
 }
 
-bool abortProgramAndMotion(const SendFn& send, const DxfStopBatchFn& stopBatch, const ShowFn& show)
+bool abortProgramAndMotion(const SendFn& send, const StopBatchFn& stopBatch, const ShowFn& show)
 {
-    // The reply to "ABORT" as it came, to show one that is neither "OK" nor
-    // a failure the batch names.
-    std::optional<std::string> abortReply;
-    const SendFn noting = [&](const std::string& command, std::string& reply) {
-        reply.clear();
-        const int status = send(command, reply);
-        if (command == "ABORT")
-            abortReply = status >= 0 ? std::optional(reply) : std::nullopt;
-        return status;
-    };
-    const StopBatchResult result = stopBatch({"SR=0", "ABORT"}, noting);
-    std::string text = result.text();
-    if (abortReply && *abortReply != "OK" && !abortReply->empty() && !isRefusal(*abortReply))
-        text += (text.empty() ? "" : "\r\n") + *abortReply;
-    if (!text.empty())
-        show(text);
-    return result.stopped();
+    const ProgramStopOutcome stop = stopProgram(send, true, stopBatch);
+    if (!stop.message.empty())
+        show(stop.message);
+    return stop.stopped;
 }
 
-MoveOutcome doubleClickMove(const SendFn& send, const DxfStopBatchFn& stopBatch, const DrawSetup& s, double X,
+MoveOutcome doubleClickMove(const SendFn& send, const StopBatchFn& stopBatch, const DrawSetup& s, double X,
                             double Y, const ShowFn& show)
 {
     std::string reply;
@@ -216,7 +204,7 @@ MoveOutcome doubleClickMove(const SendFn& send, const DxfStopBatchFn& stopBatch,
     if (!target)
         return MoveOutcome::NoTarget;
 
-    if (const StopBatchResult stop = stopBatch({"ABORT"}, send); !stop.stopped()) {
+    if (const StopBatchResult stop = runStopBatchThrough(stopBatch, {"ABORT"}, send); !stop.stopped()) {
         show(stop.text());
         return MoveOutcome::Told;
     }

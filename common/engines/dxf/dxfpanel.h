@@ -66,16 +66,11 @@ using ShowFn = std::function<void(const std::string&)>;
 // is shown. False when an exchange failed (the rest is not sent).
 bool homeAxes(const SendFn& send, bool x, bool y, const ShowFn& show);
 
-// Runs a stop batch over the window's send routine with the link's
-// failures held to its end (DeviceSession::SendStopBatch); tells nothing.
-using DxfStopBatchFn = std::function<StopBatchResult(const std::vector<std::string>&, const SendFn&)>;
-
-// ABORT and Stop: "SR=0" then "ABORT", one stop batch: both go out whatever
-// became of the first. One message at the end names each stop that got no
-// reply, was refused ("?") or was not sent, and adds a reply to "ABORT"
-// other than "OK"; nothing is shown when both stops were confirmed. False
-// when a stop failed (the link's failures have taken effect by then).
-bool abortProgramAndMotion(const SendFn& send, const DxfStopBatchFn& stopBatch, const ShowFn& show);
+// ABORT and Stop: the program panel's Stop with "ABORT" (stopProgram),
+// whose one message is shown, when there is one. `stopBatch` holds the
+// link's failures to the end (DeviceSession::stopBatchFn). False when a
+// stop got no reply, was refused or was not sent.
+bool abortProgramAndMotion(const SendFn& send, const StopBatchFn& stopBatch, const ShowFn& show);
 
 enum class MoveOutcome {
     Sent,      // "ABORT", the speeds and the move were sent and the move accepted
@@ -90,7 +85,7 @@ enum class MoveOutcome {
 // "ACC=" G and "X<x>Y<y>". A failed stop, a command that cannot be sent
 // and a refused move are shown and end the click; a lost reply ends it as
 // Failed. The replies to the speeds are not examined.
-MoveOutcome doubleClickMove(const SendFn& send, const DxfStopBatchFn& stopBatch, const DrawSetup& setup, double X,
+MoveOutcome doubleClickMove(const SendFn& send, const StopBatchFn& stopBatch, const DrawSetup& setup, double X,
                             double Y, const ShowFn& show);
 
 }  // namespace kinovar

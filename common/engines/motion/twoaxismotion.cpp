@@ -323,7 +323,7 @@ void TwoAxisPanel::stop(bool abort, AxisChoice choice, TwoAxisSpeeds& speeds)
         }
         return status;
     };
-    const StopBatchResult result = io_.stopBatch ? io_.stopBatch(batch, send) : runStopBatch(batch, send);
+    const StopBatchResult result = runStopBatchThrough(io_.stopBatch, batch, send);
     if (!alive())
         return;
     if (lost)

@@ -86,7 +86,7 @@ struct TwoAxisIo {
     // Optional: runs a stop batch through the given send, every command
     // going out whatever became of the one before, with the link's failures
     // held to its end. Without it the batch runs over `send` as it is.
-    std::function<StopBatchResult(const std::vector<std::string>&, const SendFn&)> stopBatch;
+    StopBatchFn stopBatch;
 };
 
 // The captions the operator sees beside the boxes whose text goes into a

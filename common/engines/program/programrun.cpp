@@ -25,12 +25,12 @@ void ProgramRunControl::StopSAP()
     if (!linkUp_())
         return;
     const std::vector<std::string> stops{"SR=0"};
-    const StopBatchResult result = stopBatch_ ? stopBatch_(stops) : runStopBatch(stops, send_);
+    const StopBatchResult result = runStopBatchThrough(stopBatch_, stops, send_);
     if (!result.stopped() && tell_)
         tell_(result.text());
 }
 
-ProgramStopOutcome stopProgram(const SendFn& send, bool withAbort, const StopBatchThroughFn& batch)
+ProgramStopOutcome stopProgram(const SendFn& send, bool withAbort, const StopBatchFn& batch)
 {
     ProgramStopOutcome out;
     std::vector<std::string> stops{"SR=0"};
@@ -44,7 +44,9 @@ ProgramStopOutcome stopProgram(const SendFn& send, bool withAbort, const StopBat
             abortReply = reply;
         return status;
     };
-    out.message = (batch ? batch(stops, noting) : runStopBatch(stops, noting)).text();
+    const StopBatchResult result = runStopBatchThrough(batch, stops, noting);
+    out.stopped = result.stopped();
+    out.message = result.text();
     if (!abortReply.empty() && abortReply != "OK" && !isRefusal(abortReply))
         out.message += (out.message.empty() ? "" : "\r\n") + abortReply;
     return out;

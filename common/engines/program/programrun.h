@@ -21,13 +21,9 @@ struct ProgramState {
 
 class ProgramRunControl {
 public:
-    // Runs a stop batch through the window's send routine, with the link's
-    // failures held to its end (the session's SendStopBatch).
-    using StopBatchFn = std::function<StopBatchResult(const std::vector<std::string>& commands)>;
-
     // `tell` shows what the window's link does not tell itself: a command
-    // refused before it was sent, the failures of Stop. Without `stopBatch`
-    // Stop's batch runs through `send` with nothing held.
+    // refused before it was sent, the failures of Stop. Stop's batch runs
+    // through `send` and `stopBatch` (nothing held without it).
     ProgramRunControl(SendFn send, std::function<bool()> linkUp, std::function<void(const std::string&)> tell = {},
                       StopBatchFn stopBatch = {});
 
@@ -51,9 +47,6 @@ private:
     StopBatchFn stopBatch_;
 };
 
-// Runs a stop batch through `send`, as DeviceSession::SendStopBatch does.
-using StopBatchThroughFn = std::function<StopBatchResult(const std::vector<std::string>& commands, const SendFn& send)>;
-
 // The Stop of a main screen's program panel: "SR=0" and, `withAbort`,
 // "ABORT", as one stop batch through `batch`.
 struct ProgramStopOutcome {
@@ -62,8 +55,9 @@ struct ProgramStopOutcome {
     // the controller confirmed every stop.
     std::string message;
     bool replyLost = false;  // a stop went out and no reply came
+    bool stopped = false;    // every stop was confirmed
 };
-ProgramStopOutcome stopProgram(const SendFn& send, bool withAbort, const StopBatchThroughFn& batch);
+ProgramStopOutcome stopProgram(const SendFn& send, bool withAbort, const StopBatchFn& batch);
 
 // The program-state poll of a window that holds a socket of the request
 // queue: two steps, program status ("SASTAT") then program line ("SPC"),

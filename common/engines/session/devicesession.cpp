@@ -322,6 +322,13 @@ StopBatchResult DeviceSession::SendStopBatch(const std::vector<std::string>& com
     return runStopBatch(commands, send ? send : own, failureHold());
 }
 
+StopBatchFn DeviceSession::stopBatchFn()
+{
+    return [this](const std::vector<std::string>& commands, const SendFn& send) {
+        return SendStopBatch(commands, send);
+    };
+}
+
 bool DeviceSession::RunStopBatch(const std::vector<std::string>& commands, const SendFn& send)
 {
     const StopBatchResult result = SendStopBatch(commands, send);

@@ -157,6 +157,8 @@ public:
     // Nothing is told: the caller tells result.text(), alone or with what
     // the failed batch cancelled.
     StopBatchResult SendStopBatch(const std::vector<std::string>& commands, const SendFn& send = {});
+    // SendStopBatch as a function, for an engine that runs its stops.
+    StopBatchFn stopBatchFn();
     // The same, telling the operator (through the reporter) what failed;
     // true when every stop was confirmed.
     bool RunStopBatch(const std::vector<std::string>& commands, const SendFn& send = {});

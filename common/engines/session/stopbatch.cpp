@@ -47,4 +47,10 @@ StopBatchResult runStopBatch(const std::vector<std::string>& commands, const Sen
     return result;
 }
 
+StopBatchResult runStopBatchThrough(const StopBatchFn& batch, const std::vector<std::string>& commands,
+                                    const SendFn& send)
+{
+    return batch ? batch(commands, send) : runStopBatch(commands, send);
+}
+
 }  // namespace kinovar

@@ -26,6 +26,10 @@ struct StopBatchResult {
     std::string text() const;
 };
 
+// Runs a stop batch through `send`: a session's (DeviceSession::
+// stopBatchFn) holds the link's failures to the batch's end.
+using StopBatchFn = std::function<StopBatchResult(const std::vector<std::string>& commands, const SendFn& send)>;
+
 // Holds a link's failures over a batch (true) and lets them take effect
 // (false), giving back what the link would have told meanwhile.
 using FailureHoldFn = std::function<std::string(bool hold)>;
@@ -36,6 +40,11 @@ using FailureHoldFn = std::function<std::string(bool hold)>;
 // until the last command has gone out.
 StopBatchResult runStopBatch(const std::vector<std::string>& commands, const SendFn& send,
                              const FailureHoldFn& hold = {});
+
+// The batch through `batch` where one is given, otherwise runStopBatch
+// over `send` with nothing held.
+StopBatchResult runStopBatchThrough(const StopBatchFn& batch, const std::vector<std::string>& commands,
+                                    const SendFn& send);
 
 // The line of one failed stop.
 std::string stopFailureLine(const std::string& command, int status, const std::string& reply);

@@ -54,10 +54,7 @@ protected:
     {
         return [this](const std::string& c, std::string& r) { return session_.SendCommand(c, r); };
     }
-    DxfStopBatchFn stopBatch()
-    {
-        return [this](const std::vector<std::string>& c, const SendFn& s) { return session_.SendStopBatch(c, s); };
-    }
+    StopBatchFn stopBatch() { return session_.stopBatchFn(); }
     Commands sent() const
     {
         Commands out;
