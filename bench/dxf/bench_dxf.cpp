@@ -140,9 +140,9 @@ void point(std::string& s, int code, double x, double y)
     pair(s, code + 20, "0.0");
 }
 
-// The drawing as a CAD program writes it, inside 0..900 on both axes: 40% lines,
-// 20% circles, 20% arcs, 20% closed polylines of five vertices.
-std::string cadDrawing(size_t entities)
+// A CAD program's drawing up to its header variables: the version and the
+// units (millimetres), room reserved for `entities` entities.
+std::string cadHeaderStart(size_t entities)
 {
     std::string s;
     s.reserve(entities * 260);
@@ -152,6 +152,14 @@ std::string cadDrawing(size_t entities)
     pair(s, 1, "AC1015");
     pair(s, 9, "$INSUNITS");
     pair(s, 70, "     4");
+    return s;
+}
+
+// The drawing as a CAD program writes it, inside 0..900 on both axes: 40% lines,
+// 20% circles, 20% arcs, 20% closed polylines of five vertices.
+std::string cadDrawing(size_t entities)
+{
+    std::string s = cadHeaderStart(entities);
     pair(s, 9, "$HANDSEED");
     pair(s, 5, "FFFFF");
     pair(s, 0, "ENDSEC");
@@ -278,14 +286,7 @@ private:
 // leaves the surface.
 std::string sheetDrawing(size_t entities)
 {
-    std::string s;
-    s.reserve(entities * 260);
-    pair(s, 0, "SECTION");
-    pair(s, 2, "HEADER");
-    pair(s, 9, "$ACADVER");
-    pair(s, 1, "AC1015");
-    pair(s, 9, "$INSUNITS");
-    pair(s, 70, "     4");
+    std::string s = cadHeaderStart(entities);
     pair(s, 0, "ENDSEC");
     pair(s, 0, "SECTION");
     pair(s, 2, "ENTITIES");
