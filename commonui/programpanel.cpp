@@ -243,14 +243,18 @@ void ProgramPanel::ContinueSAP_Click() { sendUnchecked("SR=3"); }
 // and a lost reply takes the panel's connection down only then.
 void ProgramPanel::StopSAP_Click()
 {
-    if ((rules_.runNeedsLink || rules_.stopSendsAbort) && !connected())
-        return;
+    // Without a connection nothing goes out, and each stop is told as not
+    // sent: the operator must know the program was not stopped.
+    const bool linked = !(rules_.runNeedsLink || rules_.stopSendsAbort) || connected();
     if (rules_.sendRun) {
-        rules_.sendRun("SR=0");
+        if (linked)
+            rules_.sendRun("SR=0");
         return;
     }
     const ProgramStopOutcome stop = stopProgram(
-        [this](const std::string& command, std::string& reply) { return session_.SendCommand(command, reply); },
+        [this, linked](const std::string& command, std::string& reply) {
+            return linked ? int{session_.SendCommand(command, reply)} : int{kSendLinkDown};
+        },
         rules_.stopSendsAbort, session_.stopBatchFn());
     if (stop.replyLost && rules_.stopSendsAbort) {
         if (rules_.linkLost)

@@ -160,7 +160,7 @@ void MultiThread::done(int result)
 int MultiThread::send(const std::string& command, std::string& reply)
 {
     if (own_ && !ComStatus && session_.LinkType != DeviceSession::LinkUsb)
-        return 0;  // nothing goes out on a link this window has lost
+        return kSendLinkDown;  // nothing goes out on a link this window has lost
     const int status = link_->send(command, reply);
     if (own_)
         ComStatus = ComStatus && own_->LinkUp();

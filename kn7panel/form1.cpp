@@ -503,12 +503,7 @@ MotionPanel Form1::motion()
     io.linkDown = [] {};
     io.show = [this](const std::string& text) { tell(latin1Text(text)); };
     io.alive = [this] { return !unloaded_ && !programEnding(); };
-    io.holdFailures = [this](bool hold) {
-        if (hold)
-            session_.holdFailures();
-        else
-            session_.releaseFailures();
-    };
+    io.holdLink = session_.failureHold();
     return MotionPanel(std::move(io), kn7MotionRules(session_.FirmwareVersion));
 }
 

@@ -355,7 +355,7 @@ bool Kw9Main::deviceOpen() const { return !unloaded_ && session_.hasLink() && se
 int Kw9Main::send(const std::string& command, std::string& reply)
 {
     if (!deviceOpen())
-        return -1;
+        return kSendLinkDown;
     return session_.SendCommand(command, reply);
 }
 
@@ -367,13 +367,9 @@ Kw9Motion Kw9Main::motion()
         if (!unloaded_)
             showMessage(this, latin1Text(text));
     };
-    io.stopBatch = [this](const std::vector<std::string>& stops, const SendFn& send) {
-        // Like every other button, a stop does nothing without an open
-        // device (the failure that closed it has been told).
-        if (!deviceOpen())
-            return StopBatchResult{};
-        return session_.SendStopBatch(stops, send);
-    };
+    // Without an open device a stop sends nothing, but unlike every other
+    // button it is told: each stop is named as not sent.
+    io.stopBatch = session_.stopBatchFn();
     return Kw9Motion(std::move(io));
 }
 
@@ -570,12 +566,12 @@ void Kw9Main::RunSAP_Click()
 
 // A stop batch: "ABORT" goes out whatever became of "SR=0"; what failed is
 // told once, after both.
+// Without a connection nothing goes out, and that is told too.
 void Kw9Main::StopSAP_Click()
 {
-    if (!panelLinkUp_)
-        return;
     const ProgramStopOutcome stop = stopProgram(
-        [this](const std::string& c, std::string& r) { return send(c, r); }, true, session_.stopBatchFn());
+        [this](const std::string& c, std::string& r) { return panelLinkUp_ ? send(c, r) : int{kSendLinkDown}; },
+        true, session_.stopBatchFn());
     if (!unloaded_ && !stop.message.empty())
         showMessage(this, latin1Text(stop.message));
 }

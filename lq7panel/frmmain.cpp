@@ -456,7 +456,7 @@ int frmMain::send(const std::string& command, std::string& reply)
     // A link that an earlier failure took down carries nothing: that is a
     // failed exchange here, never one that succeeds without being sent.
     if (!session_.LinkUp())
-        return -1;
+        return kSendLinkDown;
     return session_.SendCommand(command, reply);
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/engines/session/notsent.h"
+#include "common/engines/session/stopbatch.h"
 #include "common/util/bits.h"
 #include "common/util/numtext.h"
 
@@ -162,6 +163,7 @@ bool ParamEngine::failed(int status, const std::string& command, const std::stri
         host_.tell(refusalText(control, command) + ", so it was not sent.");
         return true;
     case SendOutcome::NoReply:
+    case SendOutcome::LinkDown:
         break;
     }
     host_.linkLost();
@@ -644,12 +646,13 @@ bool ParamEngine::downByProcedures()
             failure = refusalText(control, command) + ", so it was not sent.";
             break;
         case SendOutcome::NoReply:
+        case SendOutcome::LinkDown:
             host_.linkLost();
-            failure = "No Reply to Command: " + command;
+            failure = stopFailureLine(command, status, reply);
             break;
         case SendOutcome::Replied:
             if (isRefusal(reply))
-                failure = "The controller refused " + command + " (\"" + reply + "\").";
+                failure = kinovar::refusalText(command, reply);
             break;
         }
     }

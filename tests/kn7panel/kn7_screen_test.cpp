@@ -1,6 +1,8 @@
 // KN7Panel's main screen driven headless against the simulated KN7 over
 // TCP: start-up and firmware gates, one round of the status poll painted,
 // hand motion and output switches, and a dead link.
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -297,13 +299,57 @@ TEST_F(Kn7Screen, MissingReplyHoldsNoAxisBack)
         device_->addFault(SimFault::silence(c.silent));
         EXPECT_EQ(clicked(c.button), c.sent);
         ASSERT_EQ(messages_.shown.size(), 1) << messages_.shown.join('|').toStdString();
-        EXPECT_TRUE(messages_.shown.front().startsWith(test::noReply(c.silent).chopped(1)));
+        // A lost stop is named by the stop; a lost speed by the link's notice.
+        const bool stopLost = c.toldAtTheEnd && !std::string(c.silent).ends_with('=');
+        const QString told = stopLost ? QString("No Reply to Command: ") + c.silent : test::noReply(c.silent).chopped(1);
+        EXPECT_TRUE(messages_.shown.front().startsWith(told)) << messages_.shown.front().toStdString();
         if (c.toldAtTheEnd) {
             EXPECT_EQ(sentWhenTold, c.sent.size());
         }
         EXPECT_TRUE(app_.session().LinkUp());
     }
     messages_.onShow = nullptr;
+}
+
+// Every stop that is not confirmed is named in the stop's one message,
+// whatever the link's once-per-outage notice has already told: two axes
+// silent, or a stop clicked while an outage told by the poll goes on.
+TEST_F(Kn7Screen, EveryLostStopIsNamedWhateverTheLinkHasTold)
+{
+    plug(218);
+    load();
+    tick({"X", "Y"});
+    const QString bothAborts = "No Reply to Command: ABORTX\r\nNo Reply to Command: ABORTY";
+    struct Case {
+        const char* what;
+        const char* button;
+        std::vector<const char*> silent;  // "" for every command
+        bool outageToldFirst;
+        QStringList told;
+    } cases[] = {
+        {"ISTOP during a told outage", "ABORT", {"ABORTX", "ABORTY"}, true, {bothAborts}},
+        {"ISTOP, both axes silent", "ABORT", {"ABORTX", "ABORTY"}, false, {bothAborts}},
+        {"RSTOP, both axes silent", "STOP", {"STOPX", "STOPY"}, false,
+         {"No Reply to Command: STOPX\r\nNo Reply to Command: STOPY"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(app_.session().inOutage());
+        if (c.outageToldFirst) {
+            device_->addFault(SimFault::silence("P", 2));  // "PX=0" and "PY=0"
+            clicked("Command10");
+            ASSERT_EQ(messages_.shown, QStringList{test::noReply("PX=0")});
+            ASSERT_TRUE(app_.session().inOutage());
+        }
+        for (const char* s : c.silent)
+            device_->addFault(SimFault::silence(s));
+        messages_.shown.clear();
+        const Commands sent = clicked(c.button);
+        EXPECT_TRUE(std::find(sent.begin(), sent.end(), std::string(c.silent.back())) != sent.end());
+        EXPECT_EQ(messages_.shown, c.told);
+        device_->clearFaults();
+        messages_.shown.clear();
+    }
 }
 
 TEST_F(Kn7Screen, ValuesAreCheckedAndTheLinkIsNeeded)
@@ -327,9 +373,12 @@ TEST_F(Kn7Screen, ValuesAreCheckedAndTheLinkIsNeeded)
 
     messages_.shown.clear();
     app_.session().setLinkUp(false);
-    for (const char* name : {"ABS", "Datum", "JOGPLUS", "ABORT", "Command10", "Command5", "Command4"})
+    for (const char* name : {"ABS", "Datum", "JOGPLUS", "Command10", "Command5", "Command4"})
         EXPECT_TRUE(clicked(name).empty()) << name;
     EXPECT_TRUE(messages_.shown.isEmpty());
+    // A stop sends nothing either, but is told.
+    EXPECT_TRUE(clicked("ABORT").empty());
+    EXPECT_EQ(messages_.shown, QStringList{"ABORTX could not be sent: the link is down."});
 }
 
 // The controller stops answering while the screen polls: one message for

@@ -499,32 +499,33 @@ TEST_P(AuxWindows, MultiThreadKeepsTheSessionsLinkAndStopsOnFailure)
         auto* m = qobject_cast<MultiThread*>(w);
         ASSERT_TRUE(processUntil([&] { return !m->timer()->isActive(); }));
         EXPECT_FALSE(m->ComStatus);
-        click(w, "RunProg");  // a lost link sends nothing on RS-485
+        click(w, "RunProg");  // a lost link sends nothing, and the loss was told
         click(w, "Command1");
     });
     showMultiThread(session_, ControlGates{}, nullptr);
     EXPECT_EQ(sim_.transcript().countCommand("SASTAT2"), 0u);
-    if (!usb()) {
-        EXPECT_EQ(sim_.transcript().countCommand("SR0=1"), 0u);
-    }
-    EXPECT_EQ(dialogs_.shown.count("Communication Error!"), usb() ? 2 : 1);
+    EXPECT_EQ(sim_.transcript().countCommand("SR0=1"), 0u);
+    EXPECT_EQ(dialogs_.shown.count("Communication Error!"), 1);
     EXPECT_TRUE(session_.LinkUp());  // only the window's own state went down
     expectLinkTakenBack();
 
     // Opened with the link down: no port, no exchange; "X-Thread" still opens.
+    // Its Stop sends nothing either, but says so.
     session_.setLinkUp(false);
     sim_.transcript().clear();
+    dialogs_.shown.clear();
     bool opened = false;
     whenModal([&](QWidget* w) {
         opened = true;
         auto* m = qobject_cast<MultiThread*>(w);
         EXPECT_FALSE(m->ComStatus);
         processUntil([] { return false; }, 30);
+        click(w, "StopProg");
         click(w, "Command1");
     });
     showMultiThread(session_, ControlGates{}, nullptr);
     EXPECT_TRUE(opened);
-    if (!usb()) {
-        EXPECT_TRUE(sent().empty());
-    }
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(dialogs_.shown, QStringList{"SR0=0 could not be sent: the link is down.\r\n"
+                                          "ABORT could not be sent: the link is down."});
 }

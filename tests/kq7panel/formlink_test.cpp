@@ -74,7 +74,7 @@ TEST_F(FormLinkSerialTest, OwnPortPausesAndStaleInput)
     EXPECT_EQ(messages_.shown, QStringList{"No Response!"});
     const auto before = sim_.transcript().commands().size();
     reply = "kept";
-    EXPECT_EQ(link.FormSendCommand("DN", reply), -1);
+    EXPECT_EQ(link.FormSendCommand("DN", reply), kSendLinkDown);
     EXPECT_EQ(reply, "kept");
     EXPECT_EQ(sim_.transcript().commands().size(), before);
 }
@@ -105,6 +105,6 @@ TEST_F(FormLinkUsbTest, FailsWhatTheDeviceDidNotAnswer)
     EXPECT_EQ(link.FormSendCommand("VER", reply), -1);  // the program goes on
     EXPECT_FALSE(session_.LinkUp());
     EXPECT_EQ(messages_.shown, QStringList{"No Response!"});
-    EXPECT_EQ(link.FormSendCommand("DN", reply), -1);
+    EXPECT_EQ(link.FormSendCommand("DN", reply), kSendLinkDown);
     session_.closeLink();
 }

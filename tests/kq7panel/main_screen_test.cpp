@@ -1,5 +1,6 @@
 // The main control screen driven headless against the simulated controller,
 // over RS-485 (a pseudo-terminal) and over the simulated USB library.
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -609,15 +610,57 @@ TEST_P(MainScreen, RefusalsAreShownAsTheyCame)
     EXPECT_EQ(sent(), (Commands{"CLRX", "CLRY", "CLRZ"}));
     EXPECT_TRUE(session_.LinkUp());
 
-    // With the link down nothing is sent and nothing shown.
+    // With the link down nothing is sent and nothing shown (a stop is told:
+    // see ALinkAlreadyDownIsNeverAnAnswer).
     session_.setLinkUp(false);
     messages_.shown.clear();
     clearSent();
-    for (const char* b : {"JOGPLUS", "ABORT", "ABS", "Datum", "Command18", "Command3", "Command9"})
+    for (const char* b : {"JOGPLUS", "ABS", "Datum", "Command18", "Command3", "Command9"})
         click(b);
     clickLamp("DO1Text");
     EXPECT_TRUE(sent().empty());
     EXPECT_TRUE(messages_.shown.isEmpty());
+}
+
+// A command met by a link that is already down is never read as the
+// controller's answer: a click ends at the failure that took the link down,
+// with that one message; a stop is still told, each one named as not sent.
+TEST_F(MainScreenRs485, ALinkAlreadyDownIsNeverAnAnswer)
+{
+    plug(withFirmware(kq7Model(), 160));
+    open();
+    tick("XY");
+    device_->withState([](SimState& s) { s.values["moveMode"] = "1"; });
+    screen_->Timer1_Timer();
+    ASSERT_EQ(text("MoveModeStat"), "INC");
+    const Commands speeds = {"HS=" + text("Hspd").toStdString(), "LS=" + text("Lspd").toStdString(),
+                             "ACC=" + text("Accel").toStdString(), "DEC=" + text("Decel").toStdString()};
+    const QString notSent = "%1 could not be sent: the link is down.";
+    struct Case {
+        const char* what;
+        const char* button;
+        bool linkUpBefore;
+        std::optional<SimFault> fault;
+        Commands sent;
+        QStringList told;
+    } cases[] = {
+        {"DAT in INC, ABS lost", "Datum", true, silence("ABS"), concat({speeds, {"ABS"}}),
+         {"No Reply to Command: ABS"}},
+        {"ISTOP, link down", "ABORT", false, {}, {}, {notSent.arg("ABORTX") + "\r\n" + notSent.arg("ABORTY")}},
+        {"RSTOP, link down", "STOP", false, {}, {}, {notSent.arg("STOPX") + "\r\n" + notSent.arg("STOPY")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session_.setLinkUp(c.linkUpBefore);
+        if (c.fault)
+            device_->addFault(*c.fault);
+        messages_.shown.clear();
+        clearSent();
+        click(c.button);
+        EXPECT_EQ(sent(), c.sent);
+        EXPECT_EQ(messages_.shown, c.told);
+        EXPECT_FALSE(session_.LinkUp());
+    }
 }
 
 // (On USB an unanswered exchange ends the program inside the link.)

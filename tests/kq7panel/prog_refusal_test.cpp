@@ -153,7 +153,8 @@ TEST_P(ProgramToolFaults, MissingOrCrashingToolIsReportedAndTheLinkComesBack)
     EXPECT_EQ(shown(), "ProgTransfer ended abnormally.");
     expectLinkBack();
 
-    // With the link down nothing is sent, written or shown.
+    // With the link down nothing is sent or written, and only Stop tells:
+    // the program was not stopped.
     sim_.transcript().clear();
     dialogs_.shown.clear();
     QFile::remove(exeFile("progtransfer_setup.txt"));
@@ -161,7 +162,7 @@ TEST_P(ProgramToolFaults, MissingOrCrashingToolIsReportedAndTheLinkComesBack)
     for (const char* button : {"DownloadSAP", "UploadSAP", "clearSpace", "RunSAP", "StopSAP"})
         click(button);
     EXPECT_TRUE(sim_.transcript().events().empty());
-    EXPECT_TRUE(dialogs_.shown.isEmpty()) << shown();
+    EXPECT_EQ(shown(), "SR=0 could not be sent: the link is down.\r\nABORT could not be sent: the link is down.");
     EXPECT_FALSE(QFile::exists(exeFile("progtransfer_setup.txt")));
 }
 

@@ -124,11 +124,13 @@ TEST_F(SerialLinkTest, LinkUpClearedBeforeTheMessageShows)
     EXPECT_FALSE(linkUpWhileShown);
 }
 
+// A send over a link already down is never an answer: nothing goes out and
+// the status says so.
 TEST_F(SerialLinkTest, NothingSentWhileLinkDown)
 {
     session_.setLinkUp(false);
     std::string reply = "kept";
-    EXPECT_EQ(session_.SendCommand(std::string("DN"), reply), 0);
+    EXPECT_EQ(session_.SendCommand(std::string("DN"), reply), kSendLinkDown);
     EXPECT_EQ(reply, "kept");
     EXPECT_TRUE(sim_.transcript().commands().empty());
 }

@@ -130,7 +130,7 @@ TEST_F(UsbLinkTest, EmptyReplyClosesTheDeviceAndEndsTheProgramInOrder)
 
     // Nothing more goes to a device that has been given up.
     sim_.transcript().clear();
-    EXPECT_EQ(session_.SendCommand(std::string("DN"), reply), -1);
+    EXPECT_EQ(session_.SendCommand(std::string("DN"), reply), kSendLinkDown);
     EXPECT_TRUE(sim_.transcript().commands().empty());
 }
 

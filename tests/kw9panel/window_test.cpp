@@ -337,6 +337,31 @@ TEST_F(Kw9Screen, StopsGoOutWhateverHappensAndFailuresAreToldOnce)
     EXPECT_FALSE(programEnding());
 }
 
+// With the device lost nothing goes out, and a stop still says so: each
+// of its stops is named as not sent.
+TEST_F(Kw9Screen, StopsWithTheDeviceLostAreToldAsNotSent)
+{
+    plug();
+    Kw9Main& w = open();
+    child<QRadioButton>("SelY")->setChecked(true);
+    device_->addFault(SimFault::silence("PY"));
+    w.Timer1_Timer();
+    ASSERT_FALSE(w.PanelLinkUp());
+    const QString notSent = "%1 could not be sent: the link is down.";
+    const std::pair<const char*, QString> cases[] = {
+        {"ISTOP", notSent.arg("ABORTY")},
+        {"RSTOP", notSent.arg("STOPY")},
+        {"StopSAP", notSent.arg("SR=0") + "\r\n" + notSent.arg("ABORT")},
+    };
+    for (const auto& [button, told] : cases) {
+        messages_.shown.clear();
+        sim_.transcript().clear();
+        click(button);
+        EXPECT_TRUE(sentByUs().empty()) << button;
+        EXPECT_EQ(messages_.shown, QStringList{told}) << button;
+    }
+}
+
 TEST_F(Kw9Screen, ThreadStopSendsItsAbortAfterALostStop)
 {
     plug();
@@ -369,13 +394,14 @@ TEST_F(Kw9Screen, NoDeviceAndLostDevice)
     EXPECT_FALSE(w.PanelLinkUp());
     w.Timer1_Timer();
     click("JOGPlus");
-    click("ISTOP");
+    click("ISTOP");  // a stop is told, even without a device
     click("DownloadSAP");
-    EXPECT_EQ(messages_.shown, QStringList{"Communication not open!"});
+    const QString abortNotSent = "ABORTX could not be sent: the link is down.";
+    EXPECT_EQ(messages_.shown, (QStringList{abortNotSent, "Communication not open!"}));
     EXPECT_EQ(text("PCStatus"), "???");
     // About without a controller has no version to show: it says so.
     click("Command4");
-    EXPECT_EQ(messages_.shown, (QStringList{"Communication not open!", "Communication Error!"}));
+    EXPECT_EQ(messages_.shown, (QStringList{abortNotSent, "Communication not open!", "Communication Error!"}));
     EXPECT_TRUE(sim_.transcript().commands().empty());
     screen_.reset();
     test::endWindowCase();

@@ -240,11 +240,13 @@ TEST_P(TwoAxisPanelTest, DigitalOutputReadModifyWrite)
     EXPECT_EQ(take(), (Commands{"DO", "DO=4"}));
     EXPECT_EQ(device_->withState([](SimState& s) { return s.digitalOutputs; }), 4);
 
-    // A reply that is no number writes nothing.
+    // A refused read writes nothing and is told.
     device_->addFault(SimFault::refusal("DO"));
     panel().switchDigitalOutput(3, false);
     EXPECT_EQ(take(), Commands{"DO"});
     EXPECT_TRUE(linkUp_);
+    EXPECT_EQ(shown_, Commands{"The controller refused DO (\"?\")."});
+    shown_.clear();
     // A failed read drops the link and writes nothing.
     device_->addFault(SimFault::silence("DO"));
     panel().switchDigitalOutput(3, false);

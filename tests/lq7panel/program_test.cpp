@@ -205,7 +205,9 @@ TEST_P(ProgramRefusals, LeaveTheControllerAndTheTextAlone)
     restart();
     for (const char* b : {"DownloadSAP", "UploadSAP", "Command12", "RunSAP", "StopSAP"})
         click(b);
-    EXPECT_EQ(shown(), "Communication not open!");
+    // Stop sends nothing either, but tells that the program was not stopped.
+    EXPECT_EQ(shown(), "Communication not open!|SR=0 could not be sent: the link is down.\r\n"
+                       "ABORT could not be sent: the link is down.");
     EXPECT_TRUE(sentByUs().empty());
 }
 

@@ -187,6 +187,44 @@ TEST_P(MainScreen, StartsPollsMovesAndSwitches)
     EXPECT_EQ(messages_.shown.back().toStdString(), twoAxisAboutText(c.edition, "V120"));
 }
 
+// A click ends at its first failure and tells it once: a lost speed holds
+// the move back (one "Communication Error!", not one for each), and a "DO"
+// read the controller refuses writes nothing and is told as the other
+// main screens tell it.
+TEST_P(MainScreen, AClickEndsAtItsFirstFailureAndTellsIt)
+{
+    plug();
+    frmMain& w = open();
+    child<QCheckBox>("SelectX")->setChecked(true);
+    struct Case {
+        const char* what;
+        SimFault fault;
+        std::function<void()> click;
+        Commands sent;
+        bool linkUp;
+        QString told;  // the message shown exactly once
+    } cases[] = {
+        {"DO read refused", SimFault::refusal("DO"), [&] { test::leftClick(child<ClickLabel>("DO2O")); },
+         {"DO"}, true, "The controller refused DO (\"?\")."},
+        {"DO write refused", SimFault::refusal("DO="), [&] { test::leftClick(child<ClickLabel>("DO2O")); },
+         {"DO", "DO=2"}, true, "The controller refused DO=2 (\"?\")."},
+        {"jog after a lost speed", SimFault::silence("HSPD="), [&] { child<QPushButton>("JOGP")->click(); },
+         {"HSPD=1000"}, false, "Communication Error!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device_->withState([](SimState& s) { s.digitalOutputs = 0; });
+        device_->addFault(c.fault);
+        messages_.shown.clear();
+        sim_.transcript().clear();
+        c.click();
+        EXPECT_EQ(sent(), c.sent);
+        EXPECT_EQ(messages_.shown.count(c.told), 1) << messages_.shown.join('|').toStdString();
+        EXPECT_EQ(w.PanelLinkUp(), c.linkUp);
+        EXPECT_EQ(device_->withState([](SimState& s) { return s.digitalOutputs; }), 0);
+    }
+}
+
 // A stop goes out whatever became of the speeds before it: a speed command
 // that brings no reply holds neither stop back, and the failure is told
 // once the stop has gone, in one message naming the command.
@@ -281,8 +319,9 @@ TEST_P(MainScreen, StopAfterALostUnexaminedReply)
         sim_.transcript().clear();
         child<QPushButton>("ISTOP")->click();
         if (GetParam().usb) {
+            // The failure closed the device: the stop cannot go, and says so.
             EXPECT_EQ(sent(), Commands{});
-            EXPECT_EQ(messages_.shown.join('|'), "No Reply to Command: ABORTX");
+            EXPECT_EQ(messages_.shown.join('|'), "ABORTX could not be sent: the link is down.");
         } else {
             EXPECT_EQ(sent(), Commands{"ABORTX"});
             EXPECT_EQ(messages_.shown.join('|'), "");

@@ -145,15 +145,23 @@ std::string threadStatusText(const std::string& reply)
 bool pollThreads(const SendFn& send, int threads, std::vector<std::optional<ThreadRow>>& rows, bool countersFirst)
 {
     rows.assign(static_cast<size_t>(threads), std::nullopt);
+    // A link already down ends the tick quietly: nothing went out, nothing
+    // was read, and the loss of the link has been told.
+    bool linkDown = false;
+    const auto read = [&](const std::string& command, std::string& reply) {
+        const int status = send(command, reply);
+        linkDown = outcomeOf(status) == SendOutcome::LinkDown;
+        return status >= 0;
+    };
     if (countersFirst) {
         std::vector<ThreadRow> got(static_cast<size_t>(threads));
         for (int n = 0; n < threads; ++n)
-            if (send("SPC" + std::to_string(n), got[static_cast<size_t>(n)].counter) < 0)
-                return false;
+            if (!read("SPC" + std::to_string(n), got[static_cast<size_t>(n)].counter))
+                return linkDown;
         for (int n = 0; n < threads; ++n) {
             std::string reply;
-            if (send("SASTAT" + std::to_string(n), reply) < 0)
-                return false;
+            if (!read("SASTAT" + std::to_string(n), reply))
+                return linkDown;
             if (auto text = threadStatusText(reply); !text.empty())
                 got[static_cast<size_t>(n)].status = text;
             rows[static_cast<size_t>(n)] = got[static_cast<size_t>(n)];
@@ -163,13 +171,13 @@ bool pollThreads(const SendFn& send, int threads, std::vector<std::optional<Thre
     for (int n = 0; n < threads; ++n) {
         ThreadRow row;
         std::string reply;
-        if (send("SASTAT" + std::to_string(n), reply) < 0)
-            return false;
+        if (!read("SASTAT" + std::to_string(n), reply))
+            return linkDown;
         if (auto text = threadStatusText(reply); !text.empty())
             row.status = text;
         reply.clear();
-        if (send("SPC" + std::to_string(n), reply) < 0)
-            return false;
+        if (!read("SPC" + std::to_string(n), reply))
+            return linkDown;
         row.counter = reply;
         rows[static_cast<size_t>(n)] = row;
     }
@@ -209,7 +217,10 @@ ThreadActionResult threadAction(const SendFn& send, int thread, ThreadAction act
     }
     for (const std::string& command : commands) {
         std::string reply;
-        if (send(command, reply) < 0) {
+        const int status = send(command, reply);
+        if (outcomeOf(status) == SendOutcome::LinkDown)
+            return r;  // nothing went out, and the loss of the link has been told
+        if (status < 0) {
             r.failed = true;
             return r;
         }

@@ -115,6 +115,7 @@ struct ThreadRow {
 // One tick of the thread window: "SASTAT" n then "SPC" n for each thread;
 // `countersFirst`: every "SPC" n, then every "SASTAT" n. Rows filled up to
 // the first failure (a row counts once both its replies came); false then.
+// A link already down ends the tick there too, but is no failure of its own.
 bool pollThreads(const SendFn& send, int threads, std::vector<std::optional<ThreadRow>>& rows,
                  bool countersFirst = false);
 

@@ -28,6 +28,7 @@ BufferSend BufferQueue::sendNext(const SendFn& send)
         active = false;  // sent again it would be refused again
         return BufferSend::NotSent;
     case SendOutcome::NoReply:
+    case SendOutcome::LinkDown:
         return BufferSend::Failed;
     case SendOutcome::Replied:
         break;

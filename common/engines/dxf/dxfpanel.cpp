@@ -191,7 +191,7 @@ MoveOutcome doubleClickMove(const SendFn& send, const StopBatchFn& stopBatch, co
 {
     std::string reply;
     const int state = send("SASTAT", reply);
-    if (outcomeOf(state) == SendOutcome::NoReply)
+    if (outcomeOf(state) == SendOutcome::NoReply || outcomeOf(state) == SendOutcome::LinkDown)
         return MoveOutcome::Failed;
     if (outcomeOf(state) == SendOutcome::NotSent) {
         show(notSentText("", "SASTAT"));
@@ -214,6 +214,7 @@ MoveOutcome doubleClickMove(const SendFn& send, const StopBatchFn& stopBatch, co
         reply.clear();
         switch (outcomeOf(send(command, reply))) {
         case SendOutcome::NoReply:
+        case SendOutcome::LinkDown:
             return MoveOutcome::Failed;
         case SendOutcome::NotSent:
             show(notSentText("", command));

@@ -1,7 +1,5 @@
 #include "common/engines/motion/motionpanel.h"
 
-#include <algorithm>
-
 #include "common/engines/session/notsent.h"
 #include "common/util/bits.h"
 
@@ -112,6 +110,10 @@ MotionPanel::Outcome MotionPanel::exchange(const std::string& command, bool repl
     case SendOutcome::NoReply:
         failure();
         return Outcome::Failed;
+    case SendOutcome::LinkDown:
+        // Nothing went out, and the failure that took the link down has
+        // been told: the click ends without a word more.
+        return Outcome::Failed;
     case SendOutcome::Replied:
         break;
     }
@@ -195,6 +197,8 @@ MotionPanel::Speeds MotionPanel::speeds(SpeedBoxes& boxes, bool quiet, std::stri
             return Speeds::NotSent;
         }
         result = Speeds::Failed;
+        if (outcomeOf(status) == SendOutcome::LinkDown)
+            return result;  // nothing more can go out; the link has told why
         if (failureEnds()) {
             if (!quiet)
                 failure();
@@ -211,19 +215,16 @@ bool MotionPanel::SendSpeedParams(SpeedBoxes& boxes)
 
 // Every ticked axis gets its stop, and the speeds their turn, before
 // anything is told: a message box would hold the next stop back. The stops
-// are one stop batch: a missing reply, a refusal ("?") or a stop the link
-// cannot carry fails it, and everything that went wrong is told in one
-// message after the last command.
+// are one stop batch: a missing reply, a refusal ("?"), a stop the link
+// cannot carry or one met by a link already down fails it, and everything
+// that went wrong is told in one message after the last command. Each
+// failed stop is named there whatever the link tells of its own: a link
+// that tells an outage once may already have told it, and the operator
+// must still learn that this stop did not reach the controller.
 void MotionPanel::stopButton(const AxisButton& button, const AxisTicks& ticked, const AxisTexts& targets,
                              SpeedBoxes& boxes)
 {
-    const auto hold = [this](bool on) -> std::string {
-        if (io_.holdLink)
-            return io_.holdLink(on);
-        if (io_.holdFailures)
-            io_.holdFailures(on);
-        return {};
-    };
+    const auto hold = [this](bool on) -> std::string { return io_.holdLink ? io_.holdLink(on) : std::string(); };
     hold(true);
     std::vector<std::string> told;
     const auto sendSpeeds = [&] {
@@ -244,25 +245,16 @@ void MotionPanel::stopButton(const AxisButton& button, const AxisTicks& ticked, 
         if (ticked[axis])
             stops.push_back(axisCommand(button, axis, targets[axis]));
     std::vector<std::string> answers;  // a reply other than "OK" that is no refusal
-    std::vector<std::string> lost;     // the lines of the stops that got no reply
     const SendFn send = [&](const std::string& command, std::string& reply) {
         const int status = io_.send(command, reply);
         if (status >= 0 && reply != "OK" && !isRefusal(reply) && button.replyTested)
             answers.push_back(reply);
-        if (outcomeOf(status) == SendOutcome::NoReply)
-            lost.push_back(stopFailureLine(command, status, reply));
         return status;
     };
     StopBatchResult result = runStopBatch(stops, send);
     if (button.immediate)
         sendSpeeds();
     result.linkNotice = hold(false);
-    if (!io_.holdLink) {
-        // The link has told its own failures at the release.
-        std::erase_if(result.failures, [&](const std::string& line) {
-            return std::find(lost.begin(), lost.end(), line) != lost.end();
-        });
-    }
     std::string text = result.text();
     for (const auto& line : answers)
         text += (text.empty() ? "" : "\r\n") + line;
@@ -279,12 +271,15 @@ void MotionPanel::stopButton(const AxisButton& button, const AxisTicks& ticked, 
 void MotionPanel::axisButton(const AxisButton& button, const AxisTicks& ticked,
                              const AxisTexts& targets, SpeedBoxes& speeds)
 {
-    if (!usable())
-        return;
+    // A stop is tried even over a link that is down: each stop is then
+    // told as not sent, so the operator knows to use the machine's own stop.
     if (button.stop) {
-        stopButton(button, ticked, targets, speeds);
+        if (io_.alive())
+            stopButton(button, ticked, targets, speeds);
         return;
     }
+    if (!usable())
+        return;
     if (button.withTarget && !targetsValid(ticked, targets))
         return;
     if (button.speedsFirst && !speedsGoOn(speeds))

@@ -76,12 +76,9 @@ struct MotionIo {
     std::function<void(const std::string&)> show;
     std::function<bool()> alive;
     // Optional: holds the link's failures over a stop's commands (true)
-    // and then lets them take effect (false); the link tells its own
-    // failures at the release.
-    std::function<void(bool)> holdFailures;
-    // Optional, in place of holdFailures: the same hold, whose release
-    // gives back what the link would have told instead of telling it, so
-    // that a stop click tells everything in one message.
+    // and then lets them take effect (false), giving back what the link
+    // would have told instead of telling it, so that a stop click tells
+    // everything in one message.
     FailureHoldFn holdLink;
     // Optional: tells that one message; it may come after the held
     // failures have started the program's end, when show() says nothing

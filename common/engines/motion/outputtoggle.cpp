@@ -38,7 +38,7 @@ ToggleResult toggleOutput(const SendFn& send, const ModelProfile& model, OutputG
     // The commands are fixed and short: every link carries them.
     const auto refused = [&](const std::string& command, const std::string& reply) {
         if (refusal)
-            *refusal = stopFailureLine(command, 0, reply);
+            *refusal = refusalText(command, reply);
         return ToggleResult::Refused;
     };
     const std::string read = group == OutputGroup::Digital ? "DO" : "EO";

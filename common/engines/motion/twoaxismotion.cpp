@@ -185,6 +185,7 @@ TwoAxisPanel::Outcome TwoAxisPanel::exchange(const std::string& command, std::st
             io_.show(notSentText(caption, command));
         return Outcome::NotSent;
     case SendOutcome::NoReply:
+    case SendOutcome::LinkDown:
         break;
     }
     return Outcome::Failed;
@@ -235,8 +236,10 @@ bool TwoAxisPanel::SendSpeedParams(TwoAxisSpeeds& speeds)
 
 void TwoAxisPanel::SendMoveCommand(const std::string& command, TwoAxisSpeeds& speeds, bool speedsFirst)
 {
-    if (speedsFirst)
-        SendSpeedParams(speeds);
+    // A speed that failed has been told and ends the click: the move is
+    // not tried after it.
+    if (speedsFirst && !SendSpeedParams(speeds))
+        return;
     if (!alive())
         return;
     std::string reply;
@@ -315,7 +318,8 @@ void TwoAxisPanel::stop(bool abort, AxisChoice choice, TwoAxisSpeeds& speeds)
             return 0;  // not sent, and nothing to tell
         reply.clear();
         const int status = io_.send(command, reply);
-        if (outcomeOf(status) == SendOutcome::NoReply) {
+        if (const SendOutcome outcome = outcomeOf(status);
+            outcome == SendOutcome::NoReply || outcome == SendOutcome::LinkDown) {
             lost = true;
             speedsEnded = true;
         } else if (speed) {
@@ -401,11 +405,24 @@ void TwoAxisPanel::switchDigitalOutput(int output, bool lampLit)
     if (!checked("DO", reply))
         return;
     // A reply that is no number (a refusal, an empty reply) writes nothing:
-    // "DO=0" would switch every other output off.
+    // "DO=0" would switch every other output off. A refusal is told, in the
+    // words every main screen uses for a refused output.
+    if (isRefusal(reply)) {
+        showRefusal("DO", reply);
+        return;
+    }
     const auto word = replyInteger(reply);
     if (!word || !alive())
         return;
-    checked("DO=" + std::to_string(switchedOutputWord(*word, output, lampLit)), reply);
+    const std::string write = "DO=" + std::to_string(switchedOutputWord(*word, output, lampLit));
+    if (checked(write, reply) && isRefusal(reply))
+        showRefusal(write, reply);
+}
+
+void TwoAxisPanel::showRefusal(const std::string& command, const std::string& reply)
+{
+    if (alive())
+        io_.show(refusalText(command, reply));
 }
 
 void TwoAxisPanel::switchEnableOutput(int axis, bool lampLit)

@@ -131,8 +131,8 @@ public:
     void setSpeed(int axis, std::string& accel, std::string& speed, bool asTyped);
     void setSspdm(int axis, const std::string& mode);
     void setPosition(int axis, std::string& position);
-    // Outputs: a digital output by read-modify-write of "DO", an enable
-    // output by "EOX=1"/"EOX=0".
+    // Outputs: a digital output by read-modify-write of "DO" (a refused
+    // read or write is told), an enable output by "EOX=1"/"EOX=0".
     void switchDigitalOutput(int output, bool lampLit);
     void switchEnableOutput(int axis, bool lampLit);
     // The command box: one command, its reply (empty when nothing came).
@@ -151,6 +151,8 @@ private:
     bool checked(const std::string& command, std::string& reply, const std::string& caption = {});
     void failure();
     void showReply(const std::string& command, const std::string& reply);
+    // "The controller refused DO ("?")."
+    void showRefusal(const std::string& command, const std::string& reply);
     bool alive() const { return io_.alive(); }
     bool motionAllowed(const std::string& command, TwoAxisSpeeds& speeds, const std::string& caption = {});
 

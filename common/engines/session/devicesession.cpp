@@ -98,7 +98,7 @@ int16_t DeviceSession::SendCommand(const std::string& command, std::string& repl
 {
     if (LinkType == LinkUsb) {
         if (!link_)
-            return -1;  // no device
+            return kSendLinkDown;  // no device
         return sendUsb(*link_, command, reply);
     }
     return sendStream(link_.get(), command, reply);
@@ -107,7 +107,7 @@ int16_t DeviceSession::SendCommand(const std::string& command, std::string& repl
 int16_t DeviceSession::SendCommandOn(DeviceLink& link, const std::string& command, std::string& reply)
 {
     if (!linkUp_ && link.policy().downLinkFails)
-        return -1;
+        return kSendLinkDown;
     if (link.kind() == LinkKind::Usb)
         return sendUsb(link, command, reply);
     return sendStream(&link, command, reply);
@@ -131,10 +131,10 @@ int16_t DeviceSession::SendCommand(const std::string& command, std::string& repl
 int16_t DeviceSession::sendUsb(DeviceLink& link, const std::string& command, std::string& reply)
 {
     if (reporter_.programEnding())
-        return -1;  // the device has been closed for good
+        return kSendLinkDown;  // the device has been closed for good
     const LinkPolicy& policy = link.policy();
     if (!policy.emptyReplyFails && !link.isOpen())
-        return -1;  // closed after a failed transfer: nothing more is sent
+        return kSendLinkDown;  // closed after a failed transfer: nothing more is sent
     ExchangeResult x = link.exchange(command);
     if (x.status == ExchangeStatus::TooLong)
         return kSendNotSent;
@@ -180,7 +180,7 @@ void DeviceSession::portFailure(const QString& why)
 int16_t DeviceSession::sendStream(DeviceLink* link, const std::string& command, std::string& reply)
 {
     if (!linkUp_)
-        return 0;
+        return kSendLinkDown;  // never an answer: nothing went out
     if (link && link->policy().onFailure == LinkPolicy::OnFailure::KeepLink && link->policy().noReplyNotice)
         return sendKeepingLink(*link, command, reply);
     if (link && !link->carries(command))

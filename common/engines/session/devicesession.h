@@ -102,8 +102,9 @@ public:
     // refuses them) is kSendNotSent on every link: nothing is sent, the
     // reply is unchanged, nothing is shown and the link stays as it is;
     // the caller names the box it came from (notSentText). USB: 1 on
-    // success. RS-485 and Ethernet: 0 on success, 0 without sending when the
-    // link is down (reply unchanged), -1 when the controller does not
+    // success. RS-485 and Ethernet: 0 on success, kSendLinkDown without
+    // sending when the link is down (reply unchanged; USB the same once the
+    // device is closed or the program is ending), -1 when the controller does not
     // answer, answers with an empty line (to a command not beginning with
     // "SA"), sends a reply that never ends, or the port fails; the link is
     // then down. An empty USB reply to a command not beginning with "SA"

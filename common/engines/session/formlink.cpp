@@ -44,13 +44,11 @@ QSerialPort* FormLink::formPort() const { return port_ ? &port_->port() : nullpt
 int16_t FormLink::FormSendCommand(const std::string& command, std::string& reply)
 {
     if (session_.LinkType == DeviceSession::LinkUsb)
-        return usb_ ? session_.SendCommandOn(*usb_, command, reply) : int16_t{-1};
+        return usb_ ? session_.SendCommandOn(*usb_, command, reply) : int16_t{kSendLinkDown};
     if (!port_) {
         // No port of our own: a link that is down, or a port never opened.
-        if (!session_.LinkUp() && policies_.serial.downLinkFails)
-            return -1;
         if (!session_.LinkUp())
-            return 0;
+            return kSendLinkDown;
         session_.setLinkUp(false);
         session_.reporter().tell(QStringLiteral("Communication Error! Port is not open."));
         return -1;

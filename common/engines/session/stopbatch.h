@@ -5,8 +5,9 @@
 // it: a lost reply, a refusal, or the link marked down by an earlier failure
 // of the same batch. A refusal ("?") is a failure here even where the reply
 // of the same command is not examined elsewhere: the operator must know
-// that a stop was refused. What went wrong is told once, after the last
-// command, naming each command that failed.
+// that a stop was refused, and so is a stop met by a link already down. What
+// went wrong is told once, after the last command, naming each command that
+// failed, whether or not the link has told an outage of its own.
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,11 +19,14 @@ namespace kinovar {
 struct StopBatchResult {
     // One line per stop that failed, naming its command.
     std::vector<std::string> failures;
+    // The commands of those lines.
+    std::vector<std::string> failedCommands;
     // What the link had to say of its failures (held to the end), if any.
     std::string linkNotice;
     bool stopped() const { return failures.empty(); }
     // The one message of the batch: the failures, then the link's notice
-    // where it says more than they do. Empty when every stop was confirmed.
+    // where it says more than they do (a notice of no reply to a stop
+    // already named says nothing more). Empty when every stop was confirmed.
     std::string text() const;
 };
 
@@ -48,5 +52,8 @@ StopBatchResult runStopBatchThrough(const StopBatchFn& batch, const std::vector<
 
 // The line of one failed stop.
 std::string stopFailureLine(const std::string& command, int status, const std::string& reply);
+// The words for a command the controller refused: "The controller refused
+// DO ("?").".
+std::string refusalText(const std::string& command, const std::string& reply);
 
 }  // namespace kinovar
