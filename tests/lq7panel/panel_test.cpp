@@ -21,6 +21,7 @@ struct Edition {
     const TwoAxisEdition& edition;
     sim::ModelProfile (*model)();
 };
+void PrintTo(const Edition& e, std::ostream* os) { *os << e.edition.programName; }
 
 class TwoAxisPanelTest : public ::testing::TestWithParam<Edition> {
 protected:

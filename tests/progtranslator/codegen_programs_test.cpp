@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
+
+#include "paramnames.h"
 
 namespace kinovar::test {
 namespace {
@@ -138,7 +142,8 @@ TEST_P(CodegenBlockProgram, BoardImage)
         << p.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, CodegenBlockProgram, ::testing::Range<size_t>(0, blockPrograms().size()));
+INSTANTIATE_TEST_SUITE_P(Programs, CodegenBlockProgram, ::testing::Range<size_t>(0, blockPrograms().size()),
+                         paramNames([](size_t i) { return blockPrograms()[i].name; }));
 
 TEST(CodegenPrograms, ImageRefusesAnArcWithoutPlane)
 {
@@ -201,7 +206,20 @@ TEST_P(CodegenGate, FirmwareGatesAndModelFamilies)
         << g.model << " " << g.firmware.value_or(0) << ": " << g.program;
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, CodegenGate, ::testing::Range<size_t>(0, gates().size()));
+// A gate is named by its model, the firmware it is given, the program's
+// first line and whether the program is refused.
+std::string gateName(size_t i)
+{
+    const Gate& g = gates()[i];
+    std::string name = g.model;
+    if (g.firmware)
+        name += " Fw" + std::to_string(*g.firmware);
+    const std::string_view program = g.program;
+    name += " " + std::string(program.substr(0, program.find('\n')));
+    return g.message ? name + " Refused" : name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CodegenGate, ::testing::Range<size_t>(0, gates().size()), paramNames(gateName));
 
 }  // namespace
 }  // namespace kinovar::test

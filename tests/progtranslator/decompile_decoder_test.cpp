@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "paramnames.h"
 #include "progtranslator/language/program_data.h"
 #include "progtranslator/language/stages.h"
 
@@ -63,6 +65,16 @@ TEST_P(DecoderCases, DecodesToTheStatements)
 
 constexpr const char* KQ7 = "KVR-KQ7-SA";
 
+// A case is named by the statements it decodes to, after its model where
+// that is another than KQ7.
+std::string caseName(const Case& c)
+{
+    std::string name = c.model == std::string_view(KQ7) ? "" : std::string(c.model) + " ";
+    for (const std::string& s : c.statements)
+        name += s + " ";
+    return c.statements.empty() ? name + "Nothing" : name;
+}
+
 // The worked example with the opcodes of "KVR-KQ7-SA" at firmware 156.
 INSTANTIATE_TEST_SUITE_P(
     WorkedExample, DecoderCases,
@@ -85,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{KQ7, 156, {"GS1"}, {"GOSUB 1"}},
                       Case{KQ7, 156, {"XX"}, {"END\r\n"}},
                       Case{KQ7, 156, {"SS1"}, {kSep + "\r\nSUB 1"}},
-                      Case{KQ7, 156, {"SE"}, {"ENDSUB "}}));
+                      Case{KQ7, 156, {"SE"}, {"ENDSUB "}}),
+    test::paramNames(caseName));
 
 // The compiled examples of the code generator decode to these statements.
 INSTANTIATE_TEST_SUITE_P(
@@ -121,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
               "END\r\n;*****************************\r\nTEACH PROGRAM 1", kSep + "\r\nSUB 3", "WAITX", "ENDSUB "}},
         Case{"KVR-KQ7-QZV-T", 0, {"PS0", "XX", "PS1", "XX"},
              {"TEACH PROGRAM 0", kSep + "\r\nPRG 0", "END\r\n;*****************************\r\nTEACH PROGRAM 1",
-              kSep + "\r\nPRG 1", "END\r\n;*****************************\r\nTEACH PROGRAM 2"}}));
+              kSep + "\r\nPRG 1", "END\r\n;*****************************\r\nTEACH PROGRAM 2"}}),
+    test::paramNames(caseName));
 
 INSTANTIATE_TEST_SUITE_P(
     MarkerLines, DecoderCases,
@@ -136,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{KQ7, 156, {"VR3", "VR2", "VR1", "OX11"}, {"V1=V2?V3"}},
                       Case{KQ7, 156, {"CV5", "VR2", "VR1", "OX6"}, {"V1=V2>>5"}},
                       // Jump lines, operand lines, empty and unknown lines give nothing.
-                      Case{KQ7, 156, {"JR5", "VR1", "CV2", "", "QQ7", "&254$1"}, {}}));
+                      Case{KQ7, 156, {"JR5", "VR1", "CV2", "", "QQ7", "&254$1"}, {}}),
+    test::paramNames(caseName));
 
 INSTANTIATE_TEST_SUITE_P(
     Operands, DecoderCases,
@@ -157,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
         // An operand slot that no row names, and an opcode no slot has.
         Case{KQ7, 156, {"&251$0", "VR1", "AM"}, {"V1=?"}},
         Case{KQ7, 156, {"&999$1", "CV2", "JI3$2"}, {"IF ? = 2"}},
-        Case{KQ7, 156, {"JR4", "CV2", "JI3$2"}, {"IF ? = 2"}}));
+        Case{KQ7, 156, {"JR4", "CV2", "JI3$2"}, {"IF ? = 2"}}),
+    test::paramNames(caseName));
 
 INSTANTIATE_TEST_SUITE_P(
     ModelForms, DecoderCases,
@@ -214,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{KQ7, 156, {"&112$1", "&113$2", "&130$107"}, {"CIRTP1:2"}},
         Case{KQ7, 156, {"&112$1", "&113$2", "&221$3", "&130$107"}, {"CIRTP1:2:3"}},
         Case{KQ7, 156, {"&112$1", "&113$2", "&222$3", "&130$103"}, {"CIRXYP1:2:V3"}},
-        Case{KQ7, 156, {"&112$100", "&113$0", "&130$12"}, {"CIRZUN100:0"}}));
+        Case{KQ7, 156, {"&112$100", "&113$0", "&130$12"}, {"CIRZUN100:0"}}),
+    test::paramNames(caseName));
 
 TEST(Decoder, CommandLineWithoutDollarStopsAndNamesTheLine)
 {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "paramnames.h"
 #include "progtranslator/compiled_forms.h"
 #include "progtranslator/language/decompile_loader.h"
 #include "progtranslator/language/program_data.h"
@@ -297,8 +298,10 @@ TEST_P(RoundTrip, WholeProgramWithNestedBlocks)
     EXPECT_EQ(roundTripProblem(m, blockProgram(corpus)), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, RoundTrip,
-                         ::testing::ValuesIn(models()));
+// A model by its name and, where one is set, its firmware: KVR_KQ7_SA_Fw156.
+INSTANTIATE_TEST_SUITE_P(Models, RoundTrip, ::testing::ValuesIn(models()), test::paramNames([](const Model& m) {
+                             return m.firmware ? std::string(m.name) + " Fw" + std::to_string(m.firmware) : m.name;
+                         }));
 
 // The richest model compiles the whole corpus except what it lacks.
 TEST(RoundTripCorpus, CoversEveryStatementKindOnTheFourAxisModel)

@@ -1,6 +1,7 @@
 // The command interpreter and the fault rules, without a transport.
 #include <gtest/gtest.h>
 
+#include "paramnames.h"
 #include "sim/core/sim.h"
 
 using namespace kinovar::sim;
@@ -12,6 +13,7 @@ struct Case {
     ModelProfile model;
     std::vector<std::pair<std::string, std::string>> exchanges;  // command, expected reply
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class InterpreterTable : public ::testing::TestWithParam<Case> {};
 
@@ -48,13 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
               {"SA1275", "?SA1275"}}},
         Case{"board QZV huge sparse memory", kq7BoardModel(),
              {{"SA8388606=$$$$$$", "OK"}, {"SA8388606", "$$$$$$"}, {"SA8388607", "?SA8388607"}}}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    kinovar::test::paramNames([](const Case& c) { return c.name; }));
 
 TEST(SimFaults, ScheduledFaultsApplyInOrderAndRunOut)
 {
