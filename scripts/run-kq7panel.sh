@@ -72,7 +72,14 @@ fi
 [ -d "$build" ] || { echo "$me: $build/app/$program/$program is not built (there is no folder $build; run without KINOVAR_SKIP_BUILD=1 to build it)" >&2; exit 1; }
 build="$(cd "$build" && pwd)"
 app="$build/app/$program"
-[ -x "$app/$program" ] || { echo "$me: $app/$program is not built" >&2; exit 1; }
+if [ ! -x "$app/$program" ]; then
+  if [ "${KINOVAR_SKIP_BUILD:-0}" = 1 ]; then
+    echo "$me: $app/$program is not built (the folder $build does not hold it; run without KINOVAR_SKIP_BUILD=1 to build it)" >&2
+  else
+    echo "$me: $app/$program is not built" >&2
+  fi
+  exit 1
+fi
 
 if [ "$simulated" -eq 0 ]; then
   exec "$app/$program"
