@@ -164,7 +164,8 @@ esac
 sed -n '1p' "$out"
 case "$model" in
   kq7|lq7|lf3) echo "$me: the first window shows COM3, 38400 baud, ID 05: press RS-485 to connect (or Search to find it)." ;;
-  kn7) echo "$me: type $address as Device IP." ;;
+  kn7) echo "$me: type $address as Device IP and press Ethernet, then Program & Control for the main screen." ;;
+  kw9) echo "$me: the Select Device window lists the simulated KW9: click it, then press OK." ;;
 esac
 echo "$me: starting $program in $run_app; the simulated controller (process $sim_pid) stops when it ends."
 # In the background, so that a signal to this script ends the GUI at once.

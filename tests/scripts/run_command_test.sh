@@ -67,9 +67,12 @@ for program in KQ7Panel LQ7Panel LF3Panel KN7Panel KW9Panel; do
         fail "$program: the run's folder does not start with the simulated controller's settings"
       grep -q 'press RS-485 to connect' "$out" || fail "$program: no hint what to press: $(cat "$out")" ;;
     KN7Panel)
-      grep -q ': type 127\.0\.0\.[0-9]* as Device IP' "$out" || fail "KN7Panel: no address printed: $(cat "$out")" ;;
+      grep -q ': type 127\.0\.0\.[0-9]* as Device IP and press Ethernet, then Program & Control' "$out" ||
+        fail "KN7Panel: no address printed: $(cat "$out")" ;;
     KW9Panel)
-      grep -q 'simulated USB bus' "$out" || fail "KW9Panel: no simulated USB bus: $(cat "$out")" ;;
+      grep -q 'simulated USB bus' "$out" || fail "KW9Panel: no simulated USB bus: $(cat "$out")"
+      grep -q ': the Select Device window lists the simulated KW9: click it, then press OK' "$out" ||
+        fail "KW9Panel: no hint what to press: $(cat "$out")" ;;
   esac
 
   stop "$pid"
