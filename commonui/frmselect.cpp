@@ -8,7 +8,9 @@
 #include "common/protocol/modelprofile.h"
 #include "commonui/programend.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -25,6 +27,37 @@ const char* const kOpenFailed =
 
 KinovarComApi& usb() { return KinovarComApi::instance(); }
 
+// The device list shows as chosen only the entry that OK opens. A list view
+// makes its first row the keyboard's row when it takes the focus, and keeps
+// that row after Ctrl and a click have taken the choice back, in both cases
+// without choosing it: its focus frame then looks like a choice that OK would
+// refuse. Such a row stops being the keyboard's row; the arrow keys still
+// start from the first entry, choosing it.
+class DeviceChoiceList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QListWidget::focusInEvent(event);
+        dropUnchosenCurrent();
+    }
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override
+    {
+        QListWidget::selectionChanged(selected, deselected);
+        dropUnchosenCurrent();
+    }
+
+private:
+    void dropUnchosenCurrent()
+    {
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && !selectionModel()->isSelected(current))
+            selectionModel()->clearCurrentIndex();
+    }
+};
+
 }  // namespace
 
 frmSelect::frmSelect(PanelApp& app, QWidget* parent) : QDialog(parent), app_(app)
@@ -35,7 +68,7 @@ frmSelect::frmSelect(PanelApp& app, QWidget* parent) : QDialog(parent), app_(app
                    Qt::WindowCloseButtonHint);
 
     auto* label = new QLabel(QStringLiteral("Device:"), this);
-    deviceList_ = new QListWidget(this);
+    deviceList_ = new DeviceChoiceList(this);
     deviceList_->setObjectName(QStringLiteral("DeviceList"));
     deviceList_->setMinimumWidth(360);
     label->setBuddy(deviceList_);
@@ -122,12 +155,12 @@ void frmSelect::recordHandle()
 
 void frmSelect::cmdOK_Click()
 {
-    QListWidgetItem* item = deviceList_->currentItem();
-    if (!item || !item->isSelected()) {
+    const QList<QListWidgetItem*> chosen = deviceList_->selectedItems();
+    if (chosen.isEmpty()) {
         showMessage(this, QStringLiteral("Please select a Kinovar device first."));
         return;
     }
-    app_.session.UsbDeviceIndex = static_cast<int16_t>(item->data(Qt::UserRole).toInt());
+    app_.session.UsbDeviceIndex = static_cast<int16_t>(chosen.front()->data(Qt::UserRole).toInt());
     app_.session.UsbResult = static_cast<int16_t>(usb().setTimeouts(app_.usbTimeoutMs, app_.usbTimeoutMs));
     hide();
     if (!openChosenDevice()) {

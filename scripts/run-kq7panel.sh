@@ -72,7 +72,14 @@ fi
 [ -d "$build" ] || { echo "$me: $build/app/$program/$program is not built (there is no folder $build; run without KINOVAR_SKIP_BUILD=1 to build it)" >&2; exit 1; }
 build="$(cd "$build" && pwd)"
 app="$build/app/$program"
-[ -x "$app/$program" ] || { echo "$me: $app/$program is not built" >&2; exit 1; }
+if [ ! -x "$app/$program" ]; then
+  if [ "${KINOVAR_SKIP_BUILD:-0}" = 1 ]; then
+    echo "$me: $app/$program is not built (the folder $build does not hold it; run without KINOVAR_SKIP_BUILD=1 to build it)" >&2
+  else
+    echo "$me: $app/$program is not built" >&2
+  fi
+  exit 1
+fi
 
 if [ "$simulated" -eq 0 ]; then
   exec "$app/$program"
@@ -157,7 +164,8 @@ esac
 sed -n '1p' "$out"
 case "$model" in
   kq7|lq7|lf3) echo "$me: the first window shows COM3, 38400 baud, ID 05: press RS-485 to connect (or Search to find it)." ;;
-  kn7) echo "$me: type $address as Device IP." ;;
+  kn7) echo "$me: type $address as Device IP and press Ethernet, then Program & Control for the main screen." ;;
+  kw9) echo "$me: the Select Device window lists the simulated KW9: click it, then press OK." ;;
 esac
 echo "$me: starting $program in $run_app; the simulated controller (process $sim_pid) stops when it ends."
 # In the background, so that a signal to this script ends the GUI at once.

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <deque>
@@ -682,6 +683,74 @@ TEST_F(Kw9Screen, DeviceChoiceOpensTheSecondDevice)
     shown->findChild<QTimer*>("Timer1")->stop();
     shown->close();
     EXPECT_TRUE(programEnding());
+}
+
+// What the device choice shows as chosen (a marked row, or the keyboard's
+// row) is what OK acts on. With one KW9 the window comes up, the keyboard
+// in the list, with no row shown chosen, and OK asks for a choice; a click
+// on the row chooses it; Ctrl and a click take the choice back, and no row
+// is left looking chosen; the arrow key chooses it again and OK opens it.
+TEST_F(Kw9Screen, DeviceChoiceOpensWhatItShowsChosen)
+{
+    sim_.plugUsb(sim_.device(kw9Model(), "05"));
+    const auto shownChosen = [](QListWidget* list) {
+        QStringList rows;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->isSelected() || list->currentItem() == list->item(i))
+                rows << list->item(i)->text();
+        return rows.join('|').toStdString();
+    };
+    const std::string row = "Kinovar KW905 Motion Controller , Index=0";
+    std::string atStart, clicked, takenBack, byKey;
+    QStringList messagesBeforeOpen;
+    bool focused = false, stayedUp = false;
+    test::whenModal([&](QWidget* w) {
+        if (!qobject_cast<frmSelect*>(w)) {
+            ADD_FAILURE() << "no device choice shown";
+            if (w)
+                w->close();
+            return;
+        }
+        auto* list = w->findChild<QListWidget*>("DeviceList");
+        auto* ok = w->findChild<QPushButton*>("cmdOK");
+        const auto rowAt = [&] { return list->visualItemRect(list->item(0)).center(); };
+        focused = test::processUntil([&] { return w->isActiveWindow() && list->hasFocus(); });
+        QApplication::processEvents();
+        atStart = shownChosen(list);
+        test::leftClick(ok);
+        stayedUp = w->isVisible();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowAt());
+        clicked = shownChosen(list);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowAt());
+        takenBack = shownChosen(list);
+        test::leftClick(ok);
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_Down);
+        byKey = shownChosen(list);
+        messagesBeforeOpen = messages_.shown;
+        test::leftClick(ok);
+        if (w->isVisible())
+            w->close();
+    });
+    runUsbChoice(nullptr, app_.app());
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(atStart, "");
+    EXPECT_TRUE(stayedUp);
+    EXPECT_EQ(clicked, row);
+    EXPECT_EQ(takenBack, "");
+    EXPECT_EQ(byKey, row);
+    EXPECT_EQ(messagesBeforeOpen.join('|').toStdString(),
+              "Please select a Kinovar device first.|Please select a Kinovar device first.");
+    EXPECT_EQ(messages_.shown, messagesBeforeOpen);
+    Kw9Main* shown = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<Kw9Main*>(top); m && m->isVisible())
+            shown = m;
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->PanelLinkUp());
+    EXPECT_EQ(session().UsbDeviceIndex, 0);
+    shown->findChild<QTimer*>("Timer1")->stop();
+    shown->close();
 }
 
 // An open that fails once is retried after closing the handle an earlier

@@ -5,8 +5,8 @@
 # is gone and the GUI's own folder has no port map (so serial ports fall
 # back to /dev/ttyUSB<n-1>). A real-mode start of each GUI follows. Before
 # all that, the hint it gives when there is no display, its message for a
-# build folder that does not exist, and the test command's refusal of an
-# argument it does not know (before it builds anything).
+# build folder that does not exist or lacks the GUI, and the test command's
+# refusal of an argument it does not know (before it builds anything).
 #   run_command_test.sh BUILD_DIR SOURCE_DIR
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
@@ -19,11 +19,23 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM bash "$src/scripts/run-kq7p
 [ "$status" -eq 1 ] && grep -q 'xvfb-run -a bash scripts/run-kq7panel.sh --simulated --program KN7Panel$' "$work/hint.out" ||
   fail "no-display hint (exit $status): $(cat "$work/hint.out")"
 
-status=0
-KINOVAR_SKIP_BUILD=1 KINOVAR_BUILD_DIR="$work/no-such-build" QT_QPA_PLATFORM=offscreen \
-  bash "$src/scripts/run-kq7panel.sh" >"$work/unbuilt.out" 2>&1 || status=$?
-[ "$status" -eq 1 ] && grep -q "^run-kq7panel.sh: $work/no-such-build/app/KQ7Panel/KQ7Panel is not built" "$work/unbuilt.out" ||
-  fail "missing build folder (exit $status): $(cat "$work/unbuilt.out")"
+# Nothing to start with KINOVAR_SKIP_BUILD=1: the message names the program
+# and how to build it, for a build folder that is missing and for one that
+# lacks the program.
+mkdir -p "$work/empty-build"
+while read -r case_name folder; do
+  status=0
+  KINOVAR_SKIP_BUILD=1 KINOVAR_BUILD_DIR="$work/$folder" QT_QPA_PLATFORM=offscreen \
+    bash "$src/scripts/run-kq7panel.sh" >"$work/unbuilt.out" 2>&1 || status=$?
+  [ "$status" -eq 1 ] &&
+    grep -q "^run-kq7panel.sh: $work/$folder/app/KQ7Panel/KQ7Panel is not built (.*run without KINOVAR_SKIP_BUILD=1 to build it)$" \
+      "$work/unbuilt.out" ||
+    fail "$case_name (exit $status): $(cat "$work/unbuilt.out")"
+done <<'CASES'
+missing-build-folder no-such-build
+build-folder-without-the-program empty-build
+CASES
+
 status=0
 bash "$src/scripts/test.sh" --no-such-option >"$work/testsh.out" 2>&1 || status=$?
 [ "$status" -eq 2 ] && grep -q '^Usage: bash scripts/test.sh' "$work/testsh.out" ||
@@ -55,9 +67,12 @@ for program in KQ7Panel LQ7Panel LF3Panel KN7Panel KW9Panel; do
         fail "$program: the run's folder does not start with the simulated controller's settings"
       grep -q 'press RS-485 to connect' "$out" || fail "$program: no hint what to press: $(cat "$out")" ;;
     KN7Panel)
-      grep -q ': type 127\.0\.0\.[0-9]* as Device IP' "$out" || fail "KN7Panel: no address printed: $(cat "$out")" ;;
+      grep -q ': type 127\.0\.0\.[0-9]* as Device IP and press Ethernet, then Program & Control' "$out" ||
+        fail "KN7Panel: no address printed: $(cat "$out")" ;;
     KW9Panel)
-      grep -q 'simulated USB bus' "$out" || fail "KW9Panel: no simulated USB bus: $(cat "$out")" ;;
+      grep -q 'simulated USB bus' "$out" || fail "KW9Panel: no simulated USB bus: $(cat "$out")"
+      grep -q ': the Select Device window lists the simulated KW9: click it, then press OK' "$out" ||
+        fail "KW9Panel: no hint what to press: $(cat "$out")" ;;
   esac
 
   stop "$pid"
