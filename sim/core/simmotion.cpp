@@ -1,6 +1,5 @@
 #include "sim/core/simmotion.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -65,10 +64,8 @@ void changeSpeed(SimState& s, int axis, int64_t speed)
 void advanceMotion(SimState& s, int64_t nowNs)
 {
     const int64_t elapsed = nowNs - s.motionTimeNs;
-    if (elapsed <= 0) {
-        s.motionTimeNs = std::max(s.motionTimeNs, nowNs);
+    if (elapsed <= 0)
         return;
-    }
     s.motionTimeNs = nowNs;
     for (size_t a = 0; a < 4; ++a) {
         AxisMotion& m = s.motion[a];
@@ -77,7 +74,8 @@ void advanceMotion(SimState& s, int64_t nowNs)
         // Whole pulses of speed x time; the rest waits for the next call, so
         // the sum never depends on how the time was cut up.
         const __int128 total = static_cast<__int128>(std::llabs(s.speed[a])) * elapsed + m.carry;
-        const int64_t pulses = total / kNsPerSecond > INT64_MAX ? INT64_MAX : static_cast<int64_t>(total / kNsPerSecond);
+        const __int128 whole = total / kNsPerSecond;
+        const int64_t pulses = whole > INT64_MAX ? INT64_MAX : static_cast<int64_t>(whole);
         m.carry = static_cast<int64_t>(total % kNsPerSecond);
         int64_t delta = 0;
         if (m.run == AxisRun::ToTarget) {

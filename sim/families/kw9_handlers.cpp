@@ -7,8 +7,9 @@
 // "LCA", "HCA"; "SLOAD=" and "POL=" take a blank before the number).
 //
 // Axes move by the device's clock at the speed "HSPD=" set (simmotion.h):
-// a move ends on its target, a jog runs until a stop. Tests preset the limit inputs as values "mio.X".."mio.U",
-// the program index as "spc" and "mst.X" for a motion state of their own.
+// a move ends on its target, a jog runs until a stop. Tests preset the limit
+// inputs as values "mio.X".."mio.U", the program index as "spc" and "mst.X"
+// for a motion state of their own.
 #include <cctype>
 #include <cstdlib>
 #include <optional>
