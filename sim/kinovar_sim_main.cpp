@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -178,7 +179,11 @@ int main(int argc, char** argv)
     const QCommandLineOption report("report", "Print the counts every this many seconds (default: never).",
                                     "seconds", "0");
     const QCommandLineOption keep("keep", "Latest events kept for \"last\" (default 100).", "n", "100");
-    parser.addOptions({model, lines, id, baud, appDir, com, usb, tcp, report, keep});
+    const QCommandLineOption timeScale("time-scale",
+                                       "Axes move this many times faster than the speed set (default 1: "
+                                       "real time).",
+                                       "factor", "1");
+    parser.addOptions({model, lines, id, baud, appDir, com, usb, tcp, report, keep, timeScale});
     parser.process(app);
 
     auto fail = [](const std::string& why) {
@@ -210,6 +215,9 @@ int main(int argc, char** argv)
     const long keepEvents = parser.value(keep).toLong(&ok);
     if (!ok || keepEvents < 0)
         return fail("--keep wants a number of events");
+    const double scale = parser.value(timeScale).toDouble(&ok);
+    if (!ok || !(scale > 0) || !std::isfinite(scale))
+        return fail("--time-scale wants a number above 0");
 
     if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return fail("no pipe");
@@ -222,6 +230,7 @@ int main(int argc, char** argv)
 
     SimHarness harness;  // before the mapping: the line outlives the link to it
     harness.transcript().setCapacity(static_cast<size_t>(keepEvents));
+    harness.setTimeScale(scale);
     auto device = harness.device(*profile, deviceId);
     const std::string what = profile->modelName + " (ID reply \"" + profile->idReply + "\", " +
                              std::to_string(profile->memoryLines) + " lines) as device " + deviceId;

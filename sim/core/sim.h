@@ -8,6 +8,10 @@
 //   TCP 127.0.0.N:5001 (tcp(dev)). Programs reach the USB bus through the
 //   simulated libKinovarCom.so: link a test with kinovar_sim_usb_test()
 //   (CMake) for in-process use, and give children childEnvironment().
+// - Motion (simmotion.h): axes move by the device's clock at the speed set
+//   ("HS=" / "HSPD="), never by how often they are read; a move stops on its
+//   target, a jog runs until a stop. SimDevice::setClock gives a test its own
+//   clock, setTimeScale (or SimHarness::setTimeScale) runs motion faster.
 // - SimDevice (simdevice.h): one controller: state (withState), the
 //   interpreter of its family, scheduled faults (addFault: silence, empty
 //   reply, CR-only reply, zero USB packet, split reply with a gap, delay,
@@ -28,6 +32,7 @@
 #include "sim/core/simdevice.h"
 #include "sim/core/simharness.h"
 #include "sim/core/simmodel.h"
+#include "sim/core/simmotion.h"
 #include "sim/transports/simserial.h"
 #include "sim/core/simstate.h"
 #include "sim/transports/simtcp.h"

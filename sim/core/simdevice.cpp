@@ -1,6 +1,10 @@
 #include "sim/core/simdevice.h"
 
+#include <cmath>
+#include <stdexcept>
+
 #include "sim/core/simcommands.h"
+#include "sim/core/simmotion.h"
 
 namespace kinovar::sim {
 
@@ -80,9 +84,47 @@ SimFault SimFault::dropLink(std::string on) { return make(FaultKind::DropLink, s
 SimFault SimFault::failOpen(int times) { return make(FaultKind::FailOpen, {}, times); }
 
 SimDevice::SimDevice(ModelProfile model, std::string deviceNumber)
+    : clock_([] { return std::chrono::steady_clock::now(); }), originClock_(clock_())
 {
     state_.model = std::move(model);
     state_.deviceNumber = std::move(deviceNumber);
+}
+
+int64_t SimDevice::deviceNowLocked() const
+{
+    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(clock_() - originClock_).count();
+    return originNs_ + std::llround(static_cast<double>(elapsed) * scale_);
+}
+
+void SimDevice::advanceLocked()
+{
+    advanceMotion(state_, deviceNowLocked());
+}
+
+void SimDevice::setClock(Clock clock)
+{
+    std::lock_guard lock(mutex_);
+    advanceLocked();
+    originNs_ = state_.motionTimeNs;
+    clock_ = std::move(clock);
+    originClock_ = clock_();
+}
+
+void SimDevice::setTimeScale(double scale)
+{
+    if (!(scale > 0) || !std::isfinite(scale))
+        throw std::invalid_argument("a time scale must be a number above 0");
+    std::lock_guard lock(mutex_);
+    advanceLocked();
+    originNs_ = state_.motionTimeNs;
+    originClock_ = clock_();
+    scale_ = scale;
+}
+
+double SimDevice::timeScale() const
+{
+    std::lock_guard lock(mutex_);
+    return scale_;
 }
 
 ModelProfile SimDevice::model() const
@@ -156,6 +198,7 @@ SimOutcome SimDevice::exchange(const std::string& command)
         return out;
     }
     // The device acts on the command even when its reply is then lost.
+    advanceLocked();
     std::string reply = commandTable(state_.model.family).run(state_, command);
     ++state_.exchanges;
     if (state_.replyPrefix)

@@ -3,6 +3,11 @@
 // the faults a test has scheduled. Transports (serial line, TCP server, USB
 // bus) call exchange() from their own threads and put the framing around
 // the outcome.
+//
+// Axes move by the device's clock (simmotion.h): std::chrono::steady_clock
+// unless a test gives its own (setClock), times the time scale (1 is real
+// time; the test harness runs its devices faster, see SimHarness).
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -74,17 +79,30 @@ struct SimOutcome {
 
 class SimDevice {
 public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
     explicit SimDevice(ModelProfile model, std::string deviceNumber = "01");
+
+    // The clock motion runs by; the default is std::chrono::steady_clock::now.
+    // Motion is first brought up to now on the old clock, then runs on from
+    // the new clock's now.
+    void setClock(Clock clock);
+    // Device seconds per second of the clock: 1 is real time, 100 runs every
+    // move a hundred times faster. Takes effect from now; must be above 0.
+    void setTimeScale(double scale);
+    double timeScale() const;
 
     // A copy of the model and the current device number.
     ModelProfile model() const;
     std::string deviceNumber() const;
 
     // Runs `f` on the state under the device's lock (preset or inspect).
+    // Motion is brought up to now first.
     template <typename F>
     auto withState(F&& f)
     {
         std::lock_guard lock(mutex_);
+        advanceLocked();
         return f(state_);
     }
 
@@ -97,7 +115,16 @@ public:
     bool takeOpenFault();
 
 private:
+    // The device time of now in nanoseconds, and motion brought up to it.
+    int64_t deviceNowLocked() const;
+    void advanceLocked();
+
     mutable std::mutex mutex_;
+    Clock clock_;
+    double scale_ = 1.0;
+    // Device time is originNs_ + scale_ x (clock_() - originClock_).
+    std::chrono::steady_clock::time_point originClock_;
+    int64_t originNs_ = 0;
     SimState state_;
     std::vector<SimFault> faults_;
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -43,8 +44,18 @@ SimHarness::~SimHarness()
 std::shared_ptr<SimDevice> SimHarness::device(ModelProfile model, std::string deviceNumber)
 {
     auto d = std::make_shared<SimDevice>(std::move(model), std::move(deviceNumber));
+    d->setTimeScale(timeScale_);
     devices_.push_back(d);
     return d;
+}
+
+void SimHarness::setTimeScale(double scale)
+{
+    if (!(scale > 0) || !std::isfinite(scale))
+        throw std::invalid_argument("a time scale must be a number above 0");
+    for (const auto& d : devices_)
+        d->setTimeScale(scale);
+    timeScale_ = scale;
 }
 
 SimSerialLine& SimHarness::serialLine(int baud, std::shared_ptr<SimDevice> device)

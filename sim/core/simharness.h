@@ -25,8 +25,13 @@ public:
     // A private folder under $TMPDIR (removed at the end).
     const std::string& tempDir() const { return tempDir_; }
 
-    // A new device of `model` answering to `deviceNumber`.
+    // A new device of `model` answering to `deviceNumber`, at the harness's
+    // time scale.
     std::shared_ptr<SimDevice> device(ModelProfile model, std::string deviceNumber = "01");
+    // The time scale (SimDevice::setTimeScale) of every device made here,
+    // those made already and those to come.
+    void setTimeScale(double scale);
+    double timeScale() const { return timeScale_; }
 
     // A pseudo-terminal RS-485 line at `baud`, with `device` attached when
     // given (attach more with line.attach()).
@@ -61,6 +66,7 @@ public:
 private:
     SimTranscript transcript_;
     std::string tempDir_;
+    double timeScale_ = 1.0;
     std::vector<std::shared_ptr<SimDevice>> devices_;
     std::vector<std::unique_ptr<SimSerialLine>> lines_;
     std::vector<std::unique_ptr<SimTcpServer>> tcp_;

@@ -12,6 +12,14 @@
 
 namespace kinovar::sim {
 
+// What an axis is doing (simmotion.h runs it).
+enum class AxisRun { Idle, ToTarget, JogUp, JogDown };
+struct AxisMotion {
+    AxisRun run = AxisRun::Idle;
+    int64_t target = 0;
+    int64_t carry = 0;  // the part of a pulse run so far, in pulse-nanoseconds
+};
+
 struct SimState {
     ModelProfile model;
     std::string deviceNumber = "01";  // two digits: RS-485 ID and "DN" digits
@@ -28,7 +36,9 @@ struct SimState {
     // Motion and I/O, per axis X, Y, Z, U.
     std::array<int64_t, 4> position{};
     std::array<int64_t, 4> encoder{};
-    std::array<int64_t, 4> speed{};
+    std::array<int64_t, 4> speed{};  // pulses per second while the axis moves, else 0
+    std::array<AxisMotion, 4> motion{};
+    int64_t motionTimeNs = 0;  // the device time motion was last brought up to
     std::array<int32_t, 4> motorStatus{};
     int32_t digitalInputs = 0;
     int32_t digitalOutputs = 0;

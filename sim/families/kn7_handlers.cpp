@@ -9,6 +9,7 @@
 //
 // Tests preset the address with withState(s.values["ip"] = "...").
 #include "sim/core/simcommands.h"
+#include "sim/core/simmotion.h"
 
 namespace kinovar::sim {
 namespace {
@@ -43,12 +44,12 @@ void fillKn7(SimCommandTable& t)
         return std::string("OK");
     });
 
-    // "HX+", "HX-": the plain homing run; it heads for position 0.
+    // "HX+", "HX-": the plain homing run; it heads for position 0 at the
+    // high speed.
     for (int a = 0; a < 4; ++a) {
         for (char dir : {'+', '-'}) {
             t.add(std::string("H") + kAxes[a] + dir, [a](SimState& s, const SimRequest&) {
-                s.values[std::string("move.") + kAxes[a]] = "target";
-                s.values[std::string("target.") + kAxes[a]] = "0";
+                startMove(s, a, 0);
                 return std::string("OK");
             }, Match::Exact);
         }

@@ -1,8 +1,9 @@
 // What the DXF screen's device panel says to a KQ7 beyond the status and
 // motion vocabulary: homing without a mode digit ("HX-", "HY-"), which heads
-// for position 0. The pen state of the drawing programs is variable 1
+// for position 0 at the high speed. The pen state of the drawing programs is variable 1
 // ("V1"), one of the program variables of aux_handlers.cpp.
 #include "sim/core/simcommands.h"
+#include "sim/core/simmotion.h"
 
 namespace kinovar::sim {
 namespace {
@@ -14,8 +15,7 @@ void fillDrawing(SimCommandTable& t)
     for (int a = 0; a < 4; ++a) {
         for (char dir : {'+', '-'}) {
             t.add(std::string("H") + kAxes[a] + dir, [a](SimState& s, const SimRequest&) {
-                s.values[std::string("move.") + kAxes[a]] = "target";
-                s.values[std::string("target.") + kAxes[a]] = "0";
+                startMove(s, a, 0);
                 return std::string("OK");
             }, Match::Exact);
         }

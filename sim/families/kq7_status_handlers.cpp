@@ -2,9 +2,9 @@
 // words, Holdtrue and sync states, program status, analog inputs, I/O masks,
 // the controller's move buffer (with "?FULL") and the hand-motion commands.
 //
-// Motion is stepped by the status reads: every "PP" moves each moving axis
-// by kStep toward its target (a jog has no target), and every "MST" carries
-// out one queued buffered move. Tests preset or read the rest through
+// Axes move by the device's clock at the speed "HS=" set (simmotion.h); a
+// move ends on its target, a jog runs until "STOP" or "ABORT". Every "MST"
+// carries out one queued buffered move. Tests preset or read the rest through
 // SimDevice::withState: motorStatus holds the static bits (limits, home,
 // alarm, errors) and `values` holds the free-form fields named below.
 //
@@ -16,11 +16,11 @@
 #include <optional>
 
 #include "sim/core/simcommands.h"
+#include "sim/core/simmotion.h"
 
 namespace kinovar::sim {
 namespace {
 
-constexpr int64_t kStep = 100;
 const char kAxes[] = {'X', 'Y', 'Z', 'U'};
 
 int axisIndex(char c)
@@ -67,47 +67,6 @@ std::optional<int64_t> parseNumber(std::string_view text)
 }
 
 std::string axisKey(const char* field, int axis) { return std::string(field) + "." + kAxes[axis]; }
-
-// Per-axis motion: "move.X" is "target" (towards "target.X"), "jog+" or "jog-";
-// absent or "" when the axis stands still.
-bool moving(const SimState& s, int axis) { return !value(s, axisKey("move", axis), "").empty(); }
-void stopAxis(SimState& s, int axis)
-{
-    s.values.erase(axisKey("move", axis));
-    s.speed[axis] = 0;
-}
-void startTarget(SimState& s, int axis, int64_t target)
-{
-    s.values[axisKey("move", axis)] = "target";
-    setNumber(s, axisKey("target", axis), target);
-    s.speed[axis] = number(s, "HS", 1000);
-}
-
-void stepMotion(SimState& s)
-{
-    for (int a = 0; a < 4; ++a) {
-        const std::string mode = value(s, axisKey("move", a), "");
-        if (mode.empty())
-            continue;
-        int64_t delta = 0;
-        if (mode == "jog+") {
-            delta = kStep;
-        } else if (mode == "jog-") {
-            delta = -kStep;
-        } else {
-            const int64_t remaining = number(s, axisKey("target", a), 0) - s.position[a];
-            delta = remaining > kStep ? kStep : remaining < -kStep ? -kStep : remaining;
-            if (remaining == delta) {
-                s.position[a] += delta;
-                s.encoder[a] += delta;
-                stopAxis(s, a);
-                continue;
-            }
-        }
-        s.position[a] += delta;
-        s.encoder[a] += delta;
-    }
-}
 
 std::string ok() { return "OK"; }
 
@@ -162,10 +121,7 @@ void fillStatus(SimCommandTable& t)
             reply += (a ? ":" : "") + std::to_string(v[a]);
         return reply;
     };
-    t.add("PP", [list](SimState& s, const SimRequest&) {
-        stepMotion(s);
-        return list(s, s.position);
-    }, Match::Exact);
+    t.add("PP", [list](SimState& s, const SimRequest&) { return list(s, s.position); }, Match::Exact);
     t.add("PE", [list](SimState& s, const SimRequest&) { return list(s, s.encoder); }, Match::Exact);
     t.add("PS", [list](SimState& s, const SimRequest&) { return list(s, s.speed); }, Match::Exact);
 
@@ -181,7 +137,7 @@ void fillStatus(SimCommandTable& t)
         const int64_t capacity = number(s, "buffer.capacity", 4);
         std::string reply;
         for (int a = 0; a < s.model.axes && a < 4; ++a)
-            reply += std::to_string(s.motorStatus[a] | (moving(s, a) ? 4 : 0)) + ":";
+            reply += std::to_string(s.motorStatus[a] | (axisMoving(s, a) ? 4 : 0)) + ":";
         reply += value(s, "buffer.mode", used > 0 ? "1" : "0") + ":";
         reply += std::to_string(number(s, "buffer.start", 0)) + ":";
         reply += std::to_string(number(s, "buffer.end", 0)) + ":";
@@ -241,7 +197,7 @@ void fillMotion(SimCommandTable& t)
             const bool inc = value(s, "moveMode", "0") != "0";
             for (int a = 0; a < 4; ++a)
                 if ((*values)[a])
-                    startTarget(s, a, inc ? s.position[a] + *(*values)[a] : *(*values)[a]);
+                    startMove(s, a, inc ? s.position[a] + *(*values)[a] : *(*values)[a]);
             return ok();
         });
     }
@@ -251,9 +207,7 @@ void fillMotion(SimCommandTable& t)
         const auto rest = r.rest();
         if (rest.size() != 2 || axisIndex(rest[0]) < 0 || (rest[1] != '+' && rest[1] != '-'))
             return refusal(r.command);
-        const int a = axisIndex(rest[0]);
-        s.values[axisKey("move", a)] = rest[1] == '+' ? "jog+" : "jog-";
-        s.speed[a] = number(s, "HS", 1000);
+        startJog(s, axisIndex(rest[0]), rest[1] == '+' ? 1 : -1);
         return ok();
     });
     t.add("H", [](SimState& s, const SimRequest& r) {
@@ -261,7 +215,7 @@ void fillMotion(SimCommandTable& t)
         if (rest.size() != 3 || axisIndex(rest[0]) < 0 || (rest[1] != '+' && rest[1] != '-') ||
             rest[2] < '0' || rest[2] > '4')
             return refusal(r.command);
-        startTarget(s, axisIndex(rest[0]), 0);
+        startMove(s, axisIndex(rest[0]), 0);
         return ok();
     });
 
@@ -315,8 +269,7 @@ void fillMotion(SimCommandTable& t)
             const auto v = parseNumber(r.rest());
             if (!v)
                 return refusal(r.command);
-            if (value(s, axisKey("move", a), "") == "target")
-                setNumber(s, axisKey("target", a), *v);
+            retarget(s, a, *v);
             return ok();
         });
         t.add("SSPD" + ax + "=", [a](SimState& s, const SimRequest& r) {
@@ -324,8 +277,7 @@ void fillMotion(SimCommandTable& t)
             if (!v)
                 return refusal(r.command);
             s.values[axisKey("sspd", a)] = std::string(r.rest());
-            if (moving(s, a))
-                s.speed[a] = *v;
+            changeSpeed(s, a, *v);
             return ok();
         });
     }

@@ -6,19 +6,20 @@
 // parameters of the parameter window ("POL", "DOBOOT", "EOBOOT", "SLOAD",
 // "LCA", "HCA"; "SLOAD=" and "POL=" take a blank before the number).
 //
-// A move reaches its target at the next position read; a jog moves by kStep
-// at each read. Tests preset the limit inputs as values "mio.X".."mio.U",
-// the program index as "spc" and "mst.X" for a motion state of their own.
+// Axes move by the device's clock at the speed "HSPD=" set (simmotion.h):
+// a move ends on its target, a jog runs until a stop. Tests preset the limit
+// inputs as values "mio.X".."mio.U", the program index as "spc" and "mst.X"
+// for a motion state of their own.
 #include <cctype>
 #include <cstdlib>
 #include <optional>
 
 #include "sim/core/simcommands.h"
+#include "sim/core/simmotion.h"
 
 namespace kinovar::sim {
 namespace {
 
-constexpr int64_t kStep = 100;
 const char* const kAxes = "XYZU";
 
 std::string axisKey(const char* field, int axis) { return std::string(field) + "." + kAxes[axis]; }
@@ -45,31 +46,6 @@ std::optional<int64_t> parseNumber(std::string_view text)
 }
 
 std::string ok() { return "OK"; }
-
-void stopAxis(SimState& s, int a)
-{
-    s.values.erase(axisKey("move", a));
-    s.speed[a] = 0;
-}
-
-void startMove(SimState& s, int a, const std::string& how, int64_t target)
-{
-    s.values[axisKey("move", a)] = how;
-    s.values[axisKey("target", a)] = std::to_string(target);
-    auto it = s.params.find("HSPD");
-    s.speed[a] = it == s.params.end() ? 1000 : std::atoll(it->second.c_str());
-}
-
-void step(SimState& s, int a)
-{
-    const std::string how = value(s, axisKey("move", a), "");
-    if (how == "jog+" || how == "jog-") {
-        s.position[a] += how == "jog+" ? kStep : -kStep;
-    } else if (how == "target") {
-        s.position[a] = std::atoll(value(s, axisKey("target", a), "0").c_str());
-        stopAxis(s, a);
-    }
-}
 
 void addValue(SimCommandTable& t, const std::string& name, const std::string& initial, bool blankBefore = false)
 {
@@ -117,10 +93,8 @@ void fillKw9(SimCommandTable& t)
     t.add("SPC", [](SimState& s, const SimRequest&) { return value(s, "spc", "0"); }, Match::Exact);
     for (int a = 0; a < 4; ++a) {
         const std::string ax(1, kAxes[a]);
-        t.add("P" + ax, [a](SimState& s, const SimRequest&) {
-            step(s, a);
-            return std::to_string(s.position[a]);
-        }, Match::Exact);
+        t.add("P" + ax, [a](SimState& s, const SimRequest&) { return std::to_string(s.position[a]); },
+              Match::Exact);
         t.add("P" + ax + "=", [a](SimState& s, const SimRequest& r) {
             const auto v = parseNumber(r.rest());
             if (!v || r.rest().front() == ' ')
@@ -135,7 +109,7 @@ void fillKw9(SimCommandTable& t)
             const std::string own = value(s, axisKey("mst", a), "");
             if (!own.empty())
                 return own;
-            return std::string(value(s, axisKey("move", a), "").empty() ? "0" : "1");
+            return std::string(axisMoving(s, a) ? "1" : "0");
         }, Match::Exact);
         // A move of one axis: "Y250" (absolute or relative by the move mode).
         t.add(ax, [a](SimState& s, const SimRequest& r) {
@@ -143,7 +117,7 @@ void fillKw9(SimCommandTable& t)
             if (!v || r.rest().front() == ' ')
                 return refusal(r.command);
             const bool inc = value(s, "moveMode", "0") != "0";
-            startMove(s, a, "target", inc ? s.position[a] + *v : *v);
+            startMove(s, a, inc ? s.position[a] + *v : *v);
             return ok();
         });
         for (const char* stop : {"STOP", "ABORT"})
@@ -156,7 +130,10 @@ void fillKw9(SimCommandTable& t)
                 const std::string key = stem + ax + sign;
                 const bool jog = std::string(stem) == "JOG";
                 t.add(key, [a, jog, sign](SimState& s, const SimRequest& r) {
-                    startMove(s, a, jog ? (sign == '+' ? "jog+" : "jog-") : "target", 0);
+                    if (jog)
+                        startJog(s, a, sign == '+' ? 1 : -1);
+                    else
+                        startMove(s, a, 0);
                     s.values["lastMotion"] = r.command;
                     return ok();
                 }, Match::Exact);

@@ -3,8 +3,8 @@
 // hand motion with the axis letter after the command ("HLX+", "ZHY-"; both
 // axes without it), stops, on-the-fly changes and the move mode "MM".
 //
-// Motion is stepped by the position reads: every "PX" moves each moving
-// axis by kStep toward its target (a jog has no target). Tests preset the
+// Axes move by the device's clock at the speed "HSPD=" set (simmotion.h):
+// a move ends on its target, a jog runs until a stop. Tests preset the
 // rest through SimDevice::withState: motorStatus holds the static bits,
 // `values` the Holdtrue codes ("sls.X"), delta ("delta.X"), analog inputs
 // ("ai.1") and the enable outputs ("eo.X").
@@ -13,11 +13,10 @@
 #include <optional>
 
 #include "sim/core/simcommands.h"
+#include "sim/core/simmotion.h"
 
 namespace kinovar::sim {
 namespace {
-
-constexpr int64_t kStep = 100;
 
 int axisOf(char c) { return c == 'X' ? 0 : c == 'Y' ? 1 : -1; }
 std::string axisKey(const char* field, int axis) { return std::string(field) + (axis ? ".Y" : ".X"); }
@@ -43,41 +42,10 @@ std::optional<int64_t> parseNumber(std::string_view text)
 
 std::string ok() { return "OK"; }
 
-bool moving(const SimState& s, int axis) { return !value(s, axisKey("move", axis), "").empty(); }
-void stopAxis(SimState& s, int axis)
-{
-    s.values.erase(axisKey("move", axis));
-    s.speed[axis] = 0;
-}
-void startMove(SimState& s, int axis, const std::string& how, int64_t target)
-{
-    s.values[axisKey("move", axis)] = how;
-    s.values[axisKey("target", axis)] = std::to_string(target);
-    auto it = s.params.find("HSPD");
-    s.speed[axis] = it == s.params.end() ? 1000 : std::atoll(it->second.c_str());
-}
 void moveTo(SimState& s, int axis, int64_t v)
 {
     const bool inc = value(s, "moveMode", "0") != "0";
-    startMove(s, axis, "target", inc ? s.position[axis] + v : v);
-}
-
-void step(SimState& s)
-{
-    for (int a = 0; a < 2; ++a) {
-        const std::string how = value(s, axisKey("move", a), "");
-        if (how.empty())
-            continue;
-        int64_t delta = how == "jog+" ? kStep : how == "jog-" ? -kStep : 0;
-        if (how == "target") {
-            const int64_t remaining = std::atoll(value(s, axisKey("target", a), "0").c_str()) - s.position[a];
-            delta = remaining > kStep ? kStep : remaining < -kStep ? -kStep : remaining;
-            if (delta == remaining)
-                stopAxis(s, a);
-        }
-        s.position[a] += delta;
-        s.encoder[a] += delta;
-    }
+    startMove(s, axis, inc ? s.position[axis] + v : v);
 }
 
 // A read "KEY" and a write "KEY=v" of a parameter.
@@ -113,9 +81,9 @@ void addAxisMotion(SimCommandTable& t, const std::string& key, const std::string
         for (int a = 0; a < 2; ++a)
             if (only < 0 || only == a) {
                 if (how == "jog")
-                    startMove(s, a, rest[0] == '+' ? "jog+" : "jog-", 0);
+                    startJog(s, a, rest[0] == '+' ? 1 : -1);
                 else
-                    startMove(s, a, "target", 0);
+                    startMove(s, a, 0);
             }
         s.values["lastMotion"] = r.command;
         return ok();
@@ -143,14 +111,12 @@ void fillTwoAxis(SimCommandTable& t)
 {
     for (int a = 0; a < 2; ++a) {
         const std::string ax = a ? "Y" : "X";
-        t.add("P" + ax, [a](SimState& s, const SimRequest&) {
-            step(s);
-            return std::to_string(s.position[a]);
-        }, Match::Exact);
+        t.add("P" + ax, [a](SimState& s, const SimRequest&) { return std::to_string(s.position[a]); },
+              Match::Exact);
         t.add("E" + ax, [a](SimState& s, const SimRequest&) { return std::to_string(s.encoder[a]); }, Match::Exact);
         t.add("PS" + ax, [a](SimState& s, const SimRequest&) { return std::to_string(s.speed[a]); }, Match::Exact);
         t.add("MST" + ax, [a](SimState& s, const SimRequest&) {
-            return std::to_string(s.motorStatus[a] | (moving(s, a) ? 4 : 0));
+            return std::to_string(s.motorStatus[a] | (axisMoving(s, a) ? 4 : 0));
         }, Match::Exact);
         t.add("EO" + ax, [a](SimState& s, const SimRequest&) { return value(s, axisKey("eo", a), "0"); },
               Match::Exact);
@@ -186,8 +152,7 @@ void fillTwoAxis(SimCommandTable& t)
             const auto v = parseNumber(r.rest());
             if (!v)
                 return refusal(r.command);
-            if (value(s, axisKey("move", a), "") == "target")
-                s.values[axisKey("target", a)] = std::to_string(*v);
+            retarget(s, a, *v);
             return ok();
         });
         t.add("SSPD" + ax + "=", [a](SimState& s, const SimRequest& r) {
@@ -195,8 +160,7 @@ void fillTwoAxis(SimCommandTable& t)
             if (!v)
                 return refusal(r.command);
             s.values[axisKey("sspd", a)] = std::string(r.rest());
-            if (moving(s, a))
-                s.speed[a] = *v;
+            changeSpeed(s, a, *v);
             return ok();
         });
         t.add("CLR" + ax, [a](SimState& s, const SimRequest&) {

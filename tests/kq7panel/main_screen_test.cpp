@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
+
 #include "common/link/kinovarcom_api.h"
 #include "kq7_test_support.h"
 #include "common/engines/session/devicesession.h"
@@ -579,13 +581,20 @@ TEST_P(MainScreen, MotionButtonsSendSpeedsThenTheirCommand)
 TEST_P(MainScreen, AbsMoveMovesThePositions)
 {
     plug(withFirmware(kq7Model(), 160));
+    // The axes move at "HS=1000" as the test moves the device's clock.
+    auto now = std::chrono::steady_clock::time_point{};
+    device_->setClock([&now] { return now; });
     frmMain& w = open();
     tick("XU");
     screen_->findChild<QLineEdit*>("TargetX")->setText("300");
     screen_->findChild<QLineEdit*>("TargetU")->setText("-200");
     click("ABS");
-    for (int i = 0; i < 4; ++i)
-        w.Timer1_Timer();
+    now += std::chrono::milliseconds(100);
+    w.Timer1_Timer();
+    EXPECT_EQ(text("PX"), "100");
+    EXPECT_EQ(text("PU"), "-100");
+    now += std::chrono::seconds(1);
+    w.Timer1_Timer();
     EXPECT_EQ(text("PX"), "300");
     EXPECT_EQ(text("PU"), "-200");
     EXPECT_EQ(text("PY"), "0");

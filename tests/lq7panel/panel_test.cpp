@@ -3,6 +3,7 @@
 // what a refusal, a Holdtrue error, bad speed text or a failure does.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,11 @@ void PrintTo(const Edition& e, std::ostream* os) { *os << e.edition.programName;
 
 class TwoAxisPanelTest : public ::testing::TestWithParam<Edition> {
 protected:
-    TwoAxisPanelTest() : device_(harness_.device(GetParam().model())) {}
+    // The device's axes move only as the test moves its clock.
+    TwoAxisPanelTest() : device_(harness_.device(GetParam().model()))
+    {
+        device_->setClock([this] { return now_; });
+    }
 
     // The panel over the device: an exchange the device does not answer fails.
     TwoAxisPanel panel()
@@ -51,6 +56,7 @@ protected:
     }
 
     SimHarness harness_;
+    std::chrono::steady_clock::time_point now_{};
     std::shared_ptr<SimDevice> device_;
     Commands sent_, shown_;
     bool linkUp_ = true;
@@ -82,13 +88,17 @@ TEST_P(TwoAxisPanelTest, MotionForXYAndBoth)
     panel().move(AxisChoice::Both, "500", "-300", "IDLE", "IDLE", speeds_);
     EXPECT_EQ(take(), with(speedCommands_, {"I500:-300"}));
     EXPECT_TRUE(shown_.empty());
-    // The controller carries the move out; its speed is the one just sent.
-    for (int i = 0; i < 10; ++i)
-        device_->exchange("PX");
+    // The controller carries the move out at the speed just sent.
+    now_ += std::chrono::milliseconds(100);
+    device_->withState([](SimState& s) {
+        EXPECT_EQ(s.position[0], 200);
+        EXPECT_EQ(s.position[1], -200);
+        EXPECT_EQ(s.params["HSPD"], "2000");
+    });
+    now_ += std::chrono::milliseconds(150);
     device_->withState([](SimState& s) {
         EXPECT_EQ(s.position[0], 500);
         EXPECT_EQ(s.position[1], -300);
-        EXPECT_EQ(s.params["HSPD"], "2000");
     });
 }
 
@@ -99,8 +109,7 @@ TEST_P(TwoAxisPanelTest, DatumInAbsAndIncNegatesAsANumber)
     device_->withState([](SimState& s) { s.position[0] = -500; s.values["moveMode"] = "1"; });
     panel().datum(AxisChoice::X, {"INC", "NA", "-500", "0", "0", "0"}, "NA", speeds_);
     EXPECT_EQ(take(), with(speedCommands_, {"X500"}));
-    for (int i = 0; i < 6; ++i)
-        device_->exchange("PX");
+    now_ += std::chrono::milliseconds(250);
     device_->withState([](SimState& s) { EXPECT_EQ(s.position[0], 0); });
     panel().datum(AxisChoice::Both, {"INC", "IDLE", "1", "2", "30", "-40"}, "IDLE", speeds_);
     EXPECT_EQ(take(), with(speedCommands_, {"I-30:40"}));
