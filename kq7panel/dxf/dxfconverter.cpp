@@ -353,10 +353,9 @@ void DXFConverter::StopSAP_Click() { ABORT_Click(); }
 
 void DXFConverter::ABORT_Click()
 {
-    if (!link_.session().LinkUp())
-        return;
     // One stop batch: a failure is told once, after both stops, in one
-    // message; a lost reply takes the link down then.
+    // message; a lost reply takes the link down then. Over a link already
+    // down nothing goes out, and each stop is told as not sent.
     abortProgramAndMotion([this](const std::string& c, std::string& r) { return send(c, r); }, link_.session().stopBatchFn(),
                           stopTeller());
 }

@@ -396,13 +396,17 @@ TEST_F(DxfScreenTest, AbortSendsBothStopsAndTellsOnceAtTheEnd)
         SimFault fault;
         QString told;  // empty: both stops confirmed
         bool linkUp;
+        bool linkUpBefore = true;  // false: a link an earlier failure took down
     };
     const std::vector<std::pair<Via, std::vector<Case>>> links = {
         {Via::Serial,
          {{"confirmed", {}, "", true},
           {"SR=0 refused", SimFault::refusal("SR=0", "?"), "The controller refused SR=0 (\"?\").", true},
           {"ABORT refused", SimFault::refusal("ABORT", "?BUSY"), "The controller refused ABORT (\"?BUSY\").", true},
-          {"no reply to SR=0", SimFault::silence("SR=0"), "No Reply to Command: SR=0", false}}},
+          {"no reply to SR=0", SimFault::silence("SR=0"), "No Reply to Command: SR=0", false},
+          {"link already down", {},
+           "SR=0 could not be sent: the link is down.\r\nABORT could not be sent: the link is down.", false,
+           false}}},
         {Via::Usb,
          {{"SR=0 refused", SimFault::refusal("SR=0", "?"), "The controller refused SR=0 (\"?\").", true},
           {"no reply to SR=0", SimFault::zeroPacket("SR=0"),
@@ -415,7 +419,7 @@ TEST_F(DxfScreenTest, AbortSendsBothStopsAndTellsOnceAtTheEnd)
             device_->clearFaults();
             if (c.fault.kind != FaultKind::None)
                 device_->addFault(c.fault);
-            session_.setLinkUp(true);
+            session_.setLinkUp(c.linkUpBefore);
             dialogs_.shown.clear();
             sim_.transcript().clear();
             size_t sentWhenTold = 0;
@@ -425,10 +429,11 @@ TEST_F(DxfScreenTest, AbortSendsBothStopsAndTellsOnceAtTheEnd)
             };
             button("ABORT")->click();
             dialogs_.onShow = nullptr;
-            EXPECT_EQ(sentByUs(), (Commands{"SR=0", "ABORT"}));
+            const Commands stops = c.linkUpBefore ? Commands{"SR=0", "ABORT"} : Commands{};
+            EXPECT_EQ(sentByUs(), stops);
             EXPECT_EQ(dialogs_.shown, c.told.isEmpty() ? QStringList() : QStringList{c.told});
             if (!c.told.isEmpty()) {
-                EXPECT_EQ(sentWhenTold, 2u);
+                EXPECT_EQ(sentWhenTold, stops.size());
             }
             EXPECT_EQ(session_.LinkUp(), c.linkUp);
             EXPECT_EQ(programEnding(), via == Via::Usb && !c.linkUp);
