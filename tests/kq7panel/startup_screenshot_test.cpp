@@ -104,7 +104,7 @@ public:
                 t.start();
             server_.waitForReadyRead(200);
             number += server_.readAllStandardOutput();
-            if (number.contains('\n'))
+            if (number.contains('\n') || server_.state() == QProcess::NotRunning)
                 break;
         }
         display_ = QString::fromLatin1(number.trimmed());
