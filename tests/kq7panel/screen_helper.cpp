@@ -9,10 +9,15 @@
 //   quit         closes the program
 // and prints "screen x y w h" (the free area), "window NAME x y w h" for each
 // window it passed through, and "shown" once the main screen is up.
-// Arguments: the EXE folder and the COM port number. Ends by itself after
-// a minute, so a test that goes away cannot leave it running.
+// A message box the program shows on the way (a reply that came too late on
+// a busy machine is told as "No Reply to Command: ...") is answered with OK
+// once it is up, as the operator would, and noted on standard error.
+// Arguments: the EXE folder and the COM port number. Ends when its standard
+// input closes (the test has gone); as a safety net, also after ten minutes
+// without a line from the test.
 #include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -28,11 +33,12 @@
 
 namespace {
 
+bool isUp(const QWidget* w) { return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); }
+
 QWidget* shownWindow(const char* name)
 {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name) && w->isVisible() && w->windowHandle() &&
-            w->windowHandle()->isExposed())
+        if (w->objectName() == QLatin1String(name) && isUp(w))
             return w;
     return nullptr;
 }
@@ -119,6 +125,24 @@ int main(int argc, char** argv)
     });
     operatorTimer.start(50);
 
+    // The operator's answer to a message box. A box runs its own event loop,
+    // and the program's polling can open one anywhere the helper lets events
+    // through (inside drawn() too, in the middle of an answer): a box left
+    // open would hold that answer back for good. Its own timer, so that it
+    // also fires while the operator's tick is the one waiting.
+    QTimer boxTimer;
+    QObject::connect(&boxTimer, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QAbstractButton* ok = box && isUp(box) ? box->button(QMessageBox::Ok) : nullptr;
+            if (ok) {
+                std::fprintf(stderr, "screen helper: OK to \"%s\"\n", box->text().toLocal8Bit().constData());
+                ok->click();
+            }
+        }
+    });
+    boxTimer.start(50);
+
     auto answer = [&](const QString& line) {
         const QString command = line.section(' ', 0, 0);
         const QString name = line.section(' ', 1, 1);
@@ -151,9 +175,16 @@ int main(int argc, char** argv)
             view = QRect(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size());
         say(QStringLiteral("control %1 %2 %3").arg(name, rectText(rect)).arg(view.contains(rect) && control->isVisible() ? 1 : 0));
     };
+    // The safety net: ten minutes without a line from the test.
+    QTimer idle;
+    idle.setSingleShot(true);
+    QObject::connect(&idle, &QTimer::timeout, [] { std::_Exit(3); });
+    idle.start(10 * 60 * 1000);
+
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        idle.start();
         char buffer[256];
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n <= 0) {
@@ -168,6 +199,5 @@ int main(int argc, char** argv)
         }
     });
 
-    QTimer::singleShot(60000, [] { std::_Exit(3); });
     return app.exec();
 }

@@ -26,6 +26,11 @@ using namespace kinovar;
 
 namespace {
 
+// How long a wait of these tests may last before it counts as failed: a
+// safety net only, far beyond what a run on a fully loaded machine needs.
+// Every wait ends as soon as what it waits for has happened.
+constexpr int kWaitLimitMs = 3 * 60 * 1000;
+
 // Distinct colours of an image (a blank grab has one).
 int colourCount(const QImage& image)
 {
@@ -89,17 +94,17 @@ public:
         QDir().mkpath(fbDir);
         screenFile_ = fbDir + "/Xvfb_screen0";
         server_.start(xvfb, {"-displayfd", "1", "-screen", "0", geometry, "-fbdir", fbDir, "-nolisten", "tcp"});
-        if (!server_.waitForStarted(5000)) {
+        if (!server_.waitForStarted(kWaitLimitMs)) {
             why = "Xvfb did not start";
             return false;
         }
         QByteArray number;
-        for (QElapsedTimer t; !t.isValid() || t.elapsed() < 10000;) {
+        for (QElapsedTimer t; !t.isValid() || t.elapsed() < kWaitLimitMs;) {
             if (!t.isValid())
                 t.start();
             server_.waitForReadyRead(200);
             number += server_.readAllStandardOutput();
-            if (number.contains('\n'))
+            if (number.contains('\n') || server_.state() == QProcess::NotRunning)
                 break;
         }
         display_ = QString::fromLatin1(number.trimmed());
@@ -116,24 +121,9 @@ public:
         return env;
     }
     QImage screen() const { return readXwd(screenFile_); }
-    // The screen once two looks 100 ms apart agree (at most `timeoutMs`).
-    QImage settled(int timeoutMs = 10000) const
-    {
-        QImage last = screen();
-        for (QElapsedTimer t; !t.isValid() || t.elapsed() < timeoutMs;) {
-            if (!t.isValid())
-                t.start();
-            QThread::msleep(100);
-            const QImage now = screen();
-            if (now == last)
-                break;
-            last = now;
-        }
-        return last;
-    }
     // The screen once `ready` holds for it, looked at every 20 ms (the
     // last look after `timeoutMs`).
-    QImage until(const std::function<bool(const QImage&)>& ready, int timeoutMs = 10000) const
+    QImage until(const std::function<bool(const QImage&)>& ready, int timeoutMs = kWaitLimitMs) const
     {
         QElapsedTimer t;
         t.start();
@@ -188,12 +178,12 @@ TEST_F(StartupTest, ProgramShowsTheStartWindowOnAVirtualDisplay)
     QProcess app;
     app.setProcessEnvironment(display.environment());
     app.start(program, {});
-    ASSERT_TRUE(app.waitForStarted(5000));
+    ASSERT_TRUE(app.waitForStarted(kWaitLimitMs));
 
     // The window is up once the screen stops changing.
     QImage shot;
     QRect area;
-    for (QElapsedTimer t; !t.isValid() || t.elapsed() < 10000;) {
+    for (QElapsedTimer t; !t.isValid() || t.elapsed() < kWaitLimitMs;) {
         if (!t.isValid())
             t.start();
         QThread::msleep(100);
@@ -240,19 +230,29 @@ public:
         }
     }
     QProcess& process() { return process_; }
-    // The next line it prints (empty after `timeoutMs` without one).
-    QString next(int timeoutMs = 20000)
+    // The next line it prints (empty when it has ended, or after
+    // `timeoutMs` without one).
+    QString next(int timeoutMs = kWaitLimitMs)
     {
         for (QElapsedTimer t; !t.isValid() || t.elapsed() < timeoutMs;) {
             if (!t.isValid())
                 t.start();
             if (process_.canReadLine())
-                return QString::fromLocal8Bit(process_.readLine()).trimmed();
+                return last_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
             if (process_.state() == QProcess::NotRunning)
-                return {};
+                break;
             process_.waitForReadyRead(200);
         }
-        return {};
+        return last_ = QString();
+    }
+    // What the last next() found, for a failure message.
+    std::string said() const
+    {
+        if (!last_.isEmpty())
+            return "the helper said \"" + last_.toStdString() + "\"";
+        if (process_.state() == QProcess::NotRunning)
+            return "the helper has ended (exit code " + std::to_string(process_.exitCode()) + ")";
+        return "no line from the helper";
     }
     // Asks `command NAME` of a control: its global rectangle, and whether it
     // lies in the visible part of the screen's page.
@@ -269,6 +269,7 @@ public:
 
 private:
     QProcess process_;
+    QString last_;
 };
 
 QRect rectOf(const QStringList& fields, int from)
@@ -305,12 +306,12 @@ TEST_F(MainScreenOnSmallDisplay, EveryButtonIsReachableOnA1280x800Screen)
     helper.process().setProcessEnvironment(display.environment());
     helper.process().setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper.process().start(KQ7_SCREEN_HELPER, {exeDir(), "4"});
-    ASSERT_TRUE(helper.process().waitForStarted(5000));
+    ASSERT_TRUE(helper.process().waitForStarted(kWaitLimitMs));
 
     QStringList windows;
     for (QString line; (line = helper.next()) != "shown";) {
         ASSERT_FALSE(line.isEmpty()) << "the main screen did not come up; windows seen: "
-                                     << windows.join(", ").toStdString();
+                                     << windows.join(", ").toStdString() << "; " << helper.said();
         const QStringList f = line.split(' ');
         if (f[0] == "screen") {
             ASSERT_EQ(rectOf(f, 1), screenRect);
@@ -323,14 +324,16 @@ TEST_F(MainScreenOnSmallDisplay, EveryButtonIsReachableOnA1280x800Screen)
     const auto sent = sim.transcript().commands();
     EXPECT_NE(std::find(sent.begin(), sent.end(), "VER"), sent.end()) << "the screen did not start on the device";
 
-    QImage shot = display.settled();
+    // The helper said "shown" once the screen was painted and the display
+    // server had the picture.
+    QImage shot = display.screen();
     ASSERT_FALSE(shot.isNull());
     ASSERT_TRUE(shot.save(dir_.filePath("main-screen.png")));
 
     // The main screen's buttons, by name (the helper lists them).
     helper.process().write("buttons\n");
     const QStringList names = helper.next().split(' ', Qt::SkipEmptyParts).mid(1);
-    ASSERT_GT(names.size(), 30) << "the main screen's buttons were not listed";
+    ASSERT_GT(names.size(), 30) << "the main screen's buttons were not listed; " << helper.said();
     for (const char* name : {"CompileAll", "DownloadSAP", "UploadSAP", "ViewCompiled", "OpenText"})
         EXPECT_TRUE(names.contains(name)) << name;
 
@@ -338,9 +341,9 @@ TEST_F(MainScreenOnSmallDisplay, EveryButtonIsReachableOnA1280x800Screen)
         SCOPED_TRACE(name.toStdString());
         QRect rect;
         bool inSight = false;
-        ASSERT_TRUE(helper.control("where", name, rect, inSight));
+        ASSERT_TRUE(helper.control("where", name, rect, inSight)) << helper.said();
         if (!inSight) {
-            ASSERT_TRUE(helper.control("scroll", name, rect, inSight));
+            ASSERT_TRUE(helper.control("scroll", name, rect, inSight)) << helper.said();
         }
         EXPECT_TRUE(inSight);
         EXPECT_TRUE(screenRect.contains(rect)) << rect.x() << "," << rect.y() << " " << rect.width() << "x"
@@ -355,11 +358,11 @@ TEST_F(MainScreenOnSmallDisplay, EveryButtonIsReachableOnA1280x800Screen)
     // The program's tools in sight together once the page shows Compile.
     QRect rect;
     bool inSight = false;
-    ASSERT_TRUE(helper.control("scroll", "CompileAll", rect, inSight));
+    ASSERT_TRUE(helper.control("scroll", "CompileAll", rect, inSight)) << helper.said();
     std::vector<QRect> tools;
     for (const char* name : {"CompileAll", "DownloadSAP", "UploadSAP", "ViewCompiled"}) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(helper.control("where", name, rect, inSight));
+        ASSERT_TRUE(helper.control("where", name, rect, inSight)) << helper.said();
         EXPECT_TRUE(inSight);
         EXPECT_TRUE(screenRect.contains(rect));
         tools.push_back(rect);
