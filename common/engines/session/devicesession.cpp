@@ -286,7 +286,7 @@ void DeviceSession::holdFailures()
     held_.depth = 1;
 }
 
-QString DeviceSession::releaseFailures(bool tell)
+QString DeviceSession::releaseFailures()
 {
     if (held_.active && --held_.depth > 0)
         return {};
@@ -296,11 +296,9 @@ QString DeviceSession::releaseFailures(bool tell)
         linkUp_ = false;
     for (DeviceLink* link : held.released)
         link->release();
-    if (tell && !held.notice.isEmpty())
-        reporter_.tell(held.notice);
     if (held.endProgram)
         reporter_.endProgram();
-    return tell ? QString() : held.notice;
+    return held.notice;
 }
 
 FailureHoldFn DeviceSession::failureHold()
@@ -310,7 +308,7 @@ FailureHoldFn DeviceSession::failureHold()
             holdFailures();
             return std::string();
         }
-        return latin1Bytes(releaseFailures(false));
+        return latin1Bytes(releaseFailures());
     };
 }
 

@@ -140,17 +140,13 @@ public:
     void resetLinkState();
 
     // Brackets commands that must each be tried whatever became of the one
-    // before (the stops of every chosen axis). Inside, a failed exchange
-    // leaves the link as it is and what the link would tell waits;
-    // releaseFailures() then does what the failures meant (link down,
-    // device released, program ended) and tells the first message held,
-    // or with `tell` false gives it back instead. Brackets may nest: only
-    // the outermost release lets the failures take effect.
-    void holdFailures();
-    QString releaseFailures(bool tell = true);
-    // The same bracket as a FailureHoldFn (the release gives back what was
-    // held instead of telling it), for an engine that tells a batch's
-    // failures in a message of its own.
+    // before (the stops of every chosen axis), for an engine that tells a
+    // batch's failures in a message of its own. Inside, a failed exchange
+    // leaves the link as it is and what the link would tell waits; the
+    // release does what the failures meant (link down, device released,
+    // program ended) and gives back the first message held, never telling
+    // it itself. Brackets may nest: only the outermost release lets the
+    // failures take effect.
     FailureHoldFn failureHold();
 
     // A stop batch (see stopbatch.h) through `send`, by default this
@@ -172,6 +168,8 @@ private:
     void portFailure(const QString& why);
     // What a failed exchange does, or notes for releaseFailures().
     void tell(const QString& text);
+    void holdFailures();
+    QString releaseFailures();
     void dropLink();
     void releaseDevice(DeviceLink& link);
     void endProgram();
