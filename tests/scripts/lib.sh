@@ -51,10 +51,18 @@ window_or_end() { has_window "$1" || ended "$2"; }
 # ended PID: the process has ended (a child not yet waited for is a zombie).
 ended() { [ ! -e "/proc/$1" ] || grep -q '^[0-9]* (.*) Z' "/proc/$1/stat" 2>/dev/null; }
 
+# ours PID: the process is a child of this shell that has not been waited
+# for. Once waited for, its number is free and may be given to any process
+# of the machine, another test's X server among them.
+ours() { [ "$(sed -n 's/^[0-9]* (.*) [A-Za-z] \([0-9]*\) .*/\1/p' "/proc/$1/stat" 2>/dev/null)" = "$$" ]; }
+
 # stop PID: ends a process this test started (SIGTERM, SIGKILL after 10 s),
-# and waits for it.
+# and waits for it. A process already stopped and waited for is left alone,
+# whoever holds its number now: a test may stop a process more than once (at
+# its step and again when it ends).
 stop() {
   [ -n "${1:-}" ] || return 0
+  ours "$1" || return 0
   if ! ended "$1"; then
     kill -TERM "$1" 2>/dev/null || true
     until_true 10 ended "$1" || kill -KILL "$1" 2>/dev/null || true
