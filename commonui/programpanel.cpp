@@ -243,17 +243,23 @@ void ProgramPanel::ContinueSAP_Click() { sendUnchecked("SR=3"); }
 // and a lost reply takes the panel's connection down only then.
 void ProgramPanel::StopSAP_Click()
 {
-    // Without a connection nothing goes out, and each stop is told as not
-    // sent: the operator must know the program was not stopped.
-    const bool linked = !(rules_.runNeedsLink || rules_.stopSendsAbort) || connected();
-    if (rules_.sendRun) {
-        if (linked)
-            rules_.sendRun("SR=0");
+    if (rules_.stopRun) {
+        std::vector<std::string> stops{"SR=0"};
+        if (rules_.stopSendsAbort)
+            stops.emplace_back("ABORT");
+        rules_.stopRun(stops);
         return;
     }
+    // A screen's own connected flag that is down: nothing goes out, and
+    // each stop is told as not sent (the operator must know the program was
+    // not stopped). Otherwise the link decides: a stop goes out wherever it
+    // can reach the controller (over USB while the device is open, whatever
+    // another window did to the flag), and is told as not sent where not.
+    const bool ownFlagDown =
+        (rules_.runNeedsLink || rules_.stopSendsAbort) && rules_.linkUp && !rules_.linkUp();
     const ProgramStopOutcome stop = stopProgram(
-        [this, linked](const std::string& command, std::string& reply) {
-            return linked ? int{session_.SendCommand(command, reply)} : int{kSendLinkDown};
+        [this, ownFlagDown](const std::string& command, std::string& reply) {
+            return ownFlagDown ? int{kSendLinkDown} : int{session_.SendCommand(command, reply)};
         },
         rules_.stopSendsAbort, session_.stopBatchFn());
     if (stop.replyLost && rules_.stopSendsAbort) {

@@ -62,10 +62,13 @@ struct ProgramPanelRules {
     // (the listing view never does).
     bool viewHoldsPolling = true;
     // A screen with a link of its own: Download and Upload run these in
-    // place of the sequences over the session's link, Run, Stop, Pause and
-    // Cont hand their command to `sendRun`, and Clear Code Space is hidden.
+    // place of the sequences over the session's link, Run, Pause and Cont
+    // hand their command to `sendRun`, Stop its stops to `stopRun` (a stop
+    // batch on that link, which tells what failed), and Clear Code Space is
+    // hidden.
     std::function<void()> download, upload;
     std::function<void(const char* command)> sendRun;
+    std::function<void(const std::vector<std::string>& stops)> stopRun;
     bool clearShown = true;
 };
 

@@ -5,11 +5,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/engines/session/linkreporter.h"
 #include "common/engines/session/reentryguard.h"
 #include "common/util/latin1.h"
 #include "commonui/messageservice.h"
@@ -87,7 +89,19 @@ MultiThread::MultiThread(DeviceSession& session, const AuxWindowData& data, QWid
 
 void MultiThread::useQueue(SocketRequestQueue& queue, SocketReplySinks& sinks)
 {
-    queued_ = std::make_unique<QueuedThreads>(queue, data_.threads);
+    // A stop batch ends after its last stop; the window is still open then
+    // (it closes once the queue is idle), but the message goes to the
+    // session should it be gone.
+    QPointer<MultiThread> self(this);
+    DeviceSession* session = &session_;
+    queued_ = std::make_unique<QueuedThreads>(
+        queue, data_.threads, [session] { return session->LinkUp(); },
+        [self, session](const std::string& text) {
+            if (self)
+                showMessage(self, latin1Text(text));
+            else
+                session->reporter().tell(latin1Text(text));
+        });
     sinks_ = &sinks;
 }
 

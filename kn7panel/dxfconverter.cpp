@@ -102,6 +102,7 @@ void DXFConverter::buildControls()
     pr.download = [this] { DownloadSAP_Click(); };
     pr.upload = [this] { UploadSAP_Click(); };
     pr.sendRun = [this](const char* command) { queue(command, request_code::Plain); };
+    pr.stopRun = [this](const std::vector<std::string>& stops) { queueStops(stops); };
     pr.clearShown = false;
     pr.viewHoldsPolling = false;
     program_ = new ProgramPanel(session, kn7Family(), std::move(pr), this);
@@ -245,17 +246,21 @@ void DXFConverter::DOHOMEY_Click()
         queue("HY-", request_code::Shown);
 }
 
-void DXFConverter::ABORT_Click()
+// Every stop goes out whatever became of the one before; what failed is
+// told once, after the last. With the socket lost nothing goes out, and
+// each stop is told as not sent.
+void DXFConverter::queueStops(const std::vector<std::string>& stops)
 {
-    if (!app_.session().LinkUp())
-        return;
-    // Both stops go out whatever became of the first; what failed is told
-    // once, after the second.
-    QueuedStopBatch::queue(app_.queue(), {"SR=0", "ABORT"}, [this](const StopBatchResult& result) {
-        if (!result.stopped())
-            tell(latin1Text(result.text()));
-    });
+    QueuedStopBatch::queue(
+        app_.queue(), stops,
+        [this](const StopBatchResult& result) {
+            if (!result.stopped())
+                tell(latin1Text(result.text()));
+        },
+        app_.session().LinkUp());
 }
+
+void DXFConverter::ABORT_Click() { queueStops({"SR=0", "ABORT"}); }
 
 void DXFConverter::outputClicked(bool digital, int output)
 {

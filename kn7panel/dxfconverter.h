@@ -76,6 +76,8 @@ private:
     void paint(const DxfPanelStatus& st);
     void tell(const QString& text);
     void queue(const std::string& command, RequestCode code);
+    // A stop batch through the queue, its failures told here.
+    void queueStops(const std::vector<std::string>& stops);
     void beginTransfer(BuilderTransfer::Kind kind);
     void transferTick();
     void Form_Unload();

@@ -440,7 +440,7 @@ void Form1::QueueTimer_Timer()
         return;
     if (!session_.LinkUp()) {
         // Nothing can go out: what waits is dropped, so no window waits
-        // for the queue for good.
+        // for the queue for good (a stop is told as not sent).
         if (!app_.queue().IsSocketIdle() || app_.queue().InFlight()) {
             app_.queue().reset();
             app_.bufferFeed().lost();
@@ -451,10 +451,13 @@ void Form1::QueueTimer_Timer()
     if (!guard.entered())
         return;
     SocketReplySinks& sinks = app_.sinks();
+    // A stop's lost reply is told by its batch, with whatever the link
+    // would have said of it.
     exchangeNext(
         app_.queue(), [this](const std::string& c, std::string& r) { return send(c, r); },
         [&sinks](const QueuedRequest& request, std::string reply) { DispatchSocketReply(request, reply, sinks); },
-        [&sinks](const QueuedRequest& request, int status) { FailSocketRequest(request, sinks, status); });
+        [&sinks](const QueuedRequest& request, int status) { FailSocketRequest(request, sinks, status); },
+        session_.failureHold());
 }
 
 form::AxisStatusControls Form1::statusBoxes()

@@ -132,7 +132,19 @@ std::optional<int32_t> GraphProgSocketLink::compile(const std::string& programTe
 
 void GraphProgSocketLink::command(ProgramCommand command)
 {
-    app_.queue().QueueRequest(programCommandText(command), request_code::Plain);
+    if (command != ProgramCommand::Stop) {
+        app_.queue().QueueRequest(programCommandText(command), request_code::Plain);
+        return;
+    }
+    // Stop is a stop batch of one: a lost or refused stop, or one met by a
+    // lost socket, is told.
+    QueuedStopBatch::queue(
+        app_.queue(), {programCommandText(command)},
+        [this](const StopBatchResult& result) {
+            if (!result.stopped())
+                tell(result.text());
+        },
+        session().LinkUp());
 }
 
 void GraphProgSocketLink::download()

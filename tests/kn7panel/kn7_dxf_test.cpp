@@ -243,8 +243,8 @@ TEST_F(Kn7Dxf, WatchdogAndLinkCheckReportAndKeepTheDrawingSide)
     // Commands guarded by the link do nothing; Activate runs the watchdog
     // on the closed socket, which ends in its time-out.
     clearSent();
-    click("ABORT");
-    EXPECT_FALSE(app_.queue().BatchMode());
+    click("DOHOMEX");
+    EXPECT_FALSE(app_.queue().RequestPending());
     messages_.shown.clear();
     w.Form_Activate();
     ASSERT_TRUE(test::processUntil([&] { return !messages_.shown.empty(); }, 10000));
@@ -308,14 +308,15 @@ TEST_F(Kn7Dxf, DeviceCommandsGoOutOnTheSocketBetweenPollSteps)
     clearSent();
     test::leftClick(child<ClickLabel>("DO3Text"));
     test::leftClick(child<ClickLabel>("EOY"));
-    // ABORT: its two stops go first, before the waiting toggles.
+    // ABORT: its two stops go after the toggles clicked before it, so that
+    // nothing clicked before a stop goes out after it.
     click("ABORT");
     ASSERT_TRUE(test::processUntil([&] { return app_.queue().IsSocketIdle() && !app_.queue().InFlight(); }, 5000));
     ours.clear();
     for (const auto& c : sent())
         if (!(c == "PE" || std::find(kCycle.begin(), kCycle.end(), c) != kCycle.end()))
             ours.push_back(c);
-    EXPECT_EQ(ours, Commands({"SR=0", "ABORT", "DO3=0", "EO2=0"}));
+    EXPECT_EQ(ours, Commands({"DO3=0", "EO2=0", "SR=0", "ABORT"}));
 }
 
 TEST_F(Kn7Dxf, LostReplyFreesTheQueueSoAbortStillGoes)

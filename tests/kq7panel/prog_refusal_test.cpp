@@ -153,17 +153,28 @@ TEST_P(ProgramToolFaults, MissingOrCrashingToolIsReportedAndTheLinkComesBack)
     EXPECT_EQ(shown(), "ProgTransfer ended abnormally.");
     expectLinkBack();
 
-    // With the link down nothing is sent or written, and only Stop tells:
-    // the program was not stopped.
+    // With the link down nothing is sent or written.
     sim_.transcript().clear();
     dialogs_.shown.clear();
     QFile::remove(exeFile("progtransfer_setup.txt"));
     session_.setLinkUp(false);
-    for (const char* button : {"DownloadSAP", "UploadSAP", "clearSpace", "RunSAP", "StopSAP"})
+    for (const char* button : {"DownloadSAP", "UploadSAP", "clearSpace", "RunSAP"})
         click(button);
     EXPECT_TRUE(sim_.transcript().events().empty());
-    EXPECT_EQ(shown(), "SR=0 could not be sent: the link is down.\r\nABORT could not be sent: the link is down.");
+    EXPECT_EQ(shown(), "");
     EXPECT_FALSE(QFile::exists(exeFile("progtransfer_setup.txt")));
+    // Stop goes out wherever it can reach the controller: over USB the
+    // device is still open (another window lowered the flag), as it is for
+    // ISTOP. Over RS-485 nothing goes out, and Stop tells it: the program
+    // was not stopped.
+    click("StopSAP");
+    if (GetParam() == Via::Usb) {
+        EXPECT_EQ(sim_.transcript().commands(Transport::Usb), (std::vector<std::string>{"SR=0", "ABORT"}));
+        EXPECT_EQ(shown(), "");
+    } else {
+        EXPECT_TRUE(sim_.transcript().events().empty());
+        EXPECT_EQ(shown(), "SR=0 could not be sent: the link is down.\r\nABORT could not be sent: the link is down.");
+    }
 }
 
 TEST_F(ProgramRefusals, FailedDownloadIsShownAndTheBoardStillLeavesSdMode)
@@ -185,4 +196,31 @@ TEST_F(ProgramRefusals, FailedDownloadIsShownAndTheBoardStillLeavesSdMode)
     EXPECT_FALSE(sentByTools().empty());
     EXPECT_TRUE(memory().empty());
     expectLinkBack();
+}
+
+// Over USB a stop goes out while the device is open, whatever another
+// window did to the connected flag: the Arc / Circle window's move met an
+// empty reply ("No Response!", the flag lowered, the device still open),
+// and the program panel's Stop still sends both its stops, as ISTOP does.
+TEST_F(ProgramRefusals, UsbStopGoesOutWhileTheDeviceIsOpen)
+{
+    plug(kq7Model(1275), Via::Usb);
+    open();
+    device_->addFault(SimFault::emptyReply("ARCP"));
+    bool arcDone = false;
+    whenModal([&](QWidget* w) {
+        w->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        arcDone = true;
+        w->findChild<QPushButton*>(QStringLiteral("Close"))->click();
+    });
+    click("Command8");
+    ASSERT_TRUE(arcDone);
+    ASSERT_EQ(shown(), "No Response!");
+    ASSERT_FALSE(session_.LinkUp());
+
+    sim_.transcript().clear();
+    dialogs_.shown.clear();
+    click("StopSAP");
+    EXPECT_EQ(sim_.transcript().commands(Transport::Usb), (Commands{"SR=0", "ABORT"}));
+    EXPECT_EQ(shown(), "");
 }

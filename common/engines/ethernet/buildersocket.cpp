@@ -120,6 +120,8 @@ void BuilderSocketLink::watchdogTick()
         closeSocket();
         tell(state == kStateConnecting ? std::string("Connection timeout: Check device IP address and PC/PLC settings")
                                        : "Connection timeout: " + std::to_string(state));
+        // No stop waits for a socket that never came: each is told.
+        queue_.dropStops();
         return;
     }
     if (socketState() == kStateConnected) {
@@ -142,6 +144,9 @@ void BuilderSocketLink::linkCheckTick()
     linkCheck_->stop();
     closeSocket();
     tell("Connection Error! Socket State:" + std::to_string(state));
+    // A stop waiting or in flight will not go out or be answered on the
+    // lost socket: each is told.
+    queue_.dropStops();
 }
 
 void BuilderSocketLink::senderTick()

@@ -7,7 +7,8 @@
 //    socket connected switches the sender and the link check on and sets
 //    LinkUp; past the tick limit the socket is closed and the time-out told;
 //  - the link check (CheckComm, every 100 ms): a socket no longer connected
-//    takes LinkUp down, stops the sender and closes the socket;
+//    takes LinkUp down, stops the sender and closes the socket; the stops
+//    still queued are told as not sent (one in flight as unanswered);
 //  - the sender (Timer1, every 1 ms): nothing while LinkUp is down or a poll
 //    reply is awaited; otherwise the queue's next request (a batch item
 //    first, then the oldest single); otherwise, with the queue empty and

@@ -164,7 +164,17 @@ std::string QueuedThreads::actionCommand(int thread, ThreadAction action)
 
 void QueuedThreads::act(int thread, ThreadAction action)
 {
-    queue_.QueueRequest(actionCommand(thread, action), request_code::Plain);
+    if (action != ThreadAction::Stop) {
+        queue_.QueueRequest(actionCommand(thread, action), request_code::Plain);
+        return;
+    }
+    QueuedStopBatch::queue(
+        queue_, {actionCommand(thread, action)},
+        [tell = tell_](const StopBatchResult& result) {
+            if (!result.stopped() && tell)
+                tell(result.text());
+        },
+        !linkUp_ || linkUp_());
 }
 
 }  // namespace kinovar

@@ -101,11 +101,19 @@ private:
 // for the batch to end.
 class QueuedThreads {
 public:
-    QueuedThreads(SocketRequestQueue& queue, int threads = 4) : queue_(queue), threads_(threads) {}
+    // `linkUp` is the link's connected flag; `tell` shows what a stop batch
+    // has to tell.
+    QueuedThreads(SocketRequestQueue& queue, int threads = 4, std::function<bool()> linkUp = {},
+                  std::function<void(const std::string&)> tell = {})
+        : queue_(queue), threads_(threads), linkUp_(std::move(linkUp)), tell_(std::move(tell))
+    {
+    }
     // One tick of the refresh: a new status batch once the queue is idle.
     // False when none was begun.
     bool tick();
-    // "SR" n "=1" / "=0" / "=2" / "=3", code 1.
+    // "SR" n "=1" / "=2" / "=3", code 1. Stop's "SR" n "=0" is a stop batch
+    // of one: a lost or refused stop, or one met by a link that is down, is
+    // told.
     void act(int thread, ThreadAction action);
     static std::string actionCommand(int thread, ThreadAction action);
     // The window may close once the queue is idle.
@@ -114,6 +122,8 @@ public:
 private:
     SocketRequestQueue& queue_;
     int threads_;
+    std::function<bool()> linkUp_;
+    std::function<void(const std::string&)> tell_;
 };
 
 }  // namespace kinovar

@@ -41,6 +41,8 @@ bool SocketRequestQueue::BeginBatch(int32_t endMark)
         return false;
     Batch b;
     b.items.assign(staged_.begin() + 1, staged_.begin() + endMark);
+    if (b.items.front().stops)
+        b.singlesFirst = singles_.size();
     // The store keeps no stop batch alive once its items are taken.
     for (auto it = staged_.begin() + 1; it != staged_.begin() + endMark; ++it)
         it->stops.reset();
@@ -54,7 +56,12 @@ std::optional<QueuedRequest> SocketRequestQueue::takeNext()
 {
     if (inFlight_)
         return std::nullopt;
-    if (!batches_.empty()) {
+    if (!batches_.empty() && batches_.front().singlesFirst > 0 && !singles_.empty()) {
+        --batches_.front().singlesFirst;
+        pending_ = singles_.front();
+        singles_.pop_front();
+        inFlightIsBatch_ = false;
+    } else if (!batches_.empty()) {
         Batch& b = batches_.front();
         pending_ = b.items[static_cast<size_t>(b.pos - 1)];
         ++b.pos;
@@ -103,14 +110,53 @@ bool SocketRequestQueue::timedOut(Clock::time_point now) const
     return inFlight_ && now - sentAt_ >= std::chrono::milliseconds(timeoutMs_);
 }
 
+std::vector<SocketRequestQueue::DroppedStop> SocketRequestQueue::takeBatches(bool everything)
+{
+    std::vector<DroppedStop> dropped;
+    for (auto b = batches_.begin(); b != batches_.end();) {
+        // A stop batch holds nothing but stops.
+        const bool stops = !b->items.empty() && b->items.front().stops;
+        if (!everything && !stops) {
+            ++b;
+            continue;
+        }
+        const bool running = b == batches_.begin() && inFlight_ && inFlightIsBatch_;
+        if (running) {
+            // It went out and its reply has not come.
+            if (pending_.stops)
+                dropped.push_back({pending_, -1});
+            pending_ = {};
+            inFlight_ = false;
+            inFlightIsBatch_ = false;
+        }
+        // Items before `pos` have gone out; the rest were never sent.
+        for (auto item = b->items.begin() + (b->pos - 1); item != b->items.end(); ++item)
+            if (item->stops)
+                dropped.push_back({*item, kSendLinkDown});
+        b = batches_.erase(b);
+    }
+    return dropped;
+}
+
+void SocketRequestQueue::noteDropped(const std::vector<DroppedStop>& dropped)
+{
+    for (const DroppedStop& d : dropped)
+        noteStopOutcome(d.request, d.status, std::string());
+}
+
 void SocketRequestQueue::reset()
 {
-    batches_.clear();
+    const std::vector<DroppedStop> dropped = takeBatches(true);
     singles_.clear();
     pending_ = {};
     inFlight_ = false;
     inFlightIsBatch_ = false;
+    // Told once the queue is idle: what the batches tell may run an event
+    // loop in which the queue is used again.
+    noteDropped(dropped);
 }
+
+void SocketRequestQueue::dropStops() { noteDropped(takeBatches(false)); }
 
 void SocketRequestQueue::dropWaiting(RequestCode code)
 {
@@ -130,10 +176,21 @@ void SocketRequestQueue::dropWaiting(RequestCode code)
 
 // ---------------------------------------------------------------- stop batches
 
-bool QueuedStopBatch::queue(SocketRequestQueue& queue, const std::vector<std::string>& commands, Done done)
+bool QueuedStopBatch::queue(SocketRequestQueue& queue, const std::vector<std::string>& commands, Done done,
+                            bool linkUp)
 {
     if (commands.empty() || commands.size() + 1 > static_cast<size_t>(SocketRequestQueue::kBatchPlaces))
         return false;
+    if (!linkUp) {
+        StopBatchResult result;
+        for (const auto& command : commands) {
+            result.failures.push_back(stopFailureLine(command, kSendLinkDown, std::string()));
+            result.failedCommands.push_back(command);
+        }
+        if (done)
+            done(result);
+        return false;
+    }
     auto batch = std::make_shared<QueuedStopBatch>();
     batch->remaining_ = commands.size();
     batch->done_ = std::move(done);
@@ -147,8 +204,10 @@ void QueuedStopBatch::note(const std::string& command, int status, const std::st
 {
     if (remaining_ == 0)
         return;
-    if (std::string line = stopFailureLine(command, status, reply); !line.empty())
+    if (std::string line = stopFailureLine(command, status, reply); !line.empty()) {
         result_.failures.push_back(std::move(line));
+        result_.failedCommands.push_back(command);
+    }
     if (--remaining_ > 0)
         return;
     // Taken out first: what `done` tells may run an event loop of its own.
@@ -156,6 +215,12 @@ void QueuedStopBatch::note(const std::string& command, int status, const std::st
     done_ = nullptr;
     if (done)
         done(result_);
+}
+
+void QueuedStopBatch::noteLinkNotice(const std::string& notice)
+{
+    if (result_.linkNotice.empty())
+        result_.linkNotice = notice;
 }
 
 bool noteStopOutcome(const QueuedRequest& request, int status, const std::string& reply)
@@ -171,13 +236,20 @@ bool noteStopOutcome(const QueuedRequest& request, int status, const std::string
 // ---------------------------------------------------------------- synchronous service
 
 bool exchangeNext(SocketRequestQueue& queue, const SendFn& send, const ReplyHandler& handle,
-                  const FailureHandler& failed)
+                  const FailureHandler& failed, const FailureHoldFn& hold)
 {
     const auto request = queue.takeNext();
     if (!request)
         return false;
     std::string reply;
-    if (const int status = send(request->command, reply); status < 0) {
+    const bool held = hold && request->stops;
+    if (held)
+        hold(true);
+    const int status = send(request->command, reply);
+    if (held)
+        if (const std::string notice = hold(false); !notice.empty())
+            request->stops->noteLinkNotice(notice);
+    if (status < 0) {
         queue.fail();
         if (failed)
             failed(*request, status);

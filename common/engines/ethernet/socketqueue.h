@@ -4,7 +4,9 @@
 // code. A single request waits in a first-in, first-out list; a batch runs
 // its items in position order and holds the status poll meanwhile; a
 // request posted while a batch runs joins that batch's end; a batch begun
-// while another runs waits for it. Every request in flight has a time-out:
+// while another runs waits for it. A stop batch goes after the single
+// requests already waiting when it began (a stop is never overtaken by a
+// run or a move clicked before it). Every request in flight has a time-out:
 // a lost reply fails it and ends its batch (a batch of stops goes on with
 // its next stop), and polling runs again. A request the link refuses
 // before sending it (too long, or holding a line break) fails the same way,
@@ -113,8 +115,14 @@ public:
     bool timedOut(Clock::time_point now = Clock::now()) const;
     void setTimeoutMs(int ms) { timeoutMs_ = ms; }
     int timeoutMs() const { return timeoutMs_; }
-    // Back to idle: every waiting request and batch is dropped.
+    // Back to idle: every waiting request and batch is dropped. A stop is
+    // never dropped unheard: each stop of a batch not yet sent is noted as
+    // met by a link that is down, and one in flight as unanswered, once the
+    // queue is idle (the batch's `done` may tell it at once).
     void reset();
+    // The same for the stop batches alone (the link went down under them);
+    // every other request stays.
+    void dropStops();
     // Drops every request of `code` not yet sent, waiting alone or in a
     // batch; the one in flight stays.
     void dropWaiting(RequestCode code);
@@ -123,7 +131,20 @@ private:
     struct Batch {
         std::vector<QueuedRequest> items;  // positions 1 upward
         int32_t pos = 1;                   // the next position to send
+        // Single requests that were waiting when a stop batch began: they
+        // go first, so that nothing clicked before a stop (a run, a move)
+        // goes out after it.
+        size_t singlesFirst = 0;
     };
+    // A stop taken out of the queue, and the status it is noted with.
+    struct DroppedStop {
+        QueuedRequest request;
+        int status;
+    };
+    // Takes the stop batches out (all batches where `everything`), the one
+    // in flight among them; what they held, to be noted.
+    std::vector<DroppedStop> takeBatches(bool everything);
+    static void noteDropped(const std::vector<DroppedStop>& dropped);
     std::vector<QueuedRequest> staged_ = std::vector<QueuedRequest>(kBatchPlaces);
     std::deque<Batch> batches_;
     std::deque<QueuedRequest> singles_;
@@ -137,18 +158,26 @@ private:
 // A stop batch through the queue: its stops, code 700, go out as one batch,
 // each whatever became of the one before (fail() goes on with the next
 // stop). The service notes what became of each stop (noteStopOutcome: a
-// lost reply, a refusal "?" and a stop the link refused to send are
-// failures, told by no one else); after the last stop `done` gets the
-// batch's one result, to be told once, alone or with what it cancels.
-// A batch dropped by a reset of the queue never calls `done`.
+// lost reply, a refusal "?", a stop the link refused to send and one met by
+// a link already down are failures, told by no one else); after the last
+// stop `done` gets the batch's one result, to be told once, alone or with
+// what it cancels. A stop the queue drops (a reset, the link lost) is noted
+// as it goes, so `done` is always called.
 class QueuedStopBatch {
 public:
     using Done = std::function<void(const StopBatchResult& result)>;
     // Stores the stops at positions 1 upward and begins the batch; false
-    // (nothing queued) for an empty list or one past the store.
-    static bool queue(SocketRequestQueue& queue, const std::vector<std::string>& commands, Done done);
+    // (nothing queued) for an empty list or one past the store. With the
+    // link down nothing is queued and `done` is called at once, every stop
+    // named as not sent: no link is reopened for a stop.
+    static bool queue(SocketRequestQueue& queue, const std::vector<std::string>& commands, Done done,
+                      bool linkUp = true);
     // What became of one of its stops (a status as SendFn's).
     void note(const std::string& command, int status, const std::string& reply);
+    // What the link had to say while one of its stops was out (the first
+    // notice is kept); the result names it unless it only repeats a stop
+    // already named.
+    void noteLinkNotice(const std::string& notice);
 
 private:
     size_t remaining_ = 0;
@@ -170,9 +199,11 @@ using FailureHandler = std::function<void(const QueuedRequest& request, int stat
 // One request over a synchronous link: takes the next, exchanges it, hands
 // the reply on and completes it. A failed exchange, or a request the link
 // refuses to send, fails the request and calls `failed` with the status.
+// For a stop, `hold` (where given) keeps the link's failures back over its
+// exchange, and what the link would have told goes to the stop's batch.
 // False when nothing was taken.
 bool exchangeNext(SocketRequestQueue& queue, const SendFn& send, const ReplyHandler& handle,
-                  const FailureHandler& failed = {});
+                  const FailureHandler& failed = {}, const FailureHoldFn& hold = {});
 
 // "No reply to <command>." for a request whose reply was lost.
 inline std::string lostReplyText(const std::string& command) { return "No reply to " + command + "."; }

@@ -22,8 +22,10 @@ void ProgramRunControl::sendUnchecked(const char* command)
 
 void ProgramRunControl::StopSAP()
 {
-    if (!linkUp_())
-        return;
+    // Not held back by the connected flag: the link decides. The stop goes
+    // out wherever it can reach the controller (over USB while the device
+    // is open), and is told as not sent where it cannot (a link that is
+    // down answers kSendLinkDown and reopens nothing).
     const std::vector<std::string> stops{"SR=0"};
     const StopBatchResult result = runStopBatchThrough(stopBatch_, stops, send_);
     if (!result.stopped() && tell_)

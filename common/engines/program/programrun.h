@@ -32,7 +32,9 @@ public:
     void RunSAP() { sendUnchecked("SR=1"); }
     void PauseSAP() { sendUnchecked("SR=2"); }
     void ContinueSAP() { sendUnchecked("SR=3"); }
-    // "SR=0" as a stop batch: a lost reply or a refusal is told.
+    // "SR=0" as a stop batch, whatever the connected flag says: a lost
+    // reply or a refusal is told, and so is a stop the link cannot carry
+    // (kSendLinkDown: nothing goes out).
     void StopSAP();
 
     // One poll; nothing is sent while the link is down.

@@ -225,6 +225,15 @@ int16_t DeviceSession::sendKeepingLink(DeviceLink& link, const std::string& comm
         reply.clear();
         return kSendNotSent;
     }
+    if (!link.isOpen()) {
+        // The connection has gone: nothing goes out, and none is reopened
+        // for it. The outage is told once, as a missing reply is.
+        if (!inOutage_) {
+            inOutage_ = true;
+            tell(QString::fromLatin1(link.policy().noReplyNotice) + latin1Text(command) + QLatin1Char('.'));
+        }
+        return kSendLinkDown;
+    }
     ExchangeResult x = link.exchange(command);
     reply = x.status == ExchangeStatus::Ok ? x.reply : std::string();
     if (x.status == ExchangeStatus::TooLong)

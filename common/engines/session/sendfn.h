@@ -4,9 +4,10 @@
 // anything else an answered one. A command the link refuses before it goes
 // out (too long, or holding a line break) is kSendNotSent: nothing reached
 // the controller, and the link and its state are as they were. A command
-// met by a link already down (an earlier failure took it down, or the
-// device was lost) is kSendLinkDown: nothing went out, the reply is left as
-// it was, and the failure that took the link down has been told.
+// met by a link already down (an earlier failure took it down, the device
+// was lost, or the connection has gone) is kSendLinkDown: nothing went out,
+// the reply is left as it was, and the failure that took the link down has
+// been told.
 #include <functional>
 #include <string>
 

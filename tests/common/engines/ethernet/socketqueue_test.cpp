@@ -420,7 +420,8 @@ TEST(BuilderTransfer, EveryEarlyEndLeavesNoHoldAndAResetBatchCancels)
         EXPECT_TRUE(q.IsSocketIdle());
     }
     // The queue emptied under the stops (the window's link was reset): the
-    // transfer does not go on as if they had been confirmed.
+    // transfer does not go on as if they had been confirmed, and the stops
+    // that never went out are named.
     {
         SocketRequestQueue q;
         TransferRig rig;
@@ -429,8 +430,117 @@ TEST(BuilderTransfer, EveryEarlyEndLeavesNoHoldAndAResetBatchCancels)
         serve(q, *r, 0, "OK");
         q.reset();
         rig.transfer->tick(q);
-        EXPECT_EQ(rig.log, Strings({"release", "tell:Download cancelled."}));
+        EXPECT_EQ(rig.log, Strings({"release", "tell:SR1=0 could not be sent: the link is down.\r\n"
+                                               "SR2=0 could not be sent: the link is down.\r\n"
+                                               "SR3=0 could not be sent: the link is down.\r\n"
+                                               "ABORT could not be sent: the link is down.\r\n"
+                                               "Download cancelled."}));
         EXPECT_FALSE(rig.transfer->running());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- stop batches
+
+// Every stop of a batch is heard of: one that never went out (a reset, the
+// link lost, the link down at the click) and one in flight whose reply will
+// not come are named in the batch's one message.
+TEST(QueuedStopBatch, NoStopIsDroppedUnheard)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SocketRequestQueue&)> act;  // after "A" went out
+    } cases[] = {
+        {"reset", [](SocketRequestQueue& q) { q.reset(); }},
+        {"link lost", [](SocketRequestQueue& q) { q.dropStops(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SocketRequestQueue q;
+        Strings told;
+        ASSERT_TRUE(QueuedStopBatch::queue(q, {"A", "B"}, [&](const StopBatchResult& r) { told.push_back(r.text()); }));
+        ASSERT_EQ(q.takeNext()->command, "A");
+        q.QueueRequest("DO1=1", request_code::Plain);  // joins the batch's end, and goes with it
+        c.act(q);
+        EXPECT_EQ(told, Strings({"No Reply to Command: A\r\nB could not be sent: the link is down."}));
+        EXPECT_FALSE(q.InFlight());
+        EXPECT_FALSE(q.takeNext());
+    }
+    // Losing the link ends the stop batches alone.
+    {
+        SocketRequestQueue q;
+        q.QueueRequest("HX-", request_code::Shown);
+        QueuedStopBatch::queue(q, {"A"}, {});
+        q.dropStops();
+        ASSERT_TRUE(q.RequestPending());
+        EXPECT_EQ(q.takeNext()->command, "HX-");
+    }
+
+    // The link down at the click: nothing is queued, each stop is told at once.
+    SocketRequestQueue q;
+    std::vector<std::string> told;
+    EXPECT_FALSE(QueuedStopBatch::queue(
+        q, {"SR=0", "ABORT"}, [&](const StopBatchResult& r) { told.push_back(r.text()); }, false));
+    EXPECT_EQ(told, Strings({"SR=0 could not be sent: the link is down.\r\nABORT could not be sent: the link is down."}));
+    EXPECT_TRUE(q.IsSocketIdle());
+}
+
+// A stop never lets a run or a move clicked before it go out after it: the
+// singles waiting when it began go first; what is posted later joins it.
+TEST(QueuedStopBatch, GoesAfterWhatWasClickedBeforeIt)
+{
+    SocketRequestQueue q;
+    q.QueueRequest("SR=1", request_code::Plain);
+    q.QueueRequest("HX-", request_code::Shown);
+    QueuedStopBatch::queue(q, {"SR=0", "ABORT"}, {});
+    q.QueueRequest("SR=2", request_code::Plain);
+    Strings out;
+    while (const auto r = q.takeNext()) {
+        out.push_back(r->command);
+        q.complete();
+    }
+    EXPECT_EQ(out, Strings({"SR=1", "HX-", "SR=0", "ABORT", "SR=2"}));
+}
+
+// Over a synchronous link the link's own notice of a lost stop reply goes to
+// the batch: said once, and not at all where it only repeats a stop named.
+TEST(QueuedStopBatch, TheLinksNoticeOfALostStopIsToldByTheBatch)
+{
+    struct Case {
+        std::string notice;
+        std::string told;
+    } cases[] = {
+        {"Comm Error! No resposne to command: SR0=0.", "No Reply to Command: SR0=0"},
+        {"", "No Reply to Command: SR0=0"},  // an outage already told
+        {"Error communication.  Closing application...",
+         "No Reply to Command: SR0=0\r\nError communication.  Closing application..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice);
+        SocketRequestQueue q;
+        Strings told, shownByLink;
+        bool holding = false;
+        std::string held;
+        const SendFn send = [&](const std::string&, std::string&) {
+            if (!c.notice.empty())
+                (holding ? held : shownByLink.emplace_back()) = c.notice;
+            return -1;
+        };
+        const FailureHoldFn hold = [&](bool on) {
+            holding = on;
+            return on ? std::string() : std::exchange(held, std::string());
+        };
+        QueuedThreads threads(q, 4, [] { return true; }, [&](const std::string& t) { told.push_back(t); });
+        threads.act(0, ThreadAction::Stop);
+        EXPECT_TRUE(exchangeNext(
+            q, send, {}, [](const QueuedRequest& r, int status) { noteStopOutcome(r, status, std::string()); },
+            hold));
+        EXPECT_EQ(told, Strings({c.told}));
+        EXPECT_TRUE(shownByLink.empty());
+        EXPECT_TRUE(q.IsSocketIdle());
     }
 }
 

@@ -1,0 +1,223 @@
+// Every stop of KN7Panel's windows that queue their commands on a socket, as
+// an operator meets it against the simulated KN7: the thread window's Stop
+// (queued on the main screen's socket), the DXF screen's ABORT and its
+// program Stop, and the graphical programmer's Stop (each on the window's
+// own socket). A stop that is refused, whose reply is lost (also during an
+// outage the link has already told), or that meets a lost or never-opened
+// socket is always named; nothing is said when it is confirmed.
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+#include "common/engines/ethernet/buildersocket.h"
+#include "commonui/graphicalprogrammer.h"
+#include "kn7_fixture.h"
+#include "kn7panel/dxfconverter.h"
+#include "kn7panel/form1.h"
+#include "kn7panel/graphprog.h"
+
+using namespace kinovar;
+using namespace kinovar::kn7;
+using namespace kinovar::sim;
+using Commands = std::vector<std::string>;
+
+namespace {
+
+enum class Window { ThreadStop, DxfAbort, DxfStop, GraphStop };
+enum class State {
+    Answered,           // the controller confirms the stop
+    Refused,            // "?"
+    Lost,               // no reply to the stop
+    LostInAnOutage,     // the controller has fallen silent, and the link has told it
+    SocketHungUp,       // the controller closed the socket, and the window has told it
+    SocketNeverOpened,  // the main screen could not open its socket
+};
+
+struct Row {
+    const char* name;
+    Window window;
+    State state;
+    Commands sent;              // the stops that went out
+    std::vector<QString> told;  // every message, in order ("*" : any text)
+};
+
+const QString kAny = QStringLiteral("*");
+
+class Kn7Stops : public test::Kn7Case, public ::testing::WithParamInterface<Row> {
+protected:
+    void TearDown() override
+    {
+        graph_.reset();
+        graphLink_.reset();
+        dxf_.reset();
+        screen_.reset();
+        Kn7Case::TearDown();
+    }
+
+    static bool isStop(const std::string& c) { return c.starts_with("SR") || c == "ABORT"; }
+    Commands stopsSent()
+    {
+        Commands out;
+        for (const auto& c : sent())
+            if (isStop(c))
+                out.push_back(c);
+        return out;
+    }
+    bool toldAtLeast(qsizetype n) { return test::processUntil([&] { return messages_.shown.size() >= n; }, 15000); }
+
+    // Brings the state about on an open window (before its stop is clicked).
+    void bringAbout(State state, const char* stop)
+    {
+        switch (state) {
+        case State::Answered:
+        case State::SocketNeverOpened:
+            break;
+        case State::Refused:
+            device_->addFault(SimFault::refusal(stop, "?"));
+            break;
+        case State::Lost:
+            device_->addFault(SimFault::silence(stop));
+            break;
+        case State::LostInAnOutage:
+            device_->addFault(SimFault::silence("", -1));
+            ASSERT_TRUE(toldAtLeast(1));
+            break;
+        case State::SocketHungUp:
+            server_->dropConnections();
+            ASSERT_TRUE(toldAtLeast(1));
+            break;
+        }
+        clearSent();
+    }
+
+    // The thread window over the main screen's queue: Stop of Program 0.
+    void threadStop(State state)
+    {
+        if (state == State::SocketNeverOpened)
+            app_.shared().SocketPort = QString::number(server_->port() + 1);
+        screen_ = std::make_unique<Form1>(app_);
+        screen_->StopPolling();  // the queue alone talks to the controller
+        bool ran = false;
+        test::whenModal([&](QWidget* w) {
+            ran = true;
+            bringAbout(state, "SR0=0");
+            const qsizetype before = messages_.shown.size();
+            w->findChild<QPushButton*>(QStringLiteral("StopProg"))->click();
+            if (state != State::Answered)
+                toldAtLeast(before + 1);
+            else
+                test::processUntil([&] { return !stopsSent().empty(); }, 15000);
+            device_->clearFaults();
+            w->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+            EXPECT_TRUE(test::processUntil([&] { return !w->isVisible(); }, 15000));
+        });
+        screen_->findChild<QPushButton*>(QStringLiteral("Command28"))->click();
+        EXPECT_TRUE(ran);
+    }
+
+    // The DXF screen on its own socket, as the launcher opens it.
+    void dxfStop(State state, const char* button)
+    {
+        dxf_ = std::make_unique<DXFConverter>(app_);
+        ASSERT_EQ(dxf_->OpenEthernet(), 1);
+        dxf_->show();
+        ASSERT_TRUE(test::processUntil([&] { return app_.session().LinkUp() && dxf_->link().senderOn(); }, 5000));
+        // The "VER" queued at activation has been answered.
+        ASSERT_TRUE(test::processUntil([&] { return app_.session().FirmwareVersion == 224; }, 5000));
+        app_.queue().setTimeoutMs(300);
+        bringAbout(state, "SR=0");
+        dxf_->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        settle();
+    }
+
+    // The graphical programmer on its own socket, as the launcher opens it.
+    void graphStop(State state)
+    {
+        graphLink_ = std::make_unique<GraphProgSocketLink>(app_);
+        graph_ = std::make_unique<GraphicalProgrammer>(*graphLink_, QString::fromLatin1(kGraphicalProgrammerCaption));
+        ASSERT_EQ(graphLink_->openEthernet(), 1);
+        ASSERT_TRUE(test::processUntil(
+            [&] { return app_.session().LinkUp() && graphLink_->socketLink().senderOn(); }, 5000));
+        app_.queue().setTimeoutMs(300);
+        bringAbout(state, "SR=0");
+        graph_->findChild<QPushButton*>(QStringLiteral("StopSAP"))->click();
+        settle();
+    }
+
+    // The stops have gone out or been told, and the queue has none left.
+    void settle()
+    {
+        EXPECT_TRUE(test::processUntil([&] { return app_.queue().IsSocketIdle() && !app_.queue().InFlight(); },
+                                       15000));
+    }
+
+    std::unique_ptr<Form1> screen_;
+    std::unique_ptr<DXFConverter> dxf_;
+    std::unique_ptr<GraphProgSocketLink> graphLink_;
+    std::unique_ptr<GraphicalProgrammer> graph_;
+};
+
+TEST_P(Kn7Stops, EveryStopIsSentOrToldAndEveryFailureNamed)
+{
+    const Row& row = GetParam();
+    plug(224);
+    app_.session().FirmwareVersion = 0;
+    switch (row.window) {
+    case Window::ThreadStop:
+        threadStop(row.state);
+        break;
+    case Window::DxfAbort:
+        dxfStop(row.state, "ABORT");
+        break;
+    case Window::DxfStop:
+        dxfStop(row.state, "StopSAP");
+        break;
+    case Window::GraphStop:
+        graphStop(row.state);
+        break;
+    }
+    EXPECT_EQ(stopsSent(), row.sent);
+    ASSERT_EQ(messages_.shown.size(), static_cast<qsizetype>(row.told.size())) << messages_.shown.join("|").toStdString();
+    for (size_t n = 0; n < row.told.size(); ++n) {
+        if (row.told[n] != kAny) {
+            EXPECT_EQ(messages_.shown[static_cast<qsizetype>(n)], row.told[n]);
+        }
+    }
+}
+
+const QString kThreadDown = QStringLiteral("SR0=0 could not be sent: the link is down.");
+const QString kSrDown = QStringLiteral("SR=0 could not be sent: the link is down.");
+const QString kLostSocket = QStringLiteral("Connection Error! Socket State:0");
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, Kn7Stops,
+    ::testing::Values(
+        // The thread window's Stop, on the main screen's socket.
+        Row{"ThreadAnswered", Window::ThreadStop, State::Answered, {"SR0=0"}, {}},
+        Row{"ThreadRefused", Window::ThreadStop, State::Refused, {"SR0=0"},
+            {QStringLiteral("The controller refused SR0=0 (\"?\").")}},
+        Row{"ThreadLost", Window::ThreadStop, State::Lost, {"SR0=0"}, {QStringLiteral("No Reply to Command: SR0=0")}},
+        Row{"ThreadLostInAnOutage", Window::ThreadStop, State::LostInAnOutage, {"SR0=0"},
+            {kAny, QStringLiteral("No Reply to Command: SR0=0")}},
+        Row{"ThreadSocketHungUp", Window::ThreadStop, State::SocketHungUp, {}, {kAny, kThreadDown}},
+        Row{"ThreadSocketNeverOpened", Window::ThreadStop, State::SocketNeverOpened, {},
+            {QStringLiteral("Error opening socket!"), kThreadDown}},
+        // The DXF screen's ABORT and its program Stop, on its own socket
+        // (ABORT answered, refused and lost: Kn7Dxf.AbortSendsBothStopsAndTellsWhatFailedOnceAfterThem).
+        Row{"DxfAbortSocketHungUp", Window::DxfAbort, State::SocketHungUp, {},
+            {kLostSocket, kSrDown + QStringLiteral("\r\nABORT could not be sent: the link is down.")}},
+        Row{"DxfStopAnswered", Window::DxfStop, State::Answered, {"SR=0"}, {}},
+        Row{"DxfStopRefused", Window::DxfStop, State::Refused, {"SR=0"},
+            {QStringLiteral("The controller refused SR=0 (\"?\").")}},
+        Row{"DxfStopLost", Window::DxfStop, State::Lost, {"SR=0"}, {QStringLiteral("No Reply to Command: SR=0")}},
+        Row{"DxfStopSocketHungUp", Window::DxfStop, State::SocketHungUp, {}, {kLostSocket, kSrDown}},
+        // The graphical programmer's Stop, on its own socket.
+        Row{"GraphAnswered", Window::GraphStop, State::Answered, {"SR=0"}, {}},
+        Row{"GraphRefused", Window::GraphStop, State::Refused, {"SR=0"},
+            {QStringLiteral("The controller refused SR=0 (\"?\").")}},
+        Row{"GraphLost", Window::GraphStop, State::Lost, {"SR=0"}, {QStringLiteral("No Reply to Command: SR=0")}},
+        Row{"GraphSocketHungUp", Window::GraphStop, State::SocketHungUp, {}, {kLostSocket, kSrDown}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
