@@ -510,7 +510,8 @@ TEST_P(AuxWindows, MultiThreadKeepsTheSessionsLinkAndStopsOnFailure)
     expectLinkTakenBack();
 
     // Opened with the link down: no port, no exchange; "X-Thread" still opens.
-    // Its Stop sends nothing either, but says so.
+    // Over RS-485 its Stop sends nothing either, but says so; over USB the
+    // device is still open (only the flag is down), and the stops go out.
     session_.setLinkUp(false);
     sim_.transcript().clear();
     dialogs_.shown.clear();
@@ -525,7 +526,12 @@ TEST_P(AuxWindows, MultiThreadKeepsTheSessionsLinkAndStopsOnFailure)
     });
     showMultiThread(session_, ControlGates{}, nullptr);
     EXPECT_TRUE(opened);
-    EXPECT_TRUE(sent().empty());
-    EXPECT_EQ(dialogs_.shown, QStringList{"SR0=0 could not be sent: the link is down.\r\n"
-                                          "ABORT could not be sent: the link is down."});
+    if (usb()) {
+        EXPECT_EQ(sent(), (Commands{"SR0=0", "ABORT"}));
+        EXPECT_TRUE(dialogs_.shown.isEmpty()) << dialogs_.shown.join("|").toStdString();
+    } else {
+        EXPECT_TRUE(sent().empty());
+        EXPECT_EQ(dialogs_.shown, QStringList{"SR0=0 could not be sent: the link is down.\r\n"
+                                              "ABORT could not be sent: the link is down."});
+    }
 }

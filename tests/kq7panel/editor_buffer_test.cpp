@@ -245,6 +245,38 @@ TEST_P(ScreenWindows, BufferedAbortSendsEveryStopAndTellsOnce)
         EXPECT_EQ(session_.LinkUp(), c.linkUp);
         device_->clearFaults();
     }
+
+    // The flag lowered inside the window by an empty reply to "BO", the USB
+    // device still open: every stop still goes out, and nothing more is
+    // told. Over RS-485 the lost "BO" takes the link down, and each stop
+    // is told as not sent.
+    session_.setLinkUp(true);  // the last case took it down
+    Commands stops;
+    QStringList toldByStops;
+    whenModal([&](QWidget* w) {
+        auto* enable = child<QCheckBox>(w, "EnableBufferedMove");
+        if (enable->isChecked())
+            enable->click();
+        device_->addFault(GetParam() == Via::Usb ? sim::SimFault::emptyReply("BO") : sim::SimFault::silence("BO"));
+        enable->click();
+        ASSERT_FALSE(session_.LinkUp());
+        dialogs_.shown.clear();
+        sim_.transcript().clear();
+        press(w, "StopSAP");
+        stops = sentByUs();
+        toldByStops = dialogs_.shown;
+        press(w, "Command6");
+    });
+    click("Command12");
+    if (GetParam() == Via::Usb) {
+        EXPECT_EQ(stops, (Commands{"SLX", "SLY", "SLZ", "BF", "ABORT"}));
+        EXPECT_TRUE(toldByStops.isEmpty()) << toldByStops.join("|").toStdString();
+    } else {
+        EXPECT_TRUE(stops.empty());
+        ASSERT_EQ(toldByStops.size(), 1);
+        EXPECT_TRUE(toldByStops[0].startsWith("SLX could not be sent: the link is down.")) << toldByStops[0].toStdString();
+    }
+    device_->clearFaults();
 }
 
 // Load Move Array refuses a move the main link cannot carry as one command

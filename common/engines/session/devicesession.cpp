@@ -1,5 +1,7 @@
 #include "common/engines/session/devicesession.h"
 
+#include <utility>
+
 #include <QSerialPort>
 #include <QStringList>
 
@@ -106,7 +108,8 @@ int16_t DeviceSession::SendCommand(const std::string& command, std::string& repl
 
 int16_t DeviceSession::SendCommandOn(DeviceLink& link, const std::string& command, std::string& reply)
 {
-    if (!linkUp_ && link.policy().downLinkFails)
+    const bool stopCarried = stopping_ && link.kind() == LinkKind::Usb && link.isOpen();
+    if (!linkUp_ && link.policy().downLinkFails && !stopCarried)
         return kSendLinkDown;
     if (link.kind() == LinkKind::Usb)
         return sendUsb(link, command, reply);
@@ -326,7 +329,10 @@ StopBatchResult DeviceSession::SendStopBatch(const std::vector<std::string>& com
     const SendFn own = [this](const std::string& command, std::string& reply) {
         return static_cast<int>(SendCommand(command, reply));
     };
-    return runStopBatch(commands, send ? send : own, failureHold());
+    const bool wasStopping = std::exchange(stopping_, true);
+    StopBatchResult result = runStopBatch(commands, send ? send : own, failureHold());
+    stopping_ = wasStopping;
+    return result;
 }
 
 StopBatchFn DeviceSession::stopBatchFn()

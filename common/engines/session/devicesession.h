@@ -111,8 +111,9 @@ public:
     // closes the device, tells the operator and ends the program.
     // Ethernet under a policy that keeps the link (LinkPolicy::noReplyNotice):
     // 0 when a reply with text came; -1 when no reply came (reply empty,
-    // told once per outage); kSendNotSent with the reply emptied; the link
-    // and LinkUp stay as they are.
+    // told once per outage); kSendLinkDown, nothing sent, when the
+    // connection has gone (told once per outage as well); kSendNotSent with
+    // the reply emptied; the link and LinkUp stay as they are.
     int16_t SendCommand(const std::string& command, std::string& reply);
     // The same exchange under other link rules than the session's own (a
     // window with a send routine of its own); the session's rules apply
@@ -121,7 +122,10 @@ public:
     // The same exchange over another link on this session's settings (a
     // window's own serial port, or the session's USB device under a
     // window's policy): the statuses, messages and link state as above,
-    // as that link's policy shapes them.
+    // as that link's policy shapes them. A policy whose down link fails
+    // sends nothing while LinkUp is down, except a stop of a stop batch over
+    // a USB device still open: a stop goes out wherever it can reach the
+    // controller.
     int16_t SendCommandOn(DeviceLink& link, const std::string& command, std::string& reply);
     // The serial settings of the link (port, baud, device ID, EXE folder).
     LinkSettings serialLinkSettings() const;
@@ -188,6 +192,7 @@ private:
     std::unique_ptr<DeviceLink> link_;
     bool linkUp_ = false;
     bool inOutage_ = false;  // a missing reply has been told; the next reply ends it
+    bool stopping_ = false;  // a stop batch is being sent
     HeldFailures held_;
     QString exeFolder_;
 };
