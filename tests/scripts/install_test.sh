@@ -74,7 +74,7 @@ for gui in KQ7Panel KN7Panel LQ7Panel LF3Panel KW9Panel; do
   # A GUI that ends without a window fails the test at once.
   until_true 90 window_or_end "$gui" "$pid" || true
   if ! has_window "$gui"; then
-    ended "$pid" && how="it ended" || how="none within 90 s"
+    gone "$pid" && how="it ended" || how="none within 90 s"
     fail "$gui showed no window ($how): $(cat "$work/$gui.out")
 X server log: $(cat "$work/xvfb.log")"
   fi

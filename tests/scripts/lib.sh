@@ -46,26 +46,36 @@ has_window() {
 
 # window_or_end NAME PID: the program NAME shows a window, or the process
 # PID has ended (there is nothing more to wait for).
-window_or_end() { has_window "$1" || ended "$2"; }
+window_or_end() { has_window "$1" || gone "$2"; }
 
-# ended PID: the process has ended (a child not yet waited for is a zombie).
+# ended PID: the process has ended (a child of this shell that this shell
+# has not collected yet is a zombie).
 ended() { [ ! -e "/proc/$1" ] || grep -q '^[0-9]* (.*) Z' "/proc/$1/stat" 2>/dev/null; }
 
-# ours PID: the process is a child of this shell that has not been waited
-# for. Once waited for, its number is free and may be given to any process
-# of the machine, another test's X server among them.
+# ours PID: the process is a child of this shell that is still there. bash
+# collects a child that ends at once, by itself; from then on its number is
+# free and may be given to any process of the machine, another test's X
+# server among them. Process numbers are handed out in turn, so a number
+# comes back only after all the others have been used: a look just before
+# a signal is safe, a look seconds before is not.
 ours() { [ "$(sed -n 's/^[0-9]* (.*) [A-Za-z] \([0-9]*\) .*/\1/p' "/proc/$1/stat" 2>/dev/null)" = "$$" ]; }
 
+# gone PID: a child of this shell that has ended, or been collected.
+gone() { ! ours "$1" || ended "$1"; }
+
+# ended_as NAME PID: the process PID, not a child of this shell, has ended,
+# or its number now belongs to a process of another name.
+ended_as() { ended "$2" || [ "$(cat "/proc/$2/comm" 2>/dev/null)" != "$1" ]; }
+
 # stop PID: ends a process this test started (SIGTERM, SIGKILL after 10 s),
-# and waits for it. A process already stopped and waited for is left alone,
-# whoever holds its number now: a test may stop a process more than once (at
-# its step and again when it ends).
+# and waits for it. A child already ended, stopped or collected is left
+# alone, whoever holds its number now: every signal goes only to a child
+# of this shell, looked up just before.
 stop() {
   [ -n "${1:-}" ] || return 0
-  ours "$1" || return 0
-  if ! ended "$1"; then
+  if ours "$1" && ! ended "$1"; then
     kill -TERM "$1" 2>/dev/null || true
-    until_true 10 ended "$1" || kill -KILL "$1" 2>/dev/null || true
+    until_true 10 gone "$1" || { ours "$1" && kill -KILL "$1" 2>/dev/null; } || true
   fi
   wait "$1" 2>/dev/null || true
 }

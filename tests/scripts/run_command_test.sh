@@ -77,7 +77,7 @@ for program in KQ7Panel LQ7Panel LF3Panel KN7Panel KW9Panel; do
 
   stop "$pid"
   [ ! -e "$run_app" ] || fail "$program: the run's folder $run_app is left behind"
-  until_true 10 ended "$sim_pid" || fail "$program: the simulated controller outlived the run"
+  until_true 10 ended_as kinovar-sim "$sim_pid" || fail "$program: the simulated controller outlived the run"
   [ ! -e "$build/app/$program/EXE/ports" ] || fail "$program: the GUI's own folder has a port map"
 
   # A real-mode start from the GUI's own folder.

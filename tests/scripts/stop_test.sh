@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The script tests' stop never signals a process it did not start: a test
-# stops its programs at each step and again when it ends, and by then the
-# number of a program already waited for may belong to another one (another
-# test's X server, on a busy machine). Here, in a process-number namespace
-# of the test's own, a stranger is given the number of a stopped child on
-# purpose (ns_last_pid); a second stop of that child must leave it running.
+# stops its programs at each step and again when it ends, and bash collects
+# a child that ends by itself; by then the child's number may belong to
+# another process (another test's X server, on a busy machine). Here, in a
+# process-number namespace of the test's own, a stranger is given the
+# number of such a child on purpose (ns_last_pid); a stop of that child must
+# leave it running.
 #   stop_test.sh
 here="$(cd "$(dirname "$0")" && pwd)"
 if [ "${KINOVAR_PRIVATE_PIDS:-}" != 1 ]; then
@@ -25,21 +26,51 @@ fi
 . "$here/lib.sh"
 [ -w /proc/sys/kernel/ns_last_pid ] || skip "process numbers cannot be chosen here"
 
-sleep 300 &
+# stranger_with NUMBER: starts a process that is no child of this shell
+# with the process number NUMBER; prints its number (another one where the
+# namespace would not give it).
+stranger_with() {
+  (
+    echo $(($1 - 1)) >/proc/sys/kernel/ns_last_pid
+    setsid sleep 300 </dev/null >/dev/null 2>&1 &
+    echo $!
+  )
+}
+
+# Two ways a child's number is freed before a stop: the test stopped it
+# already (a stop at its step, then again at the end), or it ended by
+# itself and bash collected it without being asked.
+for case_name in stopped-before ended-by-itself; do
+  case "$case_name" in
+    stopped-before) sleep 300 & child=$!; stop "$child" ;;
+    ended-by-itself) sleep 0.1 & child=$!; until_true 10 test ! -e "/proc/$child" || fail "$case_name: the child was not collected" ;;
+  esac
+  ended "$child" || fail "$case_name: the child is still there"
+  stranger="$(stranger_with "$child")"
+  cleanup_steps+=("kill -KILL $stranger")
+  [ "$stranger" = "$child" ] || skip "the stranger got the number $stranger, not $child"
+  stop "$child"
+  ended "$stranger" && fail "$case_name: a stop ended the process now holding the child's number"
+  kill -KILL "$stranger"
+done
+# The child ends only a while after the signal; bash collects it, and a
+# watcher (no child of this shell) gives its number to a stranger at once,
+# while the stop still waits for the child to end.
+trap 'sleep 0.5; exit 0' TERM
+bash -c 'trap "sleep 0.5; exit 0" TERM; while :; do sleep 0.05; done' &
 child=$!
-stop "$child"
-ended "$child" || fail "the child was not stopped"
-
-# A stranger, not a child of this shell, with the child's number.
+trap - TERM
 (
-  echo $((child - 1)) >/proc/sys/kernel/ns_last_pid
-  setsid sleep 300 </dev/null >/dev/null 2>&1 &
-  echo $! >"$work/stranger"
+  setsid bash -c '
+    while [ -e "/proc/$1" ]; do :; done
+    echo $(($1 - 1)) >/proc/sys/kernel/ns_last_pid
+    sleep 300 </dev/null >/dev/null 2>&1 &
+    echo $! >"$2"' watcher "$child" "$work/late-stranger" </dev/null >/dev/null 2>&1 &
 )
-stranger="$(cat "$work/stranger")"
-[ "$stranger" = "$child" ] || skip "the stranger got the number $stranger, not $child"
-cleanup_steps+=("kill -KILL $stranger")
-
 stop "$child"
-ended "$stranger" && fail "a second stop of a child already waited for ended the process now holding its number"
-echo "a stop of a process already waited for leaves the holder of its number alone"
+until_true 10 test -s "$work/late-stranger" || fail "ends-after-the-signal: no stranger was started"
+stranger="$(cat "$work/late-stranger")"
+cleanup_steps+=("kill -KILL $stranger")
+[ "$stranger" = "$child" ] || skip "the stranger got the number $stranger, not $child"
+ended "$stranger" && fail "ends-after-the-signal: the stop ended the process now holding the child's number"
+echo "a stop of a child whose number is free leaves the process now holding it alone"
