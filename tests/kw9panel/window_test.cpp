@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "common/engines/session/notsent.h"
@@ -90,7 +91,7 @@ protected:
         auto model = kw9Model();
         model.firmware = firmware;
         device_ = sim_.device(model, "05");
-        sim_.plugUsb(device_);
+        usbSlot_ = sim_.plugUsb(device_);
         for (const auto& [key, value] : sim_.childEnvironment())
             qputenv(key.c_str(), QByteArray::fromStdString(value));
         auto& usb = KinovarComApi::instance();
@@ -146,6 +147,7 @@ protected:
     Kw9App app_;
     mutable SimHarness sim_;
     std::shared_ptr<SimDevice> device_;
+    int usbSlot_ = -1;  // the bus slot of the plugged device
     std::unique_ptr<Kw9Main> screen_;
 };
 
@@ -385,6 +387,89 @@ TEST_F(Kw9Screen, ThreadStopSendsItsAbortAfterALostStop)
     EXPECT_FALSE(polling);
     EXPECT_EQ(messages_.shown,
               QStringList{"No Reply to Command: SR3=0\r\nError Communication. The USB link is closed."});
+}
+
+// The thread window's Stop in each state of the link at the click, on a
+// screen started afresh for each row. With no device, or one a failure
+// closed, nothing goes out and each stop is named as not sent; a refused
+// stop is named once both have gone and the link stays up; with the device
+// open both stops go out even after the parameter window lowered the
+// connected flag, and nothing is said when both are confirmed.
+TEST_F(Kw9Screen, ThreadStopInEachStateOfTheLink)
+{
+    const QString notSent = "%1 could not be sent: the link is down.";
+    struct Row {
+        const char* name;
+        bool device;
+        std::function<void()> before;  // brings the link to the row's state
+        SimFault fault;                // on the stop itself
+        int thread;
+        Commands sent;
+        QStringList told;
+        bool linkUp;  // after the click
+    };
+    const Row rows[] = {
+        {"no device", false, [] {}, SimFault{}, 0, {},
+         {notSent.arg("SR0=0") + "\r\n" + notSent.arg("ABORTX")}, false},
+        {"device closed by a lost poll reply", true,
+         [&] {
+             device_->addFault(SimFault::silence("PY"));
+             screen_->Timer1_Timer();
+             ASSERT_FALSE(session().LinkUp());
+         },
+         SimFault{}, 1, {}, {notSent.arg("SR1=0") + "\r\n" + notSent.arg("ABORTY")}, false},
+        {"stop refused", true, [] {}, SimFault::refusal("SR2=0"), 2, {"SR2=0", "ABORTZ"},
+         {"The controller refused SR2=0 (\"?\")."}, true},
+        // The parameter window's exchanges go over a link of its own to the
+        // same device: its failure lowers the flag and leaves the device open.
+        {"flag lowered by the parameter window", true,
+         [&] {
+             device_->addFault(SimFault::silence("POL"));
+             test::whenModal([](QWidget* win) {
+                 ASSERT_NE(win, nullptr);
+                 win->findChild<QPushButton*>("Close")->click();
+             });
+             click("Setup");
+             ASSERT_FALSE(session().LinkUp());
+             ASSERT_EQ(sim_.transcript().count(EventKind::Close), 0u);
+         },
+         SimFault{}, 3, {"SR3=0", "ABORTU"}, {}, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.device)
+            plug();
+        open();
+        ASSERT_TRUE(child<QPushButton>("XThread")->isEnabled());
+        sim_.transcript().clear();
+        r.before();
+        if (r.fault.kind != FaultKind::None)
+            device_->addFault(r.fault);
+        Commands sent;
+        QStringList told;
+        test::whenModal([&](QWidget* win) {
+            auto* t = qobject_cast<MultiThread*>(win);
+            ASSERT_NE(t, nullptr);
+            t->timer()->stop();
+            t->findChild<QRadioButton*>(QStringLiteral("ProgSel%1").arg(r.thread))->setChecked(true);
+            sim_.transcript().clear();
+            messages_.shown.clear();
+            t->findChild<QPushButton*>("StopProg")->click();
+            sent = sentByUs();
+            told = messages_.shown;
+            t->reject();
+        });
+        click("XThread");
+        EXPECT_EQ(sent, r.sent);
+        EXPECT_EQ(told, r.told) << told.join('|').toStdString();
+        EXPECT_EQ(session().LinkUp(), r.linkUp);
+        // Closed, the screen ends the program: a case of its own each row.
+        screen_.reset();
+        test::endWindowCase();
+        test::beginWindowCase(messages_);
+        if (r.device)
+            sim_.usb().unplug(usbSlot_);
+    }
 }
 
 // Without a device nothing is ever exchanged; a lost device closes the link

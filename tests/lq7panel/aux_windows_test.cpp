@@ -2,16 +2,20 @@
 // against the simulated controller: the variables go on across openings
 // with the main poll off, the two threads' commands and states with the main
 // poll running beside them, and the editor through the real tools with the
-// main poll off and the link taken back.
+// main poll off and the link taken back; the Stop of the two-thread window
+// and of the program area in each state of the link.
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
 #include <algorithm>
+#include <functional>
 
 #include "common/files/textfile.h"
+#include "common/link/kinovarcom_api.h"
 #include "commonui/programeditor.h"
 #include "commonui/programfile.h"
 #include "commonui/programtextbox.h"
@@ -353,4 +357,112 @@ TEST_P(DeadScreenEditor, RefusesTheDeviceButCompiles)
     EXPECT_GT(file("Program.prg").size(), 32767u);
     EXPECT_TRUE(sent.empty());
     EXPECT_FALSE(mainTimer()->isActive());
+}
+
+// The Stop of the two-thread window and of the program area, each clicked
+// in a state of the link, on a screen started afresh for each row: a stop
+// goes out wherever the link can carry it, and what failed is told once,
+// after the last stop, one line a stop. A refusal leaves the link up. A
+// link that is down carries nothing (over USB, every failure of this
+// program closes the device as it lowers the flag), and each stop says it
+// was not sent, whichever window lowered which flag.
+TEST_P(AuxWindows, StopsToldInEachStateOfTheLink)
+{
+    const auto notSent = [](const char* command) {
+        return QStringLiteral("%1 could not be sent: the link is down.").arg(QLatin1String(command));
+    };
+    // The Stop of thread `thread` in the two-thread window, opened and
+    // closed as the operator does; what went out and what was told.
+    Commands sent;
+    QStringList told;
+    const auto stopThread = [&](int thread) {
+        whenModal([&, thread](QWidget* win) {
+            auto* t = qobject_cast<MultiThread*>(win);
+            ASSERT_NE(t, nullptr);
+            t->timer()->stop();
+            t->findChild<QRadioButton*>(QStringLiteral("ProgSel%1").arg(thread))->setChecked(true);
+            restart();
+            t->findChild<QPushButton*>("StopProg")->click();
+            sent = sentByUs();
+            told = messages_.shown;
+            t->findChild<QPushButton*>("Command1")->click();
+        });
+        click("Command18");
+    };
+    const auto stopProgram = [&] {
+        restart();
+        click("StopSAP");
+        sent = sentByUs();
+        told = messages_.shown;
+    };
+    // A jog whose speed brings no reply: the screen's flag and the link go
+    // down (over USB the device is closed).
+    const auto loseJogReply = [&] {
+        screen_->findChild<QCheckBox*>("SelectX")->setChecked(true);
+        device_->addFault(SimFault::silence("HSPD="));
+        click("JOGP");
+        ASSERT_FALSE(screen_->PanelLinkUp());
+        ASSERT_FALSE(session().LinkUp());
+    };
+    // The two-thread window loses the reply to a stop: the link goes down
+    // (over USB the device is closed), the screen's own flag stays up.
+    const auto loseThreadStop = [&] {
+        device_->addFault(SimFault::silence("SR0=0"));
+        stopThread(0);
+        ASSERT_TRUE(screen_->PanelLinkUp());
+        ASSERT_FALSE(session().LinkUp());
+    };
+    struct Row {
+        const char* name;
+        bool usbOnly;  // over RS-485 the row is ProgramRefusals' last step
+        std::function<void()> before;  // brings the link to the row's state
+        std::function<void()> stop;
+        SimFault fault;  // on the stop itself
+        Commands sent;
+        QString told;       // the one message
+        QString usbNotice;  // what USB adds after the lines of the stops
+        bool linkUp;        // after the click
+    };
+    const QString usbClosed = "\r\nError Communication. The USB link is closed.";
+    const Row rows[] = {
+        {"thread stop refused", false, [] {}, [&] { stopThread(1); }, SimFault::refusal("ABORTY"),
+         {"SR1=0", "ABORTY"}, "The controller refused ABORTY (\"?\").", "", true},
+        {"thread stop without a reply", false, [] {}, [&] { stopThread(0); }, SimFault::silence("SR0=0"),
+         {"SR0=0", "ABORTX"}, "No Reply to Command: SR0=0", usbClosed, false},
+        {"thread stop with the link down", false, loseJogReply, [&] { stopThread(0); }, SimFault{},
+         {}, notSent("SR0=0") + "\r\n" + notSent("ABORTX"), "", false},
+        {"program stop refused", false, [] {}, stopProgram, SimFault::refusal("SR=0"),
+         {"SR=0", "ABORT"}, "The controller refused SR=0 (\"?\").", "", true},
+        {"program stop after another window took the link down", false, loseThreadStop, stopProgram, SimFault{},
+         {}, notSent("SR=0") + "\r\n" + notSent("ABORT"), "", false},
+        {"program stop with the screen's flag down", true, loseJogReply, stopProgram, SimFault{},
+         {}, notSent("SR=0") + "\r\n" + notSent("ABORT"), "", false},
+    };
+    for (const Row& r : rows) {
+        if (r.usbOnly && !usb())
+            continue;
+        SCOPED_TRACE(r.name);
+        plug(121);
+        if (usb())
+            KinovarComApi::instance().setTimeouts(1000, 1000);
+        open();
+        r.before();
+        if (r.fault.kind != FaultKind::None)
+            device_->addFault(r.fault);
+        sent.clear();
+        told.clear();
+        r.stop();
+        EXPECT_EQ(sent, r.sent);
+        EXPECT_EQ(told, QStringList{r.told + (usb() ? r.usbNotice : QString())}) << told.join('|').toStdString();
+        EXPECT_EQ(session().LinkUp(), r.linkUp);
+        if (r.linkUp) {
+            EXPECT_TRUE(screen_->PanelLinkUp());
+        }
+        // Closed, the screen ends the program: a case of its own each row.
+        screen_.reset();
+        endWindowCase();
+        beginWindowCase(messages_);
+        if (usb())
+            sim_.usb().unplug(usbSlot_);
+    }
 }

@@ -131,7 +131,7 @@ protected:
             s.setLinkUp(true);
             return;
         }
-        sim_.plugUsb(device_);
+        usbSlot_ = sim_.plugUsb(device_);
         for (const auto& [key, value] : sim_.childEnvironment())
             qputenv(key.c_str(), QByteArray::fromStdString(value));
         auto& lib = KinovarComApi::instance();
@@ -182,6 +182,7 @@ protected:
     TwoAxisApp app_{GetParam().edition};
     mutable sim::SimHarness sim_;
     std::shared_ptr<sim::SimDevice> device_;
+    int usbSlot_ = -1;  // the bus slot of the device plugged over USB
     std::unique_ptr<frmMain> screen_;
 };
 
