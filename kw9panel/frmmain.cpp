@@ -20,6 +20,7 @@
 #include "common/engines/program/programops.h"
 #include "common/engines/program/programrun.h"
 #include "common/engines/session/notsent.h"
+#include "common/link/devicelink.h"
 #include "common/link/kinovarcom_api.h"
 #include "common/util/latin1.h"
 #include "commonui/formbuild.h"
@@ -359,10 +360,22 @@ int Kw9Main::send(const std::string& command, std::string& reply)
     return session_.SendCommand(command, reply);
 }
 
+// A stop goes out wherever it can reach the controller: to the device this
+// screen opened while it is open, whatever another window did to the
+// connected flag (the parameter window lowers it on a failure of its own).
+// A device released sends nothing, and the stop is told as not sent.
+int Kw9Main::sendStop(const std::string& command, std::string& reply)
+{
+    if (unloaded_ || !session_.hasLink() || !session_.link()->isOpen())
+        return kSendLinkDown;
+    return session_.SendCommand(command, reply);
+}
+
 Kw9Motion Kw9Main::motion()
 {
     Kw9MotionIo io;
     io.send = [this](const std::string& c, std::string& r) { return send(c, r); };
+    io.sendStop = [this](const std::string& c, std::string& r) { return sendStop(c, r); };
     io.show = [this](const std::string& text) {
         if (!unloaded_)
             showMessage(this, latin1Text(text));
@@ -570,7 +583,7 @@ void Kw9Main::RunSAP_Click()
 void Kw9Main::StopSAP_Click()
 {
     const ProgramStopOutcome stop = stopProgram(
-        [this](const std::string& c, std::string& r) { return panelLinkUp_ ? send(c, r) : int{kSendLinkDown}; },
+        [this](const std::string& c, std::string& r) { return panelLinkUp_ ? sendStop(c, r) : int{kSendLinkDown}; },
         true, session_.stopBatchFn());
     if (!unloaded_ && !stop.message.empty())
         showMessage(this, latin1Text(stop.message));

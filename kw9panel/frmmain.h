@@ -62,6 +62,8 @@ private:
     void Form_Unload() override;
 
     int send(const std::string& command, std::string& reply);
+    // The exchange of a stop: over the device while it is open.
+    int sendStop(const std::string& command, std::string& reply);
     Kw9Motion motion();
     Kw9Speeds readSpeeds() const;
     void writeSpeeds(const Kw9Speeds& s);

@@ -134,7 +134,7 @@ void Kw9Motion::stop(bool abort, char axis)
     if (axis == 0)
         return;
     const std::vector<std::string> stops{(abort ? "ABORT" : "STOP") + std::string(1, axis)};
-    const StopBatchResult result = runStopBatchThrough(io_.stopBatch, stops, io_.send);
+    const StopBatchResult result = runStopBatchThrough(io_.stopBatch, stops, io_.sendStop ? io_.sendStop : io_.send);
     if (!result.stopped())
         io_.show(result.text());
 }

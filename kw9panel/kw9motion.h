@@ -36,6 +36,8 @@ struct Kw9MotionIo {
     SendFn send;
     std::function<void(const std::string&)> show;
     StopBatchFn stopBatch;
+    // The exchange of the stops (empty: send).
+    SendFn sendStop;
 };
 
 class Kw9Motion {

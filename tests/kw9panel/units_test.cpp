@@ -174,7 +174,7 @@ class Kw9MotionTest : public Kw9Device {
 protected:
     Kw9Motion motion()
     {
-        return Kw9Motion({send(), [this](const std::string& t) { shown_.push_back(t); }, {}});
+        return Kw9Motion({send(), [this](const std::string& t) { shown_.push_back(t); }, {}, {}});
     }
     Kw9Speeds speeds_{"1000", "500", "300"};
 };

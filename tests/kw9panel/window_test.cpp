@@ -1047,3 +1047,33 @@ TEST_F(Kw9Screen, ProgramEditorThroughTheTools)
 }
 
 }  // namespace
+
+// The main screen's stops reach the device while it is open, whatever the
+// parameter window did to the connected flag (its opening read lost: the
+// flag lowered, the device left open); nothing is said when they are
+// confirmed. Other buttons still wait for the flag.
+TEST_F(Kw9Screen, MainScreenStopsGoOutWhileTheDeviceIsOpen)
+{
+    plug();
+    open();
+    device_->addFault(SimFault::silence("POL"));
+    test::whenModal([](QWidget* win) {
+        ASSERT_NE(win, nullptr);
+        win->findChild<QPushButton*>("Close")->click();
+    });
+    click("Setup");
+    ASSERT_FALSE(session().LinkUp());
+    ASSERT_EQ(sim_.transcript().count(EventKind::Close), 0u);
+    const struct {
+        const char* button;
+        Commands sent;
+    } rows[] = {{"ISTOP", {"ABORTX"}}, {"RSTOP", {"STOPX"}}, {"StopSAP", {"SR=0", "ABORT"}}, {"RunSAP", {}}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.button);
+        sim_.transcript().clear();
+        messages_.shown.clear();
+        click(r.button);
+        EXPECT_EQ(sentByUs(), r.sent);
+        EXPECT_TRUE(messages_.shown.isEmpty()) << messages_.shown.join('|').toStdString();
+    }
+}
