@@ -163,7 +163,9 @@ case "$model" in
 esac
 sed -n '1p' "$out"
 case "$model" in
-  kq7|lq7|lf3) echo "$me: the first window shows COM3, 38400 baud, ID 05: press RS-485 to connect (or Search to find it)." ;;
+  kq7) echo "$me: the first window shows COM3, 38400 baud, ID 05: press RS-485 to connect (or Search to find it), then Main Control Screen in the launcher (Select Control) for the main screen." ;;
+  # LQ7Panel and LF3Panel have no launcher: RS-485 opens the main screen.
+  lq7|lf3) echo "$me: the first window shows COM3, 38400 baud, ID 05: press RS-485 to connect (or Search to find it); the main screen opens." ;;
   kn7) echo "$me: type $address as Device IP and press Ethernet, then Program & Control for the main screen." ;;
   kw9) echo "$me: the Select Device window lists the simulated KW9: click it, then press OK." ;;
 esac

@@ -46,6 +46,10 @@ struct SimState {
     // Program threads 0..3: 0 idle, 1 running, 2 paused, 4 errored.
     std::array<int32_t, 4> threads{};
 
+    // The loopback address a TCP server serves this device on ("" when no
+    // server does): the address a KN7 reports until one is set.
+    std::string tcpAddress;
+
     // Free-form state for handler files.
     std::map<std::string, std::string> values;
 

@@ -7,7 +7,10 @@
 // absolute ":" relative angle, "CIRP" / "CIRN" x ":" y, whole numbers
 // only) and its program threads ("SASTAT0".."SASTAT3", "SPC0".."SPC3").
 //
-// Tests preset the address with withState(s.values["ip"] = "...").
+// "IP" answers the address last set with "IP=", else the address the TCP
+// server serves the device on, else 192.168.1.100 (a device no server
+// serves, as a test talking to the interpreter has). Tests preset the
+// address with withState(s.values["ip"] = "...").
 #include "sim/core/simcommands.h"
 #include "sim/core/simmotion.h"
 
@@ -19,8 +22,9 @@ const char kAxes[] = {'X', 'Y', 'Z', 'U'};
 void fillKn7(SimCommandTable& t)
 {
     t.add("IP", [](SimState& s, const SimRequest&) {
-        auto it = s.values.find("ip");
-        return it == s.values.end() ? std::string("192.168.1.100") : it->second;
+        if (auto it = s.values.find("ip"); it != s.values.end())
+            return it->second;
+        return s.tcpAddress.empty() ? std::string("192.168.1.100") : s.tcpAddress;
     }, Match::Exact);
     // "IP=" a dotted address: taken (it applies after a power reset).
     t.add("IP=", [](SimState& s, const SimRequest& r) {

@@ -52,6 +52,8 @@ SimTcpServer::SimTcpServer(SimTranscript& transcript, std::shared_ptr<SimDevice>
     }
     if (pipe2(stopPipe_, O_CLOEXEC) != 0)
         throw std::runtime_error("no pipe");
+    // The device reports the address it is reached at.
+    device_->withState([&](SimState& s) { s.tcpAddress = address_; });
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 

@@ -283,7 +283,7 @@ TEST_F(Kn7Params, SaveAndOpenRoundTripTheLayout)
     EXPECT_EQ(lines[12], " 13 ");      // X polarity word
     EXPECT_EQ(lines[31], "7");         // HDTA(3)
     EXPECT_EQ(lines[48], " 3 ");       // Z condition "<"
-    EXPECT_EQ(lines[56], "192.168.1.100");
+    EXPECT_EQ(lines[56], server_->address());  // the address the controller reports
     f.close();
     ASSERT_TRUE(f.open(QIODevice::Append));
     f.write("x\r\n");  // a 58th line, which is not read

@@ -21,7 +21,7 @@ using Commands = std::vector<std::string>;
 
 namespace {
 
-class ScreenWindows : public ProgramScreenTest, public ::testing::WithParamInterface<Via> {
+class ScreenWindowCase : public ProgramScreenTest {
 protected:
     template <class T>
     static T* child(QWidget* w, const char* name)
@@ -32,6 +32,13 @@ protected:
     }
     static void press(QWidget* w, const char* name) { child<QAbstractButton>(w, name)->click(); }
 };
+
+// The cases that hold on either link.
+class ScreenWindows : public ScreenWindowCase, public ::testing::WithParamInterface<Via> {};
+
+// The cases of the USB link alone, where a lost reply on the main link
+// ends the program.
+class ScreenWindowsUsb : public ScreenWindowCase {};
 
 INSTANTIATE_TEST_SUITE_P(Links, ScreenWindows, ::testing::Values(Via::Serial, Via::Usb),
                          [](const auto& info) { return info.param == Via::Serial ? "Rs485" : "Usb"; });
@@ -82,11 +89,9 @@ TEST_P(ScreenWindows, ProgramEditorWorksOnACopyAndHandsItBackOnClose)
 
 // The editor's own exchanges never end the program: a stop lost on USB takes
 // the link down and is told, and the transfer does not run.
-TEST_P(ScreenWindows, EditorDownloadWithALostUsbReplyTakesTheLinkDown)
+TEST_F(ScreenWindowsUsb, EditorDownloadWithALostReplyTakesTheLinkDown)
 {
-    if (GetParam() != Via::Usb)
-        GTEST_SKIP() << "the main link ends the program only on USB";
-    plug(sim::kq7Model(1275), GetParam());
+    plug(sim::kq7Model(1275), Via::Usb);
     open();
     device_->addFault(sim::SimFault::silence("SR0=0"));
     whenModal([&](QWidget* w) {

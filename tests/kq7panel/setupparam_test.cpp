@@ -19,9 +19,11 @@ using namespace kinovar::sim;
 
 namespace {
 
-class SetupParamTest : public test::DeviceTest, public ::testing::WithParamInterface<bool> {
+// The window's session, linked to a simulated KQ7 over USB or RS-485 as
+// usb() says.
+class SetupParamCase : public test::DeviceTest {
 protected:
-    bool usb() const { return GetParam(); }
+    virtual bool usb() const = 0;
     void SetUp() override
     {
         DeviceTest::SetUp();
@@ -53,6 +55,18 @@ protected:
     SimHarness sim_;
     std::shared_ptr<SimDevice> device_;
     SimSerialLine* line_ = nullptr;
+};
+
+// The cases that hold on either link.
+class SetupParamTest : public SetupParamCase, public ::testing::WithParamInterface<bool> {
+protected:
+    bool usb() const override { return GetParam(); }
+};
+
+// The cases of the USB link alone.
+class SetupParamUsbTest : public SetupParamCase {
+protected:
+    bool usb() const override { return true; }
 };
 
 }  // namespace
@@ -105,10 +119,8 @@ TEST_P(SetupParamTest, AnUnansweredReadEndsItAndUploadSaysSo)
 
 // Over USB a command holds at most 64 characters: a box whose command would
 // be longer is named by its caption, nothing is sent and the link stays up.
-TEST_P(SetupParamTest, TooLongValueIsNamedAndTheLinkStaysUp)
+TEST_F(SetupParamUsbTest, TooLongValueIsNamedAndTheLinkStaysUp)
 {
-    if (!usb())
-        GTEST_SKIP() << "an RS-485 line carries a command of any length";
     bool ran = false;
     whenModal([&](QWidget* w) {
         ran = true;

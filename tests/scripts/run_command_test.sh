@@ -65,7 +65,11 @@ for program in KQ7Panel LQ7Panel LF3Panel KN7Panel KW9Panel; do
       [ -L "$run_app/EXE/ports/COM3" ] || fail "$program: COM3 of the run's folder is not mapped"
       [ "$(tr -d '\r' <"$run_app/EXE/commsetup.ini" | paste -sd ' ')" = "COM3 38400 05" ] ||
         fail "$program: the run's folder does not start with the simulated controller's settings"
-      grep -q 'press RS-485 to connect' "$out" || fail "$program: no hint what to press: $(cat "$out")" ;;
+      case "$program" in
+        KQ7Panel) hint=': press RS-485 to connect (or Search to find it), then Main Control Screen in the launcher (Select Control) for the main screen\.$' ;;
+        *) hint=': press RS-485 to connect (or Search to find it); the main screen opens\.$' ;;
+      esac
+      grep -q "$hint" "$out" || fail "$program: no hint what to press: $(cat "$out")" ;;
     KN7Panel)
       grep -q ': type 127\.0\.0\.[0-9]* as Device IP and press Ethernet, then Program & Control' "$out" ||
         fail "KN7Panel: no address printed: $(cat "$out")" ;;

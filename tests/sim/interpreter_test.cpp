@@ -52,6 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
              {{"SA8388606=$$$$$$", "OK"}, {"SA8388606", "$$$$$$"}, {"SA8388607", "?SA8388607"}}}),
     kinovar::test::paramNames([](const Case& c) { return c.name; }));
 
+// A KN7 that no TCP server serves reports the default address.
+INSTANTIATE_TEST_SUITE_P(
+    Kn7, InterpreterTable,
+    ::testing::Values(Case{"address", kn7Model(),
+                           {{"IP", "192.168.1.100"}, {"IP=10.1.2", "?IP=10.1.2"}, {"IP", "192.168.1.100"},
+                            {"IP=10.1.2.3", "OK"}, {"IP", "10.1.2.3"}}}),
+    kinovar::test::paramNames([](const Case& c) { return c.name; }));
+
 TEST(SimFaults, ScheduledFaultsApplyInOrderAndRunOut)
 {
     SimDevice dev(kq7Model(), "01");

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "paramnames.h"
 #include "sim/core/sim.h"
 
 using namespace kinovar::sim;
@@ -224,6 +225,43 @@ TEST(SimTcp, TwoControllersGetTwoAddresses)
     EXPECT_EQ(tcpExchange(fd, "DN"), std::string("KN702\0", 6));
     ::close(fd);
 }
+
+// What a KN7 served over TCP answers to "IP": the address it is reached at,
+// unless one was preset or set with "IP=".
+struct IpCase {
+    const char* name;
+    const char* preset;                // the address in the state before serving; nullptr: none
+    std::vector<std::string> before;   // sent first, each answered
+    const char* expected;              // nullptr: the served address
+};
+void PrintTo(const IpCase& c, std::ostream* os) { *os << c.name; }
+
+class SimTcpIp : public ::testing::TestWithParam<IpCase> {};
+
+TEST_P(SimTcpIp, AnswersTheAddressItIsReachedAt)
+{
+    const IpCase& c = GetParam();
+    SimHarness h;
+    auto dev = h.device(kn7Model(), "01");
+    if (c.preset)
+        dev->withState([&](SimState& s) { s.values["ip"] = c.preset; });
+    SimTcpServer& server = h.tcp(dev);
+    int fd = connectTo(server.address(), server.port());
+    ASSERT_GE(fd, 0);
+    for (const std::string& command : c.before)
+        EXPECT_FALSE(tcpExchange(fd, command).empty()) << command;
+    const std::string expected = c.expected ? c.expected : server.address();
+    EXPECT_EQ(tcpExchange(fd, "IP"), expected + '\0');
+    ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kn7, SimTcpIp,
+    ::testing::Values(IpCase{"served address", nullptr, {}, nullptr},
+                      IpCase{"refused change keeps the served address", nullptr, {"IP=10.1.2"}, nullptr},
+                      IpCase{"address set with IP=", nullptr, {"IP=10.1.2.3"}, "10.1.2.3"},
+                      IpCase{"address preset before serving", "10.0.0.7", {}, "10.0.0.7"}),
+    kinovar::test::paramNames([](const IpCase& c) { return c.name; }));
 
 TEST(SimTranscript, KeepsTheLatestEventsInOrderAndCountsThemAll)
 {
