@@ -36,10 +36,12 @@ start_display() {
 }
 
 # has_window NAME: a window of the program NAME is shown on the display.
+# Each look at the display is bounded: a server that stops answering fails
+# the wait that uses it instead of holding the test until its time-out.
 has_window() {
   local id
-  for id in $(xwininfo -root -tree 2>/dev/null | sed -n "s/^ *\(0x[0-9a-f]*\) .*(\"$1\" \"[^\"]*\").*/\1/p"); do
-    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
+  for id in $(timeout 10 xwininfo -root -tree 2>/dev/null | sed -n "s/^ *\(0x[0-9a-f]*\) .*(\"$1\" \"[^\"]*\").*/\1/p"); do
+    timeout 10 xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
   done
   return 1
 }

@@ -53,7 +53,8 @@ for program in KQ7Panel LQ7Panel LF3Panel KN7Panel KW9Panel; do
   start_run --simulated --program "$program" >"$out" 2>&1
   pid=$!
   cleanup_steps+=("stop $pid")
-  until_true 90 has_window "$program" || fail "$program (simulated) showed no window: $(cat "$out")"
+  until_true 90 has_window "$program" || fail "$program (simulated) showed no window: $(cat "$out")
+X server log: $(cat "$work/xvfb.log")"
   run_app="$(sed -n "s/.*: starting $program in \(.*\); the simulated.*/\1/p" "$out")"
   [ -n "$run_app" ] && [ -d "$run_app/EXE" ] || fail "$program: no folder of the run named: $(cat "$out")"
   case "$run_app" in "$build/app/"*) fail "$program: the simulated run uses the GUI's own folder" ;; esac
@@ -88,7 +89,8 @@ for program in KQ7Panel LQ7Panel LF3Panel KN7Panel KW9Panel; do
   start_run --program "$program" >"$out" 2>&1
   pid=$!
   cleanup_steps+=("stop $pid")
-  until_true 90 has_window "$program" || fail "$program (real) showed no window: $(cat "$out")"
+  until_true 90 has_window "$program" || fail "$program (real) showed no window: $(cat "$out")
+X server log: $(cat "$work/xvfb.log")"
   stop "$pid"
   [ ! -e "$build/app/$program/EXE/ports" ] || fail "$program: the real start made a port map"
 done
