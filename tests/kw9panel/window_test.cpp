@@ -119,6 +119,20 @@ protected:
     }
     QString text(const char* name) { return child<QLineEdit>(name)->text(); }
     void click(const char* name) { child<QPushButton>(name)->click(); }
+    // The parameter window's exchanges go over a link of its own to the
+    // same device: its opening read lost lowers the connected flag and
+    // leaves the device open.
+    void lowerTheFlagInTheParameterWindow()
+    {
+        device_->addFault(SimFault::silence("POL"));
+        test::whenModal([](QWidget* win) {
+            ASSERT_NE(win, nullptr);
+            win->findChild<QPushButton*>("Close")->click();
+        });
+        click("Setup");
+        ASSERT_FALSE(session().LinkUp());
+        ASSERT_EQ(sim_.transcript().count(EventKind::Close), 0u);
+    }
     bool lit(const char* name) { return Kw9Main::lit(child<Lamp>(name)); }
     Commands sentByUs() const { return commandsOf(true); }
     Commands sentByTools() const { return commandsOf(false); }
@@ -420,19 +434,7 @@ TEST_F(Kw9Screen, ThreadStopInEachStateOfTheLink)
          SimFault{}, 1, {}, {notSent.arg("SR1=0") + "\r\n" + notSent.arg("ABORTY")}, false},
         {"stop refused", true, [] {}, SimFault::refusal("SR2=0"), 2, {"SR2=0", "ABORTZ"},
          {"The controller refused SR2=0 (\"?\")."}, true},
-        // The parameter window's exchanges go over a link of its own to the
-        // same device: its failure lowers the flag and leaves the device open.
-        {"flag lowered by the parameter window", true,
-         [&] {
-             device_->addFault(SimFault::silence("POL"));
-             test::whenModal([](QWidget* win) {
-                 ASSERT_NE(win, nullptr);
-                 win->findChild<QPushButton*>("Close")->click();
-             });
-             click("Setup");
-             ASSERT_FALSE(session().LinkUp());
-             ASSERT_EQ(sim_.transcript().count(EventKind::Close), 0u);
-         },
+        {"flag lowered by the parameter window", true, [&] { lowerTheFlagInTheParameterWindow(); },
          SimFault{}, 3, {"SR3=0", "ABORTU"}, {}, false},
     };
     for (const Row& r : rows) {
@@ -1056,14 +1058,7 @@ TEST_F(Kw9Screen, MainScreenStopsGoOutWhileTheDeviceIsOpen)
 {
     plug();
     open();
-    device_->addFault(SimFault::silence("POL"));
-    test::whenModal([](QWidget* win) {
-        ASSERT_NE(win, nullptr);
-        win->findChild<QPushButton*>("Close")->click();
-    });
-    click("Setup");
-    ASSERT_FALSE(session().LinkUp());
-    ASSERT_EQ(sim_.transcript().count(EventKind::Close), 0u);
+    lowerTheFlagInTheParameterWindow();
     const struct {
         const char* button;
         Commands sent;
