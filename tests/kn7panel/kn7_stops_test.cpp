@@ -1,6 +1,7 @@
-// Every stop of KN7Panel's windows that queue their commands on a socket, as
-// an operator meets it against the simulated KN7: the thread window's Stop
-// (queued on the main screen's socket), the DXF screen's ABORT and its
+// Every stop of KN7Panel's windows, as an operator meets it against the
+// simulated KN7: the main screen's program Stop and the buffered-move
+// window's ABORT (exchanged at once on the main screen's socket), the
+// thread window's Stop (queued on it), the DXF screen's ABORT and its
 // program Stop, and the graphical programmer's Stop (each on the window's
 // own socket). A stop that is refused, whose reply is lost (also during an
 // outage the link has already told), or that meets a lost or never-opened
@@ -24,7 +25,7 @@ using Commands = std::vector<std::string>;
 
 namespace {
 
-enum class Window { ThreadStop, DxfAbort, DxfStop, GraphStop };
+enum class Window { MainStop, BufferAbort, ThreadStop, DxfAbort, DxfStop, GraphStop };
 enum class State {
     Answered,           // the controller confirms the stop
     Refused,            // "?"
@@ -89,6 +90,30 @@ protected:
             break;
         }
         clearSent();
+    }
+
+    // The main screen's program Stop, or the buffered-move window's ABORT
+    // (opened by "Buffer"); the screen polls, so an outage is told by it.
+    void mainStop(State state, bool buffer)
+    {
+        if (state == State::SocketNeverOpened)
+            app_.shared().SocketPort = QString::number(server_->port() + 1);
+        screen_ = std::make_unique<Form1>(app_);
+        if (!buffer) {
+            bringAbout(state, "SR=0");
+            screen_->findChild<QPushButton*>(QStringLiteral("StopSAP"))->click();
+            return;
+        }
+        bool ran = false;
+        test::whenModal([&](QWidget* w) {
+            ran = true;
+            bringAbout(state, "ABORT");
+            w->findChild<QPushButton*>(QStringLiteral("StopSAP"))->click();
+            device_->clearFaults();
+            w->close();
+        });
+        screen_->findChild<QPushButton*>(QStringLiteral("Command12"))->click();
+        EXPECT_TRUE(ran);
     }
 
     // The thread window over the main screen's queue: Stop of Program 0.
@@ -164,6 +189,12 @@ TEST_P(Kn7Stops, EveryStopIsSentOrToldAndEveryFailureNamed)
     plug(224);
     app_.session().FirmwareVersion = 0;
     switch (row.window) {
+    case Window::MainStop:
+        mainStop(row.state, false);
+        break;
+    case Window::BufferAbort:
+        mainStop(row.state, true);
+        break;
     case Window::ThreadStop:
         threadStop(row.state);
         break;
@@ -193,6 +224,20 @@ const QString kLostSocket = QStringLiteral("Connection Error! Socket State:0");
 INSTANTIATE_TEST_SUITE_P(
     Windows, Kn7Stops,
     ::testing::Values(
+        // The main screen's program Stop (answered: Kn7Program.RunButtonsSendOneCommandEach).
+        Row{"MainRefused", Window::MainStop, State::Refused, {"SR=0"},
+            {QStringLiteral("The controller refused SR=0 (\"?\").")}},
+        Row{"MainLostInAnOutage", Window::MainStop, State::LostInAnOutage, {"SR=0"},
+            {kAny, QStringLiteral("No Reply to Command: SR=0")}},
+        Row{"MainSocketHungUp", Window::MainStop, State::SocketHungUp, {}, {kAny, kSrDown}},
+        Row{"MainSocketNeverOpened", Window::MainStop, State::SocketNeverOpened, {},
+            {QStringLiteral("Error opening socket!"), kSrDown}},
+        // The buffered-move window's ABORT (refused and lost:
+        // Kn7Queue.BufferedAbortSendsEveryStopAndTellsOnce).
+        Row{"BufferLostInAnOutage", Window::BufferAbort, State::LostInAnOutage, {"ABORT"},
+            {kAny, QStringLiteral("No Reply to Command: ABORT")}},
+        Row{"BufferSocketHungUp", Window::BufferAbort, State::SocketHungUp, {},
+            {kAny, QStringLiteral("ABORT could not be sent: the link is down.")}},
         // The thread window's Stop, on the main screen's socket.
         Row{"ThreadAnswered", Window::ThreadStop, State::Answered, {"SR0=0"}, {}},
         Row{"ThreadRefused", Window::ThreadStop, State::Refused, {"SR0=0"},

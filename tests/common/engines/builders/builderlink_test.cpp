@@ -259,6 +259,21 @@ TEST_F(BuilderLinkTest, GraphicalProgrammerStopTellsARefusalOrALostReply)
         session_.closeLink();
         session_.setLinkUp(false);
     }
+
+    // With the link already down nothing goes out, and the stop is told as
+    // not sent: the program was not stopped.
+    plug(kq7Model(1275));
+    BuilderLink link(session_, kq7Family(), kq7GraphicalProgrammerLink());
+    BuilderGraphProgLink programmer(link);
+    QStringList told;
+    programmer.load({{}, {}, [&](const QString& t) { told << t; }});
+    ASSERT_TRUE(session_.LinkUp());
+    session_.setLinkUp(false);
+    const size_t before = sent().size();
+    programmer.command(ProgramCommand::Stop);
+    EXPECT_EQ(sent().size(), before);
+    EXPECT_EQ(told, QStringList{"SR=0 could not be sent: the link is down."});
+    programmer.unload();
 }
 
 }  // namespace
