@@ -397,6 +397,7 @@ TEST_F(DxfScreenTest, AbortSendsBothStopsAndTellsOnceAtTheEnd)
         QString told;  // empty: both stops confirmed
         bool linkUp;
         bool linkUpBefore = true;  // false: a link an earlier failure took down
+        const char* stop = "ABORT";  // or the program panel's Stop, the same stops
     };
     const std::vector<std::pair<Via, std::vector<Case>>> links = {
         {Via::Serial,
@@ -406,9 +407,14 @@ TEST_F(DxfScreenTest, AbortSendsBothStopsAndTellsOnceAtTheEnd)
           {"no reply to SR=0", SimFault::silence("SR=0"), "No Reply to Command: SR=0", false},
           {"link already down", {},
            "SR=0 could not be sent: the link is down.\r\nABORT could not be sent: the link is down.", false,
-           false}}},
+           false},
+          {"program Stop, link already down", {},
+           "SR=0 could not be sent: the link is down.\r\nABORT could not be sent: the link is down.", false, false,
+           "StopSAP"}}},
         {Via::Usb,
          {{"SR=0 refused", SimFault::refusal("SR=0", "?"), "The controller refused SR=0 (\"?\").", true},
+          // The flag down, the device open: the stops still reach it.
+          {"program Stop, flag down, device open", {}, "", false, false, "StopSAP"},
           {"no reply to SR=0", SimFault::zeroPacket("SR=0"),
            "No Reply to Command: SR=0\r\nError communication.  Closing application...", false}}},
     };
@@ -427,16 +433,17 @@ TEST_F(DxfScreenTest, AbortSendsBothStopsAndTellsOnceAtTheEnd)
                 if (sentWhenTold == 0)
                     sentWhenTold = sentByUs().size();
             };
-            button("ABORT")->click();
+            button(c.stop)->click();
             dialogs_.onShow = nullptr;
-            const Commands stops = c.linkUpBefore ? Commands{"SR=0", "ABORT"} : Commands{};
+            const bool reaches = c.linkUpBefore || via == Via::Usb;
+            const Commands stops = reaches ? Commands{"SR=0", "ABORT"} : Commands{};
             EXPECT_EQ(sentByUs(), stops);
             EXPECT_EQ(dialogs_.shown, c.told.isEmpty() ? QStringList() : QStringList{c.told});
             if (!c.told.isEmpty()) {
                 EXPECT_EQ(sentWhenTold, stops.size());
             }
             EXPECT_EQ(session_.LinkUp(), c.linkUp);
-            EXPECT_EQ(programEnding(), via == Via::Usb && !c.linkUp);
+            EXPECT_EQ(programEnding(), via == Via::Usb && !c.linkUp && c.linkUpBefore);
         }
         window_.reset();
         link_.reset();
