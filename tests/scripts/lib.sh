@@ -8,15 +8,15 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIPPED: $*" >&2; exit "$SKIP"; }
 
 # until_true SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds;
-# false when SECONDS pass first.
+# false when SECONDS pass first (by the clock: a slow COMMAND does not
+# stretch the wait).
 until_true() {
-  local limit=$(( $1 * 10 )); shift
-  local i
-  for (( i = 0; i < limit; i++ )); do
+  local end=$(( SECONDS + $1 )); shift
+  while :; do
     "$@" && return 0
+    [ "$SECONDS" -lt "$end" ] || return 1
     sleep 0.1
   done
-  return 1
 }
 
 # start_display: an Xvfb of its own for this test; sets DISPLAY, and stops it
@@ -27,7 +27,11 @@ start_display() {
   command -v xwininfo >/dev/null || skip "xwininfo (x11-utils) is not installed"
   local fifo="$work/displayfd"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >"$work/xvfb.log" 2>&1 &
+  # -noreset: without it the server starts afresh, and compiles its keymap
+  # again, each time its last client leaves: every look at the display
+  # while a GUI is still starting. On a loaded machine that keeps it
+  # restarting while the GUI connects.
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$fifo" >"$work/xvfb.log" 2>&1 &
   display_pid=$!
   local n
   read -r -t 30 n <"$fifo" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
