@@ -43,7 +43,12 @@ using FormLinkUsbTest = test::DeviceTest;
 
 TEST_F(FormLinkSerialTest, OwnPortPausesAndStaleInput)
 {
-    FormLink link(session_, kq7FormLinkPolicies());
+    // The window's pauses and input rules as they are; only the wait for a
+    // reply is long enough for a simulated line on a machine busy on every
+    // core (what is checked here is the pause before it, not the wait).
+    SessionPolicies policies = kq7FormLinkPolicies();
+    policies.serial.emptyReadLimit = 5000;
+    FormLink link(session_, policies);
     ASSERT_TRUE(link.OpenFormPort());
     ASSERT_TRUE(link.formPortOpen());
     std::string reply;
