@@ -234,10 +234,14 @@ TEST_F(BuilderLinkTest, GraphicalProgrammerStopTellsARefusalOrALostReply)
         std::optional<SimFault> fault;
         QStringList told;
         bool linkUpAfter;
+        // The link already down at the click: nothing goes out, and the stop
+        // is told as not sent (the program was not stopped).
+        bool downBefore = false;
     } cases[] = {
         {std::nullopt, {}, true},
         {SimFault::refusal("SR=0", "?"), {"The controller refused SR=0 (\"?\")."}, true},
         {SimFault::silence("SR=0"), {"No Reply to Command: SR=0"}, false},
+        {std::nullopt, {"SR=0 could not be sent: the link is down."}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.told.join("|").toStdString());
@@ -250,8 +254,15 @@ TEST_F(BuilderLinkTest, GraphicalProgrammerStopTellsARefusalOrALostReply)
         device_->withState([](SimState& s) { s.threads[0] = 1; });
         if (c.fault)
             device_->addFault(*c.fault);
+        if (c.downBefore)
+            session_.setLinkUp(false);
+        const size_t before = sent().size();
         programmer.command(ProgramCommand::Stop);
-        EXPECT_EQ(sent().back(), "SR=0");
+        if (c.downBefore) {
+            EXPECT_EQ(sent().size(), before);
+        } else {
+            EXPECT_EQ(sent().back(), "SR=0");
+        }
         EXPECT_EQ(told, c.told);
         EXPECT_EQ(session_.LinkUp(), c.linkUpAfter);
         EXPECT_TRUE(reporter_.told.isEmpty()) << reporter_.told.join("|").toStdString();
@@ -259,21 +270,6 @@ TEST_F(BuilderLinkTest, GraphicalProgrammerStopTellsARefusalOrALostReply)
         session_.closeLink();
         session_.setLinkUp(false);
     }
-
-    // With the link already down nothing goes out, and the stop is told as
-    // not sent: the program was not stopped.
-    plug(kq7Model(1275));
-    BuilderLink link(session_, kq7Family(), kq7GraphicalProgrammerLink());
-    BuilderGraphProgLink programmer(link);
-    QStringList told;
-    programmer.load({{}, {}, [&](const QString& t) { told << t; }});
-    ASSERT_TRUE(session_.LinkUp());
-    session_.setLinkUp(false);
-    const size_t before = sent().size();
-    programmer.command(ProgramCommand::Stop);
-    EXPECT_EQ(sent().size(), before);
-    EXPECT_EQ(told, QStringList{"SR=0 could not be sent: the link is down."});
-    programmer.unload();
 }
 
 }  // namespace
