@@ -251,13 +251,8 @@ void DXFConverter::DOHOMEY_Click()
 // each stop is told as not sent.
 void DXFConverter::queueStops(const std::vector<std::string>& stops)
 {
-    QueuedStopBatch::queue(
-        app_.queue(), stops,
-        [this](const StopBatchResult& result) {
-            if (!result.stopped())
-                tell(latin1Text(result.text()));
-        },
-        app_.session().LinkUp());
+    queueToldStops(app_.queue(), stops, app_.session().LinkUp(),
+                   [this](const std::string& text) { tell(latin1Text(text)); });
 }
 
 void DXFConverter::ABORT_Click() { queueStops({"SR=0", "ABORT"}); }

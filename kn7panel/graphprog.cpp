@@ -138,13 +138,8 @@ void GraphProgSocketLink::command(ProgramCommand command)
     }
     // Stop is a stop batch of one: a lost or refused stop, or one met by a
     // lost socket, is told.
-    QueuedStopBatch::queue(
-        app_.queue(), {programCommandText(command)},
-        [this](const StopBatchResult& result) {
-            if (!result.stopped())
-                tell(result.text());
-        },
-        session().LinkUp());
+    queueToldStops(app_.queue(), {programCommandText(command)}, session().LinkUp(),
+                   [this](const std::string& text) { tell(text); });
 }
 
 void GraphProgSocketLink::download()

@@ -168,13 +168,7 @@ void QueuedThreads::act(int thread, ThreadAction action)
         queue_.QueueRequest(actionCommand(thread, action), request_code::Plain);
         return;
     }
-    QueuedStopBatch::queue(
-        queue_, {actionCommand(thread, action)},
-        [tell = tell_](const StopBatchResult& result) {
-            if (!result.stopped() && tell)
-                tell(result.text());
-        },
-        !linkUp_ || linkUp_());
+    queueToldStops(queue_, {actionCommand(thread, action)}, !linkUp_ || linkUp_(), tell_);
 }
 
 }  // namespace kinovar

@@ -223,6 +223,18 @@ void QueuedStopBatch::noteLinkNotice(const std::string& notice)
         result_.linkNotice = notice;
 }
 
+bool queueToldStops(SocketRequestQueue& queue, const std::vector<std::string>& commands, bool linkUp,
+                    std::function<void(const std::string&)> tell)
+{
+    return QueuedStopBatch::queue(
+        queue, commands,
+        [tell = std::move(tell)](const StopBatchResult& result) {
+            if (!result.stopped() && tell)
+                tell(result.text());
+        },
+        linkUp);
+}
+
 bool noteStopOutcome(const QueuedRequest& request, int status, const std::string& reply)
 {
     if (!request.stops)

@@ -185,6 +185,11 @@ private:
     Done done_;
 };
 
+// A stop batch whose one message, if any stop failed, goes to `tell` at
+// its end (at once, with the link down).
+bool queueToldStops(SocketRequestQueue& queue, const std::vector<std::string>& commands, bool linkUp,
+                    std::function<void(const std::string&)> tell);
+
 // Hands what became of a request to its stop batch; false for a request
 // that is no stop of a batch.
 bool noteStopOutcome(const QueuedRequest& request, int status, const std::string& reply);
