@@ -1,6 +1,6 @@
 #include "commonui/graphicalprogrammer.h"
 
-#include <QCloseEvent>
+#include <QApplication>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -290,6 +290,13 @@ void GraphicalProgrammer::buildControls()
     connect(ContinueSAP, &QPushButton::clicked, this, &GraphicalProgrammer::ContinueSAP_Click);
     connect(Close, &QPushButton::clicked, this, &GraphicalProgrammer::Close_Click);
     connect(Timer1, &QTimer::timeout, this, &GraphicalProgrammer::Timer1_Timer);
+    closeTimer_ = new QTimer(this);
+    closeTimer_->setInterval(10);
+    connect(closeTimer_, &QTimer::timeout, this, [this] {
+        // Not from under a message box still open over the window.
+        if (QWidget* modal = QApplication::activeModalWidget(); !modal || modal == this)
+            done(closeResult_);
+    });
 }
 
 // ---------------------------------------------------------------- load and unload
@@ -323,14 +330,16 @@ void GraphicalProgrammer::Form_Unload()
 
 void GraphicalProgrammer::done(int result)
 {
+    // The link may want its stops to go out first: the window asks again.
+    if (!unloaded_ && !link_.mayUnload()) {
+        closeResult_ = result;
+        if (!closeTimer_->isActive())
+            closeTimer_->start();
+        return;
+    }
+    closeTimer_->stop();
     Form_Unload();
     QDialog::done(result);
-}
-
-void GraphicalProgrammer::closeEvent(QCloseEvent* event)
-{
-    Form_Unload();
-    QDialog::closeEvent(event);
 }
 
 void GraphicalProgrammer::Close_Click() { done(QDialog::Accepted); }

@@ -79,10 +79,9 @@ public slots:
     void ContinueSAP_Click();
     void Timer1_Timer();
     void Close_Click();
+    // Closing (Close, the close box, Escape) waits while the link says it
+    // may not unload yet (GraphProgLink::mayUnload).
     void done(int result) override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     GraphicalProgrammer(std::unique_ptr<GraphProgLink> own, GraphProgLink* link, const QString& caption,
@@ -126,6 +125,8 @@ private:
     QLineEdit *PCStatus = nullptr, *ProgIndex = nullptr;
     QLabel* Lines = nullptr;
     QTimer* Timer1 = nullptr;
+    QTimer* closeTimer_ = nullptr;  // a close waiting for the link
+    int closeResult_ = 0;
 };
 
 // The palette's captions, by ProgBtn index.

@@ -1,6 +1,6 @@
 #include "kn7panel/dxfconverter.h"
 
-#include <QCloseEvent>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -125,6 +125,13 @@ void DXFConverter::buildControls()
     UploadTimer->setInterval(1);
     connect(DownloadTimer, &QTimer::timeout, this, &DXFConverter::transferTick);
     connect(UploadTimer, &QTimer::timeout, this, &DXFConverter::transferTick);
+    closeTimer_ = new QTimer(this);
+    closeTimer_->setInterval(10);
+    connect(closeTimer_, &QTimer::timeout, this, [this] {
+        // Not from under a message box still open over the screen.
+        if (QWidget* modal = QApplication::activeModalWidget(); !modal || modal == this)
+            done(closeResult_);
+    });
 }
 
 QWidget* DXFConverter::buildPanel()
@@ -195,22 +202,31 @@ void DXFConverter::Form_Unload()
     unloaded_ = true;
     DownloadTimer->stop();
     UploadTimer->stop();
+    closeTimer_->stop();
     link_->StopPolling();
     link_->closeSocket();
-    // What this screen queued goes with it (its stop batches report here).
+    // What this screen queued goes with it. A closing screen has waited
+    // for its stops while the link could carry them, so a stop left here
+    // met a link that is down, and is told so; a transfer still running
+    // is told as cancelled.
+    transfer_.cancel();
     app_.queue().reset();
+    app_.queue().dropStops();
+    transfer_.tick(app_.queue());
 }
 
-void DXFConverter::Close_Click()
-{
-    Form_Unload();
-    accept();
-}
+void DXFConverter::Close_Click() { accept(); }
 
-void DXFConverter::closeEvent(QCloseEvent* event)
+void DXFConverter::done(int result)
 {
+    if (!unloaded_ && !builderMayClose(transfer_, app_.queue(), link_->carrying())) {
+        closeResult_ = result;
+        if (!closeTimer_->isActive())
+            closeTimer_->start();
+        return;
+    }
     Form_Unload();
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 void DXFConverter::tell(const QString& text)

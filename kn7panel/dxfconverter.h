@@ -65,9 +65,12 @@ public slots:
     // An output label clicked: enable output 1 or 2, digital output 1 to 8.
     void outputClicked(bool digital, int output);
 
+    // Closing (Close, the close box, Escape) waits while a stop batch or a
+    // transfer can still reach the controller (builderMayClose).
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
@@ -94,6 +97,8 @@ private:
     ProgramPanel* program_ = nullptr;
     QTimer* DownloadTimer = nullptr;
     QTimer* UploadTimer = nullptr;
+    QTimer* closeTimer_ = nullptr;  // a close waiting for the stops
+    int closeResult_ = 0;
     DxfDevicePanel* panel_ = nullptr;
     QPushButton* Close = nullptr;
 };

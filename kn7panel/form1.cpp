@@ -382,7 +382,11 @@ void Form1::Form_Unload()
     Timer1->stop();
     Timer3->stop();
     QueueTimer->stop();
+    // Nothing of the queue goes out after the screen: a stop left (the
+    // thread window closes only once the queue is idle) is told as not
+    // sent.
     app_.queue().reset();
+    app_.queue().dropStops();
     app_.bufferFeed().stop();
     app_.sinks().tell = nullptr;
     fnWirepostClose(session_, app_.shared().EthernetHandle);
@@ -443,6 +447,7 @@ void Form1::QueueTimer_Timer()
         // for the queue for good (a stop is told as not sent).
         if (!app_.queue().IsSocketIdle() || app_.queue().InFlight()) {
             app_.queue().reset();
+            app_.queue().dropStops();
             app_.bufferFeed().lost();
         }
         return;

@@ -39,6 +39,9 @@ public:
     // The socket closes and the link's timers stop; nothing is painted any
     // more.
     void unload() override;
+    // Waits for the stops (and a download not yet past them, which is
+    // cancelled) while the socket can still carry them.
+    bool mayUnload() override;
     // The KN7 compile: model "KVR-KN7-SA", "VER:" with the firmware read,
     // the count as the lines of CompileOut.txt less one; nothing after a
     // failure.

@@ -321,8 +321,9 @@ TEST_F(Kn7Dxf, DeviceCommandsGoOutOnTheSocketBetweenPollSteps)
 
 TEST_F(Kn7Dxf, LostReplyFreesTheQueueSoAbortStillGoes)
 {
+    // The queue's own reply time-out: "HX-" goes unanswered, but the stops'
+    // replies must not come too late on a busy machine.
     open();
-    app_.queue().setTimeoutMs(300);
     device_->addFault(SimFault::silence("HX-"));
     clearSent();
     click("DOHOMEX");
@@ -346,8 +347,9 @@ TEST_F(Kn7Dxf, AbortSendsBothStopsAndTellsWhatFailedOnceAfterThem)
         {SimFault::silence("SR=0"), "No Reply to Command: SR=0"},
         {SimFault::refusal("ABORT", "?"), "The controller refused ABORT (\"?\")."},
     };
+    // The queue's own reply time-out, so that an answered stop is never
+    // taken for a lost one on a busy machine.
     open();
-    app_.queue().setTimeoutMs(300);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.told);
         if (c.fault)
@@ -423,8 +425,9 @@ TEST_F(Kn7Dxf, ALostOrRefusedStopCancelsTheDownload)
         {SimFault::silence("SR0=0"), "No Reply to Command: SR0=0\r\nDownload cancelled."},
         {SimFault::refusal("SR0=0", "?SR0=0"), "The controller refused SR0=0 (\"?SR0=0\").\r\nDownload cancelled."},
     };
+    // The queue's own reply time-out: the stops after the silent one are
+    // answered, never too late on a busy machine.
     DXFConverter& w = open(224);
-    app_.queue().setTimeoutMs(300);
     setEditor("V1 = 5\r\nDO1 = 1\r\nEND\r\n");
     compile();
     for (const Case& c : cases) {

@@ -5,9 +5,14 @@
 // program Stop, and the graphical programmer's Stop (each on the window's
 // own socket). A stop that is refused, whose reply is lost (also during an
 // outage the link has already told), or that meets a lost or never-opened
-// socket is always named; nothing is said when it is confirmed.
+// socket is always named; nothing is said when it is confirmed. What the
+// operator does while a stop waits (the DXF screen's Parameter Setup, which
+// restarts its link, or closing the window) neither drops it nor blames the
+// link: it still goes out, and the window closes once it has.
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -25,7 +30,7 @@ using Commands = std::vector<std::string>;
 
 namespace {
 
-enum class Window { MainStop, BufferAbort, ThreadStop, DxfAbort, DxfStop, GraphStop };
+enum class Window { MainStop, BufferAbort, ThreadStop, DxfAbort, DxfStop, DxfUpload, GraphStop, GraphDownload };
 enum class State {
     Answered,           // the controller confirms the stop
     Refused,            // "?"
@@ -35,12 +40,20 @@ enum class State {
     SocketNeverOpened,  // the main screen could not open its socket
 };
 
+// What the operator does while the window's first stop waits for its reply.
+enum class Meanwhile {
+    Nothing,
+    SetupCancelled,  // the DXF screen's "Parameter Setup", closed again: the screen is activated
+    Closed,          // the window's Close
+};
+
 struct Row {
     const char* name;
     Window window;
     State state;
     Commands sent;              // the stops that went out
     std::vector<QString> told;  // every message, in order ("*" : any text)
+    Meanwhile meanwhile = Meanwhile::Nothing;
 };
 
 const QString kAny = QStringLiteral("*");
@@ -141,32 +154,83 @@ protected:
         EXPECT_TRUE(ran);
     }
 
-    // The DXF screen on its own socket, as the launcher opens it.
-    void dxfStop(State state, const char* button)
+    // A reply that never comes fails its request after the queue's
+    // time-out. A short one only where every stop of the row goes
+    // unanswered; where a stop is answered, its reply has the queue's own
+    // time, many times what it takes on a busy machine.
+    void setReplyTime(const Row& row)
     {
+        const bool allSilent =
+            row.state == State::LostInAnOutage || (row.state == State::Lost && row.sent.size() == 1);
+        app_.queue().setTimeoutMs(allSilent ? 300 : SocketRequestQueue::kDefaultTimeoutMs);
+    }
+
+    // A download or upload needs an application folder to write its set-up
+    // in (the tools never run here: the window closes before them).
+    void useExeFolder()
+    {
+        ASSERT_TRUE(exe_.isValid());
+        app_.session().setExeFolder(exe_.path());
+        QFile compiled(exe_.filePath(QStringLiteral("CompileOut.txt")));
+        ASSERT_TRUE(compiled.open(QIODevice::WriteOnly));
+        compiled.write("COMPILE SUCCESS!\r\n");
+    }
+
+    // Once `stop` has gone out: what the row does meanwhile. A closing
+    // window stays until its stops have ended.
+    void meanwhile(Meanwhile what, const std::string& stop, QDialog& window)
+    {
+        if (what == Meanwhile::Nothing)
+            return;
+        ASSERT_TRUE(test::processUntil([&] {
+            const Commands s = stopsSent();
+            return std::find(s.begin(), s.end(), stop) != s.end();
+        }, 15000));
+        if (what == Meanwhile::SetupCancelled) {
+            test::whenModal([](QWidget* dialog) { dialog->close(); });
+            window.findChild<QPushButton*>(QStringLiteral("SetupDraw"))->click();
+            return;
+        }
+        window.findChild<QPushButton*>(QStringLiteral("Close"))->click();
+        EXPECT_TRUE(test::processUntil([&] { return !window.isVisible(); }, 30000));
+        EXPECT_FALSE(app_.queue().hasStops());
+    }
+
+    // The DXF screen on its own socket, as the launcher opens it.
+    void dxfStop(const Row& row, const char* button)
+    {
+        if (row.window == Window::DxfUpload)
+            useExeFolder();
         dxf_ = std::make_unique<DXFConverter>(app_);
         ASSERT_EQ(dxf_->OpenEthernet(), 1);
         dxf_->show();
         ASSERT_TRUE(test::processUntil([&] { return app_.session().LinkUp() && dxf_->link().senderOn(); }, 5000));
         // The "VER" queued at activation has been answered.
         ASSERT_TRUE(test::processUntil([&] { return app_.session().FirmwareVersion == 224; }, 5000));
-        app_.queue().setTimeoutMs(300);
-        bringAbout(state, "SR=0");
+        setReplyTime(row);
+        const std::string stop = row.window == Window::DxfUpload ? "SR0=0" : "SR=0";
+        bringAbout(row.state, stop.c_str());
         dxf_->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        meanwhile(row.meanwhile, stop, *dxf_);
         settle();
     }
 
     // The graphical programmer on its own socket, as the launcher opens it.
-    void graphStop(State state)
+    void graphStop(const Row& row)
     {
+        if (row.window == Window::GraphDownload)
+            useExeFolder();
         graphLink_ = std::make_unique<GraphProgSocketLink>(app_);
         graph_ = std::make_unique<GraphicalProgrammer>(*graphLink_, QString::fromLatin1(kGraphicalProgrammerCaption));
         ASSERT_EQ(graphLink_->openEthernet(), 1);
+        graph_->show();
         ASSERT_TRUE(test::processUntil(
             [&] { return app_.session().LinkUp() && graphLink_->socketLink().senderOn(); }, 5000));
-        app_.queue().setTimeoutMs(300);
-        bringAbout(state, "SR=0");
-        graph_->findChild<QPushButton*>(QStringLiteral("StopSAP"))->click();
+        setReplyTime(row);
+        const bool download = row.window == Window::GraphDownload;
+        bringAbout(row.state, download ? "SR0=0" : "SR=0");
+        graph_->findChild<QPushButton*>(download ? QStringLiteral("Download") : QStringLiteral("StopSAP"))->click();
+        meanwhile(row.meanwhile, download ? "SR0=0" : "SR=0", *graph_);
         settle();
     }
 
@@ -181,6 +245,7 @@ protected:
     std::unique_ptr<DXFConverter> dxf_;
     std::unique_ptr<GraphProgSocketLink> graphLink_;
     std::unique_ptr<GraphicalProgrammer> graph_;
+    QTemporaryDir exe_;
 };
 
 TEST_P(Kn7Stops, EveryStopIsSentOrToldAndEveryFailureNamed)
@@ -199,13 +264,17 @@ TEST_P(Kn7Stops, EveryStopIsSentOrToldAndEveryFailureNamed)
         threadStop(row.state);
         break;
     case Window::DxfAbort:
-        dxfStop(row.state, "ABORT");
+        dxfStop(row, "ABORT");
         break;
     case Window::DxfStop:
-        dxfStop(row.state, "StopSAP");
+        dxfStop(row, "StopSAP");
+        break;
+    case Window::DxfUpload:
+        dxfStop(row, "UploadSAP");
         break;
     case Window::GraphStop:
-        graphStop(row.state);
+    case Window::GraphDownload:
+        graphStop(row);
         break;
     }
     EXPECT_EQ(stopsSent(), row.sent);
@@ -220,6 +289,7 @@ TEST_P(Kn7Stops, EveryStopIsSentOrToldAndEveryFailureNamed)
 const QString kThreadDown = QStringLiteral("SR0=0 could not be sent: the link is down.");
 const QString kSrDown = QStringLiteral("SR=0 could not be sent: the link is down.");
 const QString kLostSocket = QStringLiteral("Connection Error! Socket State:0");
+const Commands kTransferStops = {"SR0=0", "SR1=0", "SR2=0", "SR3=0", "ABORT"};
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, Kn7Stops,
@@ -252,6 +322,23 @@ INSTANTIATE_TEST_SUITE_P(
         // (ABORT answered, refused and lost: Kn7Dxf.AbortSendsBothStopsAndTellsWhatFailedOnceAfterThem).
         Row{"DxfAbortSocketHungUp", Window::DxfAbort, State::SocketHungUp, {},
             {kLostSocket, kSrDown + QStringLiteral("\r\nABORT could not be sent: the link is down.")}},
+        // The screen's link restarted (Parameter Setup closed) while "SR=0"
+        // waits: ABORT still goes out, and the link is not blamed.
+        Row{"DxfAbortLost", Window::DxfAbort, State::Lost, {"SR=0", "ABORT"}, {QStringLiteral("No Reply to Command: SR=0")}},
+        Row{"DxfAbortLostThroughASetup", Window::DxfAbort, State::Lost, {"SR=0", "ABORT"},
+            {QStringLiteral("No Reply to Command: SR=0")}, Meanwhile::SetupCancelled},
+        Row{"DxfAbortAnsweredThroughASetup", Window::DxfAbort, State::Answered, {"SR=0", "ABORT"}, {},
+            Meanwhile::SetupCancelled},
+        // Closed while the stops wait: they all go out, and the window
+        // closes after them.
+        Row{"DxfAbortLostThroughAClose", Window::DxfAbort, State::Lost, {"SR=0", "ABORT"},
+            {QStringLiteral("No Reply to Command: SR=0")}, Meanwhile::Closed},
+        // Closed while the stops before an Upload wait: every stop goes
+        // out, and the upload is told as cancelled with what failed.
+        Row{"DxfUploadLostThroughAClose", Window::DxfUpload, State::Lost, kTransferStops,
+            {QStringLiteral("No Reply to Command: SR0=0\r\nUpload cancelled.")}, Meanwhile::Closed},
+        Row{"DxfUploadAnsweredThroughAClose", Window::DxfUpload, State::Answered, kTransferStops,
+            {QStringLiteral("Upload cancelled.")}, Meanwhile::Closed},
         Row{"DxfStopAnswered", Window::DxfStop, State::Answered, {"SR=0"}, {}},
         Row{"DxfStopRefused", Window::DxfStop, State::Refused, {"SR=0"},
             {QStringLiteral("The controller refused SR=0 (\"?\").")}},
@@ -262,7 +349,11 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"GraphRefused", Window::GraphStop, State::Refused, {"SR=0"},
             {QStringLiteral("The controller refused SR=0 (\"?\").")}},
         Row{"GraphLost", Window::GraphStop, State::Lost, {"SR=0"}, {QStringLiteral("No Reply to Command: SR=0")}},
-        Row{"GraphSocketHungUp", Window::GraphStop, State::SocketHungUp, {}, {kLostSocket, kSrDown}}),
+        Row{"GraphSocketHungUp", Window::GraphStop, State::SocketHungUp, {}, {kLostSocket, kSrDown}},
+        Row{"GraphLostThroughAClose", Window::GraphStop, State::Lost, {"SR=0"},
+            {QStringLiteral("No Reply to Command: SR=0")}, Meanwhile::Closed},
+        Row{"GraphDownloadRefusedThroughAClose", Window::GraphDownload, State::Refused, kTransferStops,
+            {QStringLiteral("The controller refused SR0=0 (\"?\").\r\nDownload cancelled.")}, Meanwhile::Closed}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

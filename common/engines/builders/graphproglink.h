@@ -39,6 +39,10 @@ public:
     virtual void load(GraphProgDisplay display) = 0;
     // The window's unload: nothing is painted any more.
     virtual void unload() = 0;
+    // The window asks to close: false while something it started must
+    // still end first (a stop the link can still carry); the window then
+    // asks again until it may.
+    virtual bool mayUnload() { return true; }
     // The window's 1 ms timer runs tick() (a link with timers of its own
     // says false).
     virtual bool pollsOnWindowTimer() const { return false; }

@@ -106,8 +106,12 @@ void BuilderSocketLink::ResetLinkState()
     pollingSuspended_ = false;
     pollReplyAwaited_ = false;
     queue_.reset();
-    pending_.clear();
+    // A stop in flight keeps what has come of its reply.
+    if (!queue_.InFlight())
+        pending_.clear();
 }
+
+bool BuilderSocketLink::carrying() const { return linkUp() && (senderOn() || watchdogOn()); }
 
 void BuilderSocketLink::watchdogTick()
 {

@@ -27,7 +27,8 @@
 //    status kSendNotSent, for the window to tell by its box's caption; the
 //    link, the socket and the poll go on;
 //  - StopPolling (all three timers off) and ResetLinkState (the poll from
-//    its first step, the queue emptied, the watchdog running again).
+//    its first step, the queue emptied but for its stops, the watchdog
+//    running again).
 //
 // The window supplies the poll (its number of steps, the command of a step,
 // what a step's reply does) and the hooks to KN7Panel's shared state.
@@ -111,10 +112,18 @@ public:
 
     // The sender, the watchdog and the link check off.
     void StopPolling();
-    // The poll from its first step, the queue emptied (a request waiting
-    // to be sent is dropped), the window's hold of the poll released, the
-    // sender off and the watchdog running from its first tick.
+    // The poll from its first step, the queue emptied but for its stops (a
+    // request waiting to be sent is dropped; a stop still goes out, on the
+    // connection the watchdog finds), the window's hold of the poll
+    // released, the sender off and the watchdog running from its first
+    // tick.
     void ResetLinkState();
+    // The link can still carry what waits in the queue: LinkUp, and the
+    // sender runs or the watchdog waits for the connection. Either ends
+    // each request before long (answered, timed out, or, for a stop, told
+    // as not sent when the socket goes), so a window may wait for its
+    // stops before it closes.
+    bool carrying() const;
 
     // The window's own hold of the status poll (PollingSuspended): set by
     // its transfers, cleared by ResetLinkState.

@@ -71,6 +71,7 @@ bool BuilderTransfer::begin(Kind kind, SocketRequestQueue& queue, const std::str
     step_ = 1;
     running_ = true;
     cancelled_ = false;
+    cancelRequested_ = false;
     stopsDone_ = false;
     stopResult_ = {};
     // A batch of an earlier transfer, or of an object since gone, reports
@@ -134,9 +135,10 @@ void BuilderTransfer::tick(const SocketRequestQueue& queue)
     // answered before the socket goes.
     if (!running_ || !queue.IsSocketIdle() || queue.InFlight())
         return;
-    if (step_ == 1 && (cancelled_ || !stopsDone_)) {
+    if ((step_ == 1 && (cancelled_ || !stopsDone_)) || cancelRequested_) {
         // Every stop has gone out, and one failed (or the batch was dropped
-        // before its end): the socket stays ours and polls again.
+        // before its end, or the window closes): the socket stays ours and
+        // polls again, or goes with the window.
         running_ = false;
         cancelled_ = true;
         self_.reset();
@@ -171,6 +173,12 @@ void BuilderTransfer::tick(const SocketRequestQueue& queue)
     }
     hooks_.reconnect();
     hooks_.resetLinkState();
+}
+
+bool builderMayClose(BuilderTransfer& transfer, const SocketRequestQueue& queue, bool linkCarries)
+{
+    transfer.cancel();
+    return !linkCarries || !(queue.hasStops() || transfer.running());
 }
 
 }  // namespace kinovar

@@ -16,7 +16,11 @@
 // out, then the window's hold of the poll is released and one message
 // names each failed stop and says the transfer was cancelled; the socket
 // stays the window's (the tool does not run). So does a stop batch the
-// queue dropped before its end (the link was reset under it).
+// queue dropped before its end (the link went down under it).
+//
+// A window that closes cancels its transfer: one still at its stops ends
+// when they have ended, one past them at once; the tool does not run, and
+// the cancel is told with every stop that failed.
 //
 // A download refuses a compiled program that is missing or failed, a
 // setup file that cannot be written is told with nothing sent and no hold
@@ -70,6 +74,9 @@ public:
     bool begin(Kind kind, SocketRequestQueue& queue, const std::string& deviceIp);
     // One tick of the transfer timer.
     void tick(const SocketRequestQueue& queue);
+    // The window closes: the transfer ends at its next tick once its stops
+    // have ended (nothing when none runs).
+    void cancel() { cancelRequested_ = running_; }
 
     bool running() const { return running_; }
     bool cancelled() const { return cancelled_; }
@@ -91,11 +98,19 @@ private:
     Kind kind_ = Kind::Download;
     bool running_ = false;
     bool cancelled_ = false;
+    bool cancelRequested_ = false;  // the window closes
     bool stopsDone_ = false;      // every stop of this transfer's batch is answered or failed
     StopBatchResult stopResult_;  // what became of them
     int step_ = 2;
     // Alive while this transfer's stop batch may still report to it.
     std::shared_ptr<BuilderTransfer*> self_;
 };
+
+// Whether a window with a builder socket link may close now: its transfer
+// is cancelled, and while the link still carries (BuilderSocketLink::
+// carrying) the window waits for its stop batches and its transfer to
+// end, so that no stop is dropped unsent or unheard. Without the link
+// nothing more can go out: the window closes, and what it drops is told.
+bool builderMayClose(BuilderTransfer& transfer, const SocketRequestQueue& queue, bool linkCarries);
 
 }  // namespace kinovar

@@ -110,13 +110,11 @@ bool SocketRequestQueue::timedOut(Clock::time_point now) const
     return inFlight_ && now - sentAt_ >= std::chrono::milliseconds(timeoutMs_);
 }
 
-std::vector<SocketRequestQueue::DroppedStop> SocketRequestQueue::takeBatches(bool everything)
+std::vector<SocketRequestQueue::DroppedStop> SocketRequestQueue::takeStopBatches()
 {
     std::vector<DroppedStop> dropped;
     for (auto b = batches_.begin(); b != batches_.end();) {
-        // A stop batch holds nothing but stops.
-        const bool stops = !b->items.empty() && b->items.front().stops;
-        if (!everything && !stops) {
+        if (!isStopBatch(*b)) {
             ++b;
             continue;
         }
@@ -146,17 +144,35 @@ void SocketRequestQueue::noteDropped(const std::vector<DroppedStop>& dropped)
 
 void SocketRequestQueue::reset()
 {
-    const std::vector<DroppedStop> dropped = takeBatches(true);
     singles_.clear();
-    pending_ = {};
-    inFlight_ = false;
-    inFlightIsBatch_ = false;
-    // Told once the queue is idle: what the batches tell may run an event
-    // loop in which the queue is used again.
-    noteDropped(dropped);
+    // Only a batch can be in flight with a stop.
+    const bool stopInFlight = inFlight_ && inFlightIsBatch_ && pending_.stops;
+    if (!stopInFlight) {
+        pending_ = {};
+        inFlight_ = false;
+        inFlightIsBatch_ = false;
+    }
+    for (auto b = batches_.begin(); b != batches_.end();) {
+        if (!isStopBatch(*b)) {
+            b = batches_.erase(b);
+            continue;
+        }
+        b->singlesFirst = 0;
+        // Items before `pos` have gone out; of the rest only the stops stay.
+        const auto waiting = b->items.begin() + (b->pos - 1);
+        b->items.erase(std::remove_if(waiting, b->items.end(), [](const QueuedRequest& r) { return !r.stops; }),
+                       b->items.end());
+        const bool running = b == batches_.begin() && stopInFlight;
+        if (!running && b->pos > static_cast<int32_t>(b->items.size()))
+            b = batches_.erase(b);
+        else
+            ++b;
+    }
 }
 
-void SocketRequestQueue::dropStops() { noteDropped(takeBatches(false)); }
+void SocketRequestQueue::dropStops() { noteDropped(takeStopBatches()); }
+
+bool SocketRequestQueue::hasStops() const { return std::any_of(batches_.begin(), batches_.end(), isStopBatch); }
 
 void SocketRequestQueue::dropWaiting(RequestCode code)
 {

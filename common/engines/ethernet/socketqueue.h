@@ -115,14 +115,20 @@ public:
     bool timedOut(Clock::time_point now = Clock::now()) const;
     void setTimeoutMs(int ms) { timeoutMs_ = ms; }
     int timeoutMs() const { return timeoutMs_; }
-    // Back to idle: every waiting request and batch is dropped. A stop is
-    // never dropped unheard: each stop of a batch not yet sent is noted as
-    // met by a link that is down, and one in flight as unanswered, once the
-    // queue is idle (the batch's `done` may tell it at once).
+    // Back to idle but for the stops: every single request and every other
+    // batch is dropped, and a request in flight is forgotten (its reply, if
+    // it comes, is dropped). A stop batch keeps its place, its stop in
+    // flight included, less what joined its end: a reset is no loss of the
+    // link, so its stops still go out. Where they cannot, dropStops()
+    // tells each.
     void reset();
-    // The same for the stop batches alone (the link went down under them);
-    // every other request stays.
+    // Ends the stop batches (the link went down under them, or what would
+    // carry them is gone): each stop not yet sent is noted as met by a link
+    // that is down, and one in flight as unanswered, once the queue is idle
+    // (the batch's `done` may tell it at once). Every other request stays.
     void dropStops();
+    // A stop batch waits or runs.
+    bool hasStops() const;
     // Drops every request of `code` not yet sent, waiting alone or in a
     // batch; the one in flight stays.
     void dropWaiting(RequestCode code);
@@ -141,9 +147,11 @@ private:
         QueuedRequest request;
         int status;
     };
-    // Takes the stop batches out (all batches where `everything`), the one
-    // in flight among them; what they held, to be noted.
-    std::vector<DroppedStop> takeBatches(bool everything);
+    // A stop batch begins with a stop (what joins its end need not be one).
+    static bool isStopBatch(const Batch& b) { return !b.items.empty() && b.items.front().stops; }
+    // Takes the stop batches out, the one in flight among them; what they
+    // held, to be noted.
+    std::vector<DroppedStop> takeStopBatches();
     static void noteDropped(const std::vector<DroppedStop>& dropped);
     std::vector<QueuedRequest> staged_ = std::vector<QueuedRequest>(kBatchPlaces);
     std::deque<Batch> batches_;

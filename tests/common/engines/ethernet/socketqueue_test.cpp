@@ -419,16 +419,15 @@ TEST(BuilderTransfer, EveryEarlyEndLeavesNoHoldAndAResetBatchCancels)
         EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "hold"), 0);
         EXPECT_TRUE(q.IsSocketIdle());
     }
-    // The queue emptied under the stops (the window's link was reset): the
-    // transfer does not go on as if they had been confirmed, and the stops
-    // that never went out are named.
+    // The link lost under the stops: the transfer does not go on as if they
+    // had been confirmed, and the stops that never went out are named.
     {
         SocketRequestQueue q;
         TransferRig rig;
         ASSERT_TRUE(rig.begin(q));
         const auto r = q.takeNext();
         serve(q, *r, 0, "OK");
-        q.reset();
+        q.dropStops();
         rig.transfer->tick(q);
         EXPECT_EQ(rig.log, Strings({"release", "tell:SR1=0 could not be sent: the link is down.\r\n"
                                                "SR2=0 could not be sent: the link is down.\r\n"
@@ -436,6 +435,47 @@ TEST(BuilderTransfer, EveryEarlyEndLeavesNoHoldAndAResetBatchCancels)
                                                "ABORT could not be sent: the link is down.\r\n"
                                                "Download cancelled."}));
         EXPECT_FALSE(rig.transfer->running());
+    }
+}
+
+// The window closes during a transfer: one still at its stops lets them
+// all go out and ends there, told, and one past them ends at once; the
+// tool never runs.
+TEST(BuilderTransfer, AClosingWindowCancelsItAfterItsStops)
+{
+    for (bool pastTheStops : {false, true}) {
+        SCOPED_TRACE(pastTheStops);
+        SocketRequestQueue q;
+        TransferRig rig;
+        ASSERT_TRUE(rig.begin(q));
+        Strings sent;
+        if (!pastTheStops) {
+            const auto first = q.takeNext();
+            sent.push_back(first->command);
+            EXPECT_FALSE(builderMayClose(*rig.transfer, q, true));
+            serve(q, *first, 0, "OK");
+        }
+        while (const auto r = q.takeNext()) {
+            sent.push_back(r->command);
+            serve(q, *r, !pastTheStops && r->command == "SR2=0" ? -1 : 0, "OK");
+        }
+        if (pastTheStops) {
+            rig.transfer->tick(q);
+            ASSERT_EQ(rig.transfer->step(), 2);
+            EXPECT_FALSE(builderMayClose(*rig.transfer, q, true));
+        } else {
+            // Without the link nothing waits.
+            EXPECT_TRUE(builderMayClose(*rig.transfer, q, false));
+        }
+        EXPECT_EQ(sent, Strings({"SR0=0", "SR1=0", "SR2=0", "SR3=0", "ABORT"}));
+        rig.closed = true;
+        rig.transfer->tick(q);
+        EXPECT_FALSE(rig.transfer->running());
+        EXPECT_TRUE(builderMayClose(*rig.transfer, q, true));
+        EXPECT_EQ(std::count_if(rig.log.begin(), rig.log.end(), [](const std::string& e) { return e.starts_with("tool:"); }),
+                  0);
+        EXPECT_EQ(rig.log.back(),
+                  pastTheStops ? "tell:Download cancelled." : "tell:No Reply to Command: SR2=0\r\nDownload cancelled.");
     }
 }
 
@@ -454,8 +494,11 @@ TEST(QueuedStopBatch, NoStopIsDroppedUnheard)
         const char* name;
         std::function<void(SocketRequestQueue&)> act;  // after "A" went out
     } cases[] = {
-        {"reset", [](SocketRequestQueue& q) { q.reset(); }},
         {"link lost", [](SocketRequestQueue& q) { q.dropStops(); }},
+        {"reset, then the link lost", [](SocketRequestQueue& q) {
+             q.reset();
+             q.dropStops();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -486,6 +529,53 @@ TEST(QueuedStopBatch, NoStopIsDroppedUnheard)
         q, {"SR=0", "ABORT"}, [&](const StopBatchResult& r) { told.push_back(r.text()); }, false));
     EXPECT_EQ(told, Strings({"SR=0 could not be sent: the link is down.\r\nABORT could not be sent: the link is down."}));
     EXPECT_TRUE(q.IsSocketIdle());
+}
+
+// A reset (a window's activation, a transfer's end) is no loss of the link:
+// it drops every other request, but a stop batch keeps its place, its stop
+// in flight included, and every stop still goes out.
+TEST(QueuedStopBatch, AResetLetsTheStopsGoOut)
+{
+    struct Case {
+        const char* name;
+        bool stopInFlight;  // "A" went out before the reset; else "MST" did
+    } cases[] = {{"a stop in flight", true}, {"the status batch in flight", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SocketRequestQueue q;
+        Strings told;
+        q.QueueRequest("HX-", request_code::Shown);
+        q.QueueRequest("SR=1", request_code::Plain);
+        q.SetBatchItem("MST", request_code::MotorStatus, 1);
+        q.BeginBatch(2);
+        ASSERT_TRUE(QueuedStopBatch::queue(q, {"A", "B"}, [&](const StopBatchResult& r) { told.push_back(r.text()); }));
+        Strings out;
+        std::optional<QueuedRequest> r = q.takeNext();
+        out.push_back(r->command);
+        if (c.stopInFlight) {
+            // The status batch, then the singles clicked before the stops;
+            // then "A" goes out.
+            while (r->command != "A") {
+                serve(q, *r, 0, "OK");
+                r = q.takeNext();
+                out.push_back(r->command);
+            }
+            q.QueueRequest("DO1=1", request_code::Plain);  // joins the stop batch's end
+        }
+        q.reset();
+        EXPECT_TRUE(q.hasStops());
+        EXPECT_EQ(q.InFlight(), c.stopInFlight);
+        if (c.stopInFlight)
+            serve(q, *r, 0, "OK");  // "A" answered after the reset
+        while ((r = q.takeNext())) {
+            out.push_back(r->command);
+            serve(q, *r, 0, "OK");
+        }
+        EXPECT_EQ(out, c.stopInFlight ? Strings({"MST", "HX-", "SR=1", "A", "B"}) : Strings({"MST", "A", "B"}));
+        EXPECT_EQ(told, Strings({""}));
+        EXPECT_FALSE(q.hasStops());
+        EXPECT_TRUE(q.IsSocketIdle());
+    }
 }
 
 // A stop never lets a run or a move clicked before it go out after it: the
