@@ -6,6 +6,7 @@
 // only in the policy they hand it.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace kinovar {
@@ -14,6 +15,9 @@ struct LinkPolicy {
     // RS-485: milliseconds to wait after writing a command before reading.
     int flashWritePauseMs = 200;   // exactly "STORE", or beginning with "DN=" or "Z"
     int runControlPauseMs = 300;   // holding "SR" (added to the one above)
+    // RS-485: waits out one such pause of the given milliseconds (empty:
+    // the calling thread sleeps).
+    std::function<void(int ms)> waitPause;
     int readPauseMs = 1;           // the longest wait of one empty read
     int emptyReadLimit = 100;      // more empty reads in a row: no reply
     size_t replyCap = 4096;        // more characters without a CR: no reply

@@ -23,8 +23,12 @@ ExchangeResult rs485Exchange(QSerialPort& port, std::string_view address, std::s
     const std::string frame = SerialCommandFrame(address, command);
     if (!writeSerialBytes(port, QByteArray(frame.data(), static_cast<qsizetype>(frame.size()))))
         return portFailure();
-    if (const int pause = serialCommandPauseMs(command, policy); pause > 0)
-        QThread::msleep(static_cast<unsigned long>(pause));
+    if (const int pause = serialCommandPauseMs(command, policy); pause > 0) {
+        if (policy.waitPause)
+            policy.waitPause(pause);
+        else
+            QThread::msleep(static_cast<unsigned long>(pause));
+    }
 
     SerialCharReader reader(port, policy.readPauseMs);
     int emptyReads = 0;

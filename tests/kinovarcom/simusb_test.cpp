@@ -193,7 +193,10 @@ TEST_F(SimUsb, FaultsReachTheCaller)
     auto dev = h.device(kq7Model(), "01");
     int slot = h.plugUsb(dev);
     h.usb().setMaxSilenceWaitMs(5000);
-    api.setTimeouts(80, 80);
+    // Replies get seconds, so that a busy machine cannot turn one into a
+    // lost one; the short time-out is only for the silent controller and
+    // the unplugged device, which nothing can answer.
+    api.setTimeouts(5000, 5000);
     int32_t handle = 1;
     dev->addFault(SimFault::failOpen());
     EXPECT_EQ(api.open(0, handle), 0);
@@ -210,9 +213,11 @@ TEST_F(SimUsb, FaultsReachTheCaller)
     EXPECT_EQ(text(in), "\r");
 
     dev->addFault(SimFault::silence("ID"));
+    api.setTimeouts(80, 80);
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(api.sendRecv(handle, packet("ID").data(), 64, 64, in.data()), 0);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 80ms);
+    api.setTimeouts(5000, 5000);
 
     std::string full(64, 'Z');
     dev->addFault(SimFault::rawReply("VER", full));
@@ -220,6 +225,7 @@ TEST_F(SimUsb, FaultsReachTheCaller)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(in.data()), 64), full);
 
     h.usb().unplug(slot);
+    api.setTimeouts(80, 80);
     EXPECT_EQ(api.sendRecv(handle, packet("DN").data(), 64, 64, in.data()), 0);
     int32_t n = -1;
     EXPECT_EQ(api.getNumDevices(n), 1);

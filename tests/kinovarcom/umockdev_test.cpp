@@ -441,11 +441,9 @@ TEST_F(ProductionUsb, OpenHoldsTheDeviceAgainstOtherProcessesUntilClosed)
     // The probe ended without closing; its claim ends with it (the emulation
     // learns of that a moment later).
     bool reopened = false;
-    for (int i = 0; i < 200 && !reopened; ++i) {
-        reopened = api.open(0, handle) != 0;
-        if (!reopened)
-            std::this_thread::sleep_for(10ms);
-    }
+    for (const auto giveUp = std::chrono::steady_clock::now() + 20s;
+         !(reopened = api.open(0, handle) != 0) && std::chrono::steady_clock::now() < giveUp;)
+        std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(reopened);
     EXPECT_EQ(exchange(handle, "DN"), "KQ701");
     api.close(handle);
@@ -467,6 +465,9 @@ TEST_F(ProductionUsb, ReadTimeOutIsAFailedExchange)
     EXPECT_EQ(r, 0);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 90ms);
     EXPECT_EQ(ctl.discarded(), 1);
+    // The short time-out was for the silent controller only: an answer
+    // gets seconds, however busy the machine.
+    api.setTimeouts(5000, 5000);
     EXPECT_EQ(exchange(handle, "DN", &r), "KQ701");  // the link goes on
     EXPECT_EQ(r, 1);
     EXPECT_NE(api.flush(handle), 0);

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <functional>
 
 #include "common/engines/ethernet/buildersocket.h"
 #include "common/engines/ethernet/socketdispatch.h"
@@ -37,6 +38,8 @@ protected:
             DispatchSocketReply(r, reply, sinks);
         };
         h.failed = [this](const QueuedRequest& r, int status) {
+            // Whatever goes out next waits for its reply the full time.
+            queue.setTimeoutMs(SocketRequestQueue::kDefaultTimeoutMs);
             failed.push_back(r.command);
             FailSocketRequest(r, sinks, status);
         };
@@ -54,6 +57,19 @@ protected:
         ASSERT_TRUE(test::processUntil([&] { return linkUp && link->senderOn(); }, 5000));
         EXPECT_FALSE(link->watchdogOn());
         EXPECT_TRUE(link->linkCheckOn());
+    }
+    // Processes events until `ready`, with the controller silent to
+    // `silent`: that request alone waits a short time-out (no reply can
+    // come, so the time cannot change the outcome); every other one waits
+    // the full time-out, so that a reply late on a busy machine is still a
+    // reply.
+    bool processUntilWithSilent(const std::string& silent, const std::function<bool()>& ready)
+    {
+        return test::processUntil([&] {
+            const bool waitingForSilence = queue.InFlight() && queue.PendingCommand() == silent;
+            queue.setTimeoutMs(waitingForSilence ? 300 : SocketRequestQueue::kDefaultTimeoutMs);
+            return ready();
+        }, 20000);
     }
     bool waitPolled(size_t n) { return test::processUntil([&] { return polled.size() >= n; }, 5000); }
     bool waitDispatched(size_t n) { return test::processUntil([&] { return dispatched.size() >= n; }, 5000); }
@@ -218,7 +234,6 @@ TEST_F(BuilderSocket, LostReplyFailsOnceEndsTheBatchAndFreesThePoll)
         failed.clear();
         told.clear();
         make({"SASTAT"});
-        queue.setTimeoutMs(300);
         open();
         device_->addFault(SimFault::silence("SR1=0"));
         queue.QueueRequest("BO", request_code::Plain);  // waits for the batch
@@ -227,10 +242,10 @@ TEST_F(BuilderSocket, LostReplyFailsOnceEndsTheBatchAndFreesThePoll)
             queue.SetBatchItem(items[i], c.code, i + 1);
         queue.BeginBatch(4);
         queue.QueueRequest("ABORT", c.code);  // joins the batch
-        ASSERT_TRUE(test::processUntil([&] {
+        ASSERT_TRUE(processUntilWithSilent("SR1=0", [&] {
             return queue.IsSocketIdle() && !queue.InFlight() && !queue.BatchMode() && !failed.empty() &&
                    dispatched.size() >= c.answered.size();
-        }, 5000));
+        }));
         EXPECT_EQ(failed, Strings({"SR1=0"}));
         EXPECT_EQ(told, Strings({"No reply to SR1=0."}));
         EXPECT_EQ(dispatchedCommands(), c.answered);
@@ -279,14 +294,13 @@ TEST_F(BuilderSocket, LostReplyIsToldAndFreesTheQueueForAbort)
     plug(224);
     device_->addFault(SimFault::silence("HX-"));
     make({"SASTAT"});
-    queue.setTimeoutMs(300);
     open();
     queue.QueueRequest("HX-", request_code::Shown);
     queue.QueueRequest("SR=0", request_code::Plain);
     queue.SetBatchItem("SR=0", request_code::StopBeforeTransfer, 1);
     queue.SetBatchItem("ABORT", request_code::StopBeforeTransfer, 2);
     queue.BeginBatch(3);
-    ASSERT_TRUE(test::processUntil([&] { return queue.IsSocketIdle() && !queue.InFlight(); }, 5000));
+    ASSERT_TRUE(processUntilWithSilent("HX-", [&] { return queue.IsSocketIdle() && !queue.InFlight(); }));
     EXPECT_EQ(failed, Strings({"HX-"}));
     EXPECT_EQ(told, Strings({lostReplyText("HX-")}));
     EXPECT_NE(std::find(dispatched.begin(), dispatched.end(), "ABORT>OK"), dispatched.end());

@@ -4,8 +4,9 @@
 // returned as a failure.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QSerialPort>
+
+#include <vector>
 
 #include "common/engines/session/formlink.h"
 #include "common/link/kinovarcom_api.h"
@@ -45,23 +46,24 @@ TEST_F(FormLinkSerialTest, OwnPortPausesAndStaleInput)
 {
     // The window's pauses and input rules as they are; only the wait for a
     // reply is long enough for a simulated line on a machine busy on every
-    // core (what is checked here is the pause before it, not the wait).
+    // core. The pauses are checked as asked for, not as a busy machine
+    // happens to time them.
     SessionPolicies policies = kq7FormLinkPolicies();
     policies.serial.emptyReadLimit = 5000;
+    std::vector<int> pauses;
+    policies.serial.waitPause = [&](int ms) { pauses.push_back(ms); };
     FormLink link(session_, policies);
     ASSERT_TRUE(link.OpenFormPort());
     ASSERT_TRUE(link.formPortOpen());
     std::string reply;
     struct Case {
         const char* command;
-        int pauseMs;
-    } cases[] = {{"STORE", 200}, {"DN=KQ705", 200}, {"SR0=0", 1000}, {"DN", 0}};
+        std::vector<int> pauses;
+    } cases[] = {{"STORE", {200}}, {"DN=KQ705", {200}}, {"SR0=0", {1000}}, {"DN", {}}};
     for (const auto& c : cases) {
-        QElapsedTimer t;
-        t.start();
+        pauses.clear();
         EXPECT_EQ(link.FormSendCommand(c.command, reply), 0) << c.command;
-        EXPECT_GE(t.elapsed(), c.pauseMs) << c.command;
-        EXPECT_LT(t.elapsed(), c.pauseMs + 150) << c.command;
+        EXPECT_EQ(pauses, c.pauses) << c.command;
     }
     // A second line after a reply is not the next command's reply.
     device_->addFault(SimFault::rawReply("DN", "KQ705\rJUNK\r"));

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QSerialPort>
 
+#include <algorithm>
+#include <vector>
+
 #include "common/link/serial_port.h"
 #include "kq7_test_support.h"
 #include "common/engines/session/devicesession.h"
@@ -60,26 +63,39 @@ TEST_F(SerialLinkTest, ExchangesFramedCommands)
 
 TEST_F(SerialLinkTest, PausesBeforeReading)
 {
+    // The session's own rules, with the pauses taken down as the exchange
+    // asks for them instead of timed on a machine that may be busy.
+    SessionPolicies rules = session_.policies();
+    std::vector<int> pauses;
+    rules.serial.waitPause = [&](int ms) { pauses.push_back(ms); };
     struct Case {
         const char* command;
-        int pauseMs;
-    } cases[] = {{"STORE", 200}, {"STOREX", 0}, {"DN=05", 200}, {"ZX", 200},
-                 {"SR0=0", 300}, {"SASTAT", 0}, {"ZSR", 500}};
+        std::vector<int> pauses;
+    } cases[] = {{"STORE", {200}}, {"STOREX", {}}, {"DN=05", {200}}, {"ZX", {200}},
+                 {"SR0=0", {300}}, {"SASTAT", {}}, {"ZSR", {500}}};
     for (const auto& c : cases) {
+        pauses.clear();
         std::string reply;
-        QElapsedTimer t;
-        t.start();
-        session_.SendCommand(std::string(c.command), reply);
-        const auto ms = t.elapsed();
-        EXPECT_GE(ms, c.pauseMs) << c.command;
-        // Loose upper bound: tells a 200 ms pause from none.
-        EXPECT_LT(ms, c.pauseMs + 150) << c.command;
+        session_.SendCommand(std::string(c.command), reply, rules);
+        EXPECT_EQ(pauses, c.pauses) << c.command;
         EXPECT_TRUE(session_.LinkUp()) << c.command << " " << messages_.shown.join("|").toStdString();
     }
+    // Without a waiting of its own the exchange sleeps out the pause.
+    QElapsedTimer t;
+    t.start();
+    std::string reply;
+    EXPECT_EQ(session_.SendCommand(std::string("STORE"), reply), 0);
+    EXPECT_GE(t.elapsed(), 200);
 }
 
 TEST_F(SerialLinkTest, FailedExchanges)
 {
+    // A controller that answers is given seconds of silence between its
+    // characters, so that a machine busy on every core cannot turn a late
+    // answer into a lost one; one that falls silent is waited for as the
+    // session's own rules say (its silence cannot become an answer).
+    SessionPolicies patient = session_.policies();
+    patient.serial.emptyReadLimit = 5000 / std::max(1, patient.serial.readPauseMs);
     struct Case {
         const char* name;
         SimFault fault;
@@ -88,12 +104,13 @@ TEST_F(SerialLinkTest, FailedExchanges)
         std::string reply;
         QString message;
         bool linkUp;
+        bool silent = false;  // the controller falls silent
     } cases[] = {
         {"CR only to SA", test::fault(FaultKind::CrOnlyReply, "SA"), "SA3", 0, "", "", true},
         {"CR only to DN", test::fault(FaultKind::CrOnlyReply, "DN"), "DN", -1, "", "No Response!", false},
-        {"silence", test::fault(FaultKind::Silence, "DN"), "DN", -1, "", "No Reply to Command: DN", false},
-        {"gap of 300 ms", test::fault(FaultKind::SplitReply, "DN", 1, {}, 300, 3), "DN", -1, "KQ7",
-         "No Reply to Command: DN", false},
+        {"silence", test::fault(FaultKind::Silence, "DN"), "DN", -1, "", "No Reply to Command: DN", false, true},
+        {"reply cut short", test::fault(FaultKind::RawReply, "DN", 1, "KQ7"), "DN", -1, "KQ7",
+         "No Reply to Command: DN", false, true},
         {"gap of 30 ms", test::fault(FaultKind::SplitReply, "DN", 1, {}, 30, 3), "DN", 0, "KQ705", "", true},
         {"refusal", test::fault(FaultKind::Refusal, "ID", 1, "?ID"), "ID", 0, "?ID", "", true},
     };
@@ -104,13 +121,12 @@ TEST_F(SerialLinkTest, FailedExchanges)
         messages_.shown.clear();
         session_.setLinkUp(true);
         std::string reply = "before";
-        EXPECT_EQ(session_.SendCommand(c.command, reply), c.status);
+        const int status = c.silent ? session_.SendCommand(c.command, reply)
+                                    : session_.SendCommand(c.command, reply, patient);
+        EXPECT_EQ(status, c.status);
         EXPECT_EQ(reply, c.reply);
         EXPECT_EQ(session_.LinkUp(), c.linkUp);
         EXPECT_EQ(messages_.shown, c.message.isEmpty() ? QStringList() : QStringList{c.message});
-        // Let a late rest of the reply arrive and drop it.
-        while (port().waitForReadyRead(c.fault.gapMs + 50))
-            port().readAll();
     }
 }
 

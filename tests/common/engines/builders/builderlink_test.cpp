@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "common/engines/builders/builderlink.h"
 #include "common/engines/builders/graphproglink.h"
@@ -69,8 +70,18 @@ protected:
         return out;
     }
 
+    // The session's own rules, with the pauses its sends ask for taken
+    // down instead of slept (the simulated controller answers at once).
+    static SessionPolicies pausesTakenDown(std::vector<int>& pauses)
+    {
+        SessionPolicies p = kq7LinkPolicies();
+        p.serial.waitPause = [&pauses](int ms) { pauses.push_back(ms); };
+        return p;
+    }
+
     ToldTexts reporter_;
-    DeviceSession session_{reporter_, kq7LinkPolicies()};
+    std::vector<int> sessionPauses_;
+    DeviceSession session_{reporter_, pausesTakenDown(sessionPauses_)};
     mutable SimHarness sim_;
     std::shared_ptr<SimDevice> device_;
 };
@@ -209,10 +220,10 @@ TEST_F(BuilderLinkTest, RunControlAndProgramStatePoll)
     EXPECT_EQ(told, std::vector<std::string>{"The controller refused SR=0 (\"?\")."});
 
     // The session's own send keeps its shorter pause.
-    clock.restart();
+    sessionPauses_.clear();
     std::string reply;
     session_.SendCommand("SR=0", reply);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(sessionPauses_, std::vector<int>{300});
 
     SimFault silence;
     silence.kind = FaultKind::Silence;
