@@ -15,7 +15,8 @@ if [ "${KINOVAR_PRIVATE_PIDS:-}" != 1 ]; then
       status=0
       # The test's shell is not the namespace's first process, which
       # adopts the processes whose parents have ended (the stranger's).
-      $how bash -c 'bash "$1"; exit $?' stop_test "$0" || status=$?
+      # It leads a process group of its own, which holds all it starts.
+      $how bash -c 'setsid -w bash "$1"; exit $?' stop_test "$0" || status=$?
       exit "$status"
     fi
   done
@@ -47,30 +48,47 @@ for case_name in stopped-before ended-by-itself; do
   esac
   ended "$child" || fail "$case_name: the child is still there"
   stranger="$(stranger_with "$child")"
-  cleanup_steps+=("kill -KILL $stranger")
-  [ "$stranger" = "$child" ] || skip "the stranger got the number $stranger, not $child"
+  cleanup_steps+=("kill -KILL $stranger 2>/dev/null")
+  # Nothing else of the namespace starts a process meanwhile: this shell
+  # waits for the stranger's number.
+  [ "$stranger" = "$child" ] || fail "$case_name: the stranger got the number $stranger, not $child"
   stop "$child"
   ended "$stranger" && fail "$case_name: a stop ended the process now holding the child's number"
   kill -KILL "$stranger"
 done
+# late_stranger CHILD GROUP FILE: waits until CHILD is collected, then
+# gives its number to a new process and writes that one's number to FILE.
+# The stop's wait starts processes too (in this shell's process group
+# GROUP), and one started between the choice of the number and the
+# stranger would take it: the group is held stopped over that moment.
+late_stranger() {
+  while [ -e "/proc/$1" ]; do :; done
+  kill -STOP -- "-$2"
+  local i
+  for (( i = 0; i < 100; i++ )); do
+    ps -A -o pgid=,stat= | awk -v g="$2" '$1 == g && $2 !~ /^[TZ]/ { found = 1 } END { exit found }' && break
+    sleep 0.1
+  done
+  echo $(($1 - 1)) >/proc/sys/kernel/ns_last_pid
+  sleep 300 </dev/null >/dev/null 2>&1 &
+  echo $! >"$3"
+  kill -CONT -- "-$2"
+}
 # The child ends only a while after the signal; bash collects it, and a
-# watcher (no child of this shell) gives its number to a stranger at once,
-# while the stop still waits for the child to end.
+# watcher (no child of this shell, nor of its group) gives its number to a
+# stranger at once, while the stop still waits for the child to end.
+[ "$(ps -o pgid= -p $$)" -eq $$ ] || fail "the test's shell leads no process group of its own"
 trap 'sleep 0.5; exit 0' TERM
 bash -c 'trap "sleep 0.5; exit 0" TERM; while :; do sleep 0.05; done' &
 child=$!
 trap - TERM
 (
-  setsid bash -c '
-    while [ -e "/proc/$1" ]; do :; done
-    echo $(($1 - 1)) >/proc/sys/kernel/ns_last_pid
-    sleep 300 </dev/null >/dev/null 2>&1 &
-    echo $! >"$2"' watcher "$child" "$work/late-stranger" </dev/null >/dev/null 2>&1 &
+  setsid bash -c "$(declare -f late_stranger); late_stranger \"\$@\"" watcher "$child" $$ "$work/late-stranger" </dev/null >/dev/null 2>&1 &
 )
 stop "$child"
 until_true 10 test -s "$work/late-stranger" || fail "ends-after-the-signal: no stranger was started"
 stranger="$(cat "$work/late-stranger")"
 cleanup_steps+=("kill -KILL $stranger")
-[ "$stranger" = "$child" ] || skip "the stranger got the number $stranger, not $child"
+[ "$stranger" = "$child" ] || fail "ends-after-the-signal: the stranger got the number $stranger, not $child"
 ended "$stranger" && fail "ends-after-the-signal: the stop ended the process now holding the child's number"
 echo "a stop of a child whose number is free leaves the process now holding it alone"
