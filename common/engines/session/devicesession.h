@@ -104,7 +104,10 @@ public:
     // the caller names the box it came from (notSentText). USB: 1 on
     // success. RS-485 and Ethernet: 0 on success, kSendLinkDown without
     // sending when the link is down (reply unchanged; USB the same once the
-    // device is closed or the program is ending), -1 when the controller does not
+    // device is closed or the program is ending), kSendLinkDown too when the
+    // port is not open (never opened, or closed): the link goes down and the
+    // port's error is told, except inside a stop batch, which names the
+    // command as not sent; -1 when the controller does not
     // answer, answers with an empty line (to a command not beginning with
     // "SA"), sends a reply that never ends, or the port fails; the link is
     // then down. An empty USB reply to a command not beginning with "SA"
