@@ -140,6 +140,7 @@ void MultiThread::Form_Load()
         own_->setExeFolder(session_.exeFolder());
         own_->LinkType = session_.LinkType;
         own_->UsbHandle = session_.UsbHandle;
+        own_->borrowUsbDevice(session_);
         own_->UsbDeviceIndex = session_.UsbDeviceIndex;
         own_->ComPort = ComPortNumber;
         own_->BaudText = Baudrate;

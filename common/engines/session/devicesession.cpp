@@ -88,6 +88,13 @@ bool DeviceSession::openTcpLink(quint16 port, int connectTimeoutMs, int replyTim
 
 void DeviceSession::closeLink() { link_.reset(); }
 
+bool DeviceSession::usbDeviceOpen() const
+{
+    if (usbOwner_)
+        return usbOwner_->usbDeviceOpen();
+    return link_ && link_->kind() == LinkKind::Usb && link_->isOpen();
+}
+
 QSerialPort* DeviceSession::serialPort() const
 {
     auto* serial = dynamic_cast<SerialDeviceLink*>(link_.get());

@@ -83,6 +83,13 @@ public:
     bool openSerialLink();
     // Takes over the USB device opened with UsbHandle (UsbDeviceIndex).
     void attachUsbLink();
+    // A session of a window's own that exchanges on `owner`'s USB device
+    // (its UsbHandle copied from the owner's) asks the owner whether that
+    // device is open.
+    void borrowUsbDevice(const DeviceSession& owner) { usbOwner_ = &owner; }
+    // Whether the USB device this session exchanges on is open: its own
+    // device link, or the owner's where the device is borrowed.
+    bool usbDeviceOpen() const;
     // Connects to IpAddress at the TCP port; false when no connection stands.
     bool openTcpLink(quint16 port, int connectTimeoutMs, int replyTimeoutMs);
     // Closes the link's port, device or socket and forgets it.
@@ -193,6 +200,7 @@ private:
     LinkReporter& reporter_;
     SessionPolicies policies_;
     std::unique_ptr<DeviceLink> link_;
+    const DeviceSession* usbOwner_ = nullptr;  // borrowUsbDevice
     bool linkUp_ = false;
     bool inOutage_ = false;  // a missing reply has been told; the next reply ends it
     bool stopping_ = false;  // a stop batch is being sent

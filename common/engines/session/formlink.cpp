@@ -13,7 +13,8 @@ FormLink::FormLink(DeviceSession& session, const SessionPolicies& policies)
     : session_(session), policies_(policies)
 {
     if (session_.LinkType == DeviceSession::LinkUsb)
-        usb_ = std::make_unique<UsbHandleLink>(session_.usb(), session_.UsbHandle, policies_.usb);
+        usb_ = std::make_unique<UsbHandleLink>(
+            session_.usb(), session_.UsbHandle, [&session] { return session.usbDeviceOpen(); }, policies_.usb);
 }
 
 FormLink::~FormLink() { closeFormPort(); }
