@@ -140,6 +140,7 @@ void MultiThread::Form_Load()
         own_->setExeFolder(session_.exeFolder());
         own_->LinkType = session_.LinkType;
         own_->UsbHandle = session_.UsbHandle;
+        own_->borrowUsbDevice(session_);
         own_->UsbDeviceIndex = session_.UsbDeviceIndex;
         own_->ComPort = ComPortNumber;
         own_->BaudText = Baudrate;
@@ -240,8 +241,8 @@ void MultiThread::act(ThreadAction action)
     if (!link_)
         return;
     ReentryGuard guard(busy_);
-    if (action == ThreadAction::Stop) {
-        stop();
+    if (threadActionStops(action, data_.threadAbortAxes)) {
+        stop(action);
         return;
     }
     const ThreadActionResult r = threadAction(sendFn(), selectedThread(), action, data_.threadAbortAxes);
@@ -253,16 +254,16 @@ void MultiThread::act(ThreadAction action)
         showMessage(this, latin1Text(r.refusal));
 }
 
-// Stop is a stop batch on the window's link, whatever the family does with
-// other results: both stops go out, the link's failures wait for the last,
-// and what failed is told once. A lost reply ends the poll as any failed
-// exchange does.
-void MultiThread::stop()
+// Stop, and a Pause that aborts the thread's axis, are stop batches on the
+// window's link, whatever the family does with other results: both commands
+// go out, the link's failures wait for the last, and what failed is told
+// once. A lost reply ends the poll as any failed exchange does.
+void MultiThread::stop(ThreadAction action)
 {
     DeviceSession& session = own_ ? *own_ : session_;
     const ThreadActionResult r = threadAction(
-        [this](const std::string& c, std::string& reply) { return send(c, reply); }, selectedThread(),
-        ThreadAction::Stop, data_.threadAbortAxes, session.stopBatchFn());
+        [this](const std::string& c, std::string& reply) { return send(c, reply); }, selectedThread(), action,
+        data_.threadAbortAxes, session.stopBatchFn());
     if (own_)
         ComStatus = ComStatus && own_->LinkUp();
     if (r.failed) {

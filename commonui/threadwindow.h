@@ -4,8 +4,9 @@
 // chosen thread. Shared by every GUI (the number of threads is the
 // family's). The poll stops at the first failed exchange (told once); a
 // refused command is shown (unless the family's windows take no notice of
-// results: AuxWindowData::threadResultsIgnored). Stop is a stop batch: its
-// failures, refusals included, are always told.
+// results: AuxWindowData::threadResultsIgnored). Stop, and Pause where it
+// aborts the thread's axis (AuxWindowData::threadAbortAxes), are stop
+// batches: their failures, refusals included, are always told.
 //
 // The opener sets the public link members before the window is shown; a
 // program whose windows have a link of their own (AuxWindowData::ownLink)
@@ -62,7 +63,7 @@ private:
     int send(const std::string& command, std::string& reply);
     SendFn sendFn();  // the exchange the poll and the buttons use
     void commFailure();
-    void stop();
+    void stop(ThreadAction action);  // a stop batch: Stop, or Pause with its abort
 
     DeviceSession& session_;
     AuxWindowData data_;

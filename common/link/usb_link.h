@@ -3,6 +3,7 @@
 // packet through the KinovarCom layer, and the device link over an open
 // device handle.
 #include <cstdint>
+#include <functional>
 
 #include "common/link/devicelink.h"
 
@@ -42,11 +43,12 @@ private:
 
 // A link over a device another link owns: exchanges on whatever handle
 // `handle` holds at the time, under its own policy; never opens or closes
-// the device.
+// the device. It is open while the owner's device is: `ownerOpen` asks the
+// owner at each call.
 class UsbHandleLink final : public DeviceLink {
 public:
-    UsbHandleLink(KinovarComApi& api, const int32_t& handle, LinkPolicy policy)
-        : DeviceLink(policy), api_(api), handle_(handle)
+    UsbHandleLink(KinovarComApi& api, const int32_t& handle, std::function<bool()> ownerOpen, LinkPolicy policy)
+        : DeviceLink(policy), api_(api), handle_(handle), ownerOpen_(std::move(ownerOpen))
     {
     }
     LinkKind kind() const override { return LinkKind::Usb; }
@@ -57,11 +59,12 @@ public:
     }
     void release() override {}
     bool retake() override { return true; }
-    bool isOpen() const override { return true; }
+    bool isOpen() const override { return ownerOpen_(); }
 
 private:
     KinovarComApi& api_;
     const int32_t& handle_;
+    std::function<bool()> ownerOpen_;
 };
 
 }  // namespace kinovar

@@ -526,12 +526,28 @@ TEST_P(AuxWindows, MultiThreadKeepsTheSessionsLinkAndStopsOnFailure)
     });
     showMultiThread(session_, ControlGates{}, nullptr);
     EXPECT_TRUE(opened);
+    const QStringList notSent{"SR0=0 could not be sent: the link is down.\r\n"
+                              "ABORT could not be sent: the link is down."};
     if (usb()) {
         EXPECT_EQ(sent(), (Commands{"SR0=0", "ABORT"}));
         EXPECT_TRUE(dialogs_.shown.isEmpty()) << dialogs_.shown.join("|").toStdString();
     } else {
         EXPECT_TRUE(sent().empty());
-        EXPECT_EQ(dialogs_.shown, QStringList{"SR0=0 could not be sent: the link is down.\r\n"
-                                              "ABORT could not be sent: the link is down."});
+        EXPECT_EQ(dialogs_.shown, notSent);
     }
+    if (!usb())
+        return;
+
+    // The USB device released as a failed transfer on the main link leaves
+    // it: the window's Stop has no device to go over, and says so.
+    session_.link()->release();
+    sim_.transcript().clear();
+    dialogs_.shown.clear();
+    whenModal([&](QWidget* w) {
+        click(w, "StopProg");
+        click(w, "Command1");
+    });
+    showMultiThread(session_, ControlGates{}, nullptr);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(dialogs_.shown, notSent) << dialogs_.shown.join("|").toStdString();
 }

@@ -154,10 +154,11 @@ TEST_F(SerialLinkTest, NothingSentWhileLinkDown)
 TEST_F(SerialLinkTest, PortFailureTakesTheLinkDown)
 {
     // The port's own error (here: the port has gone) is reported with its
-    // description and, unlike a silent success, stops the callers.
+    // description and, unlike a silent success, stops the callers. Nothing
+    // went out: the command is not sent, never unanswered.
     port().close();
     std::string reply = "kept";
-    EXPECT_EQ(session_.SendCommand(std::string("DN"), reply), -1);
+    EXPECT_EQ(session_.SendCommand(std::string("DN"), reply), kSendLinkDown);
     EXPECT_EQ(reply, "kept");
     EXPECT_FALSE(session_.LinkUp());
     ASSERT_EQ(messages_.shown.size(), 1);

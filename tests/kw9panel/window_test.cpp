@@ -403,12 +403,14 @@ TEST_F(Kw9Screen, ThreadStopSendsItsAbortAfterALostStop)
               QStringList{"No Reply to Command: SR3=0\r\nError Communication. The USB link is closed."});
 }
 
-// The thread window's Stop in each state of the link at the click, on a
-// screen started afresh for each row. With no device, or one a failure
-// closed, nothing goes out and each stop is named as not sent; a refused
-// stop is named once both have gone and the link stays up; with the device
-// open both stops go out even after the parameter window lowered the
-// connected flag, and nothing is said when both are confirmed.
+// The thread window's Stop, and its Pause (which aborts the thread's axis
+// too), in each state of the link at the click, on a screen started afresh
+// for each row. With no device, or one a failure closed, nothing goes out
+// and each command is named as not sent; a refused command is named once
+// both have gone and the link stays up; a lost reply is named once both
+// have gone; with the device open both commands go out even after the
+// parameter window lowered the connected flag, and nothing is said when
+// both are confirmed.
 TEST_F(Kw9Screen, ThreadStopInEachStateOfTheLink)
 {
     const QString notSent = "%1 could not be sent: the link is down.";
@@ -417,13 +419,15 @@ TEST_F(Kw9Screen, ThreadStopInEachStateOfTheLink)
         bool device;
         std::function<void()> before;  // brings the link to the row's state
         SimFault fault;                // on the stop itself
+        const char* button;
         int thread;
         Commands sent;
         QStringList told;
         bool linkUp;  // after the click
     };
+    const QString usbClosed = "\r\nError Communication. The USB link is closed.";
     const Row rows[] = {
-        {"no device", false, [] {}, SimFault{}, 0, {},
+        {"no device", false, [] {}, SimFault{}, "StopProg", 0, {},
          {notSent.arg("SR0=0") + "\r\n" + notSent.arg("ABORTX")}, false},
         {"device closed by a lost poll reply", true,
          [&] {
@@ -431,11 +435,20 @@ TEST_F(Kw9Screen, ThreadStopInEachStateOfTheLink)
              screen_->Timer1_Timer();
              ASSERT_FALSE(session().LinkUp());
          },
-         SimFault{}, 1, {}, {notSent.arg("SR1=0") + "\r\n" + notSent.arg("ABORTY")}, false},
-        {"stop refused", true, [] {}, SimFault::refusal("SR2=0"), 2, {"SR2=0", "ABORTZ"},
+         SimFault{}, "StopProg", 1, {}, {notSent.arg("SR1=0") + "\r\n" + notSent.arg("ABORTY")}, false},
+        {"stop refused", true, [] {}, SimFault::refusal("SR2=0"), "StopProg", 2, {"SR2=0", "ABORTZ"},
          {"The controller refused SR2=0 (\"?\")."}, true},
         {"flag lowered by the parameter window", true, [&] { lowerTheFlagInTheParameterWindow(); },
-         SimFault{}, 3, {"SR3=0", "ABORTU"}, {}, false},
+         SimFault{}, "StopProg", 3, {"SR3=0", "ABORTU"}, {}, false},
+        {"pause with no device", false, [] {}, SimFault{}, "PauseProg", 0, {},
+         {notSent.arg("SR0=2") + "\r\n" + notSent.arg("ABORTX")}, false},
+        {"pause confirmed", true, [] {}, SimFault{}, "PauseProg", 1, {"SR1=2", "ABORTY"}, {}, true},
+        {"pause refused", true, [] {}, SimFault::refusal("SR0=2"), "PauseProg", 0, {"SR0=2", "ABORTX"},
+         {"The controller refused SR0=2 (\"?\")."}, true},
+        {"pause's abort refused", true, [] {}, SimFault::refusal("ABORTZ"), "PauseProg", 2, {"SR2=2", "ABORTZ"},
+         {"The controller refused ABORTZ (\"?\")."}, true},
+        {"pause without a reply", true, [] {}, SimFault::silence("SR3=2"), "PauseProg", 3, {"SR3=2", "ABORTU"},
+         {"No Reply to Command: SR3=2" + usbClosed}, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -456,7 +469,7 @@ TEST_F(Kw9Screen, ThreadStopInEachStateOfTheLink)
             t->findChild<QRadioButton*>(QStringLiteral("ProgSel%1").arg(r.thread))->setChecked(true);
             sim_.transcript().clear();
             messages_.shown.clear();
-            t->findChild<QPushButton*>("StopProg")->click();
+            t->findChild<QPushButton*>(r.button)->click();
             sent = sentByUs();
             told = messages_.shown;
             t->reject();

@@ -359,9 +359,10 @@ TEST_P(DeadScreenEditor, RefusesTheDeviceButCompiles)
     EXPECT_FALSE(mainTimer()->isActive());
 }
 
-// The Stop of the two-thread window and of the program area, each clicked
-// in a state of the link, on a screen started afresh for each row: a stop
-// goes out wherever the link can carry it, and what failed is told once,
+// The Stop and the Pause (which aborts the thread's axis too) of the
+// two-thread window and the Stop of the program area, each clicked in a
+// state of the link, on a screen started afresh for each row: a stop goes
+// out wherever the link can carry it, and what failed is told once,
 // after the last stop, one line a stop. A refusal leaves the link up. A
 // link that is down carries nothing (over USB, every failure of this
 // program closes the device as it lowers the flag), and each stop says it
@@ -371,24 +372,27 @@ TEST_P(AuxWindows, StopsToldInEachStateOfTheLink)
     const auto notSent = [](const char* command) {
         return QStringLiteral("%1 could not be sent: the link is down.").arg(QLatin1String(command));
     };
-    // The Stop of thread `thread` in the two-thread window, opened and
-    // closed as the operator does; what went out and what was told.
+    // The button `button` for thread `thread` in the two-thread window,
+    // opened and closed as the operator does; what went out and what was
+    // told.
     Commands sent;
     QStringList told;
-    const auto stopThread = [&](int thread) {
-        whenModal([&, thread](QWidget* win) {
+    const auto pressForThread = [&](const char* button, int thread) {
+        whenModal([&, button, thread](QWidget* win) {
             auto* t = qobject_cast<MultiThread*>(win);
             ASSERT_NE(t, nullptr);
             t->timer()->stop();
             t->findChild<QRadioButton*>(QStringLiteral("ProgSel%1").arg(thread))->setChecked(true);
             restart();
-            t->findChild<QPushButton*>("StopProg")->click();
+            t->findChild<QPushButton*>(button)->click();
             sent = sentByUs();
             told = messages_.shown;
             t->findChild<QPushButton*>("Command1")->click();
         });
         click("Command18");
     };
+    const auto stopThread = [&](int thread) { pressForThread("StopProg", thread); };
+    const auto pauseThread = [&](int thread) { pressForThread("PauseProg", thread); };
     const auto stopProgram = [&] {
         restart();
         click("StopSAP");
@@ -419,7 +423,7 @@ TEST_P(AuxWindows, StopsToldInEachStateOfTheLink)
         std::function<void()> stop;
         SimFault fault;  // on the stop itself
         Commands sent;
-        QString told;       // the one message
+        QString told;       // the one message, if any
         QString usbNotice;  // what USB adds after the lines of the stops
         bool linkUp;        // after the click
     };
@@ -431,6 +435,16 @@ TEST_P(AuxWindows, StopsToldInEachStateOfTheLink)
          {"SR0=0", "ABORTX"}, "No Reply to Command: SR0=0", usbClosed, false},
         {"thread stop with the link down", false, loseJogReply, [&] { stopThread(0); }, SimFault{},
          {}, notSent("SR0=0") + "\r\n" + notSent("ABORTX"), "", false},
+        {"thread pause confirmed", false, [] {}, [&] { pauseThread(0); }, SimFault{},
+         {"SR0=2", "ABORTX"}, "", "", true},
+        {"thread pause's abort refused", false, [] {}, [&] { pauseThread(0); }, SimFault::refusal("ABORTX"),
+         {"SR0=2", "ABORTX"}, "The controller refused ABORTX (\"?\").", "", true},
+        {"thread pause refused", false, [] {}, [&] { pauseThread(1); }, SimFault::refusal("SR1=2"),
+         {"SR1=2", "ABORTY"}, "The controller refused SR1=2 (\"?\").", "", true},
+        {"thread pause without a reply", false, [] {}, [&] { pauseThread(0); }, SimFault::silence("SR0=2"),
+         {"SR0=2", "ABORTX"}, "No Reply to Command: SR0=2", usbClosed, false},
+        {"thread pause with the link down", false, loseJogReply, [&] { pauseThread(1); }, SimFault{},
+         {}, notSent("SR1=2") + "\r\n" + notSent("ABORTY"), "", false},
         {"program stop refused", false, [] {}, stopProgram, SimFault::refusal("SR=0"),
          {"SR=0", "ABORT"}, "The controller refused SR=0 (\"?\").", "", true},
         {"program stop after another window took the link down", false, loseThreadStop, stopProgram, SimFault{},
@@ -453,7 +467,8 @@ TEST_P(AuxWindows, StopsToldInEachStateOfTheLink)
         told.clear();
         r.stop();
         EXPECT_EQ(sent, r.sent);
-        EXPECT_EQ(told, QStringList{r.told + (usb() ? r.usbNotice : QString())}) << told.join('|').toStdString();
+        const QString message = r.told + (usb() ? r.usbNotice : QString());
+        EXPECT_EQ(told, message.isEmpty() ? QStringList{} : QStringList{message}) << told.join('|').toStdString();
         EXPECT_EQ(session().LinkUp(), r.linkUp);
         if (r.linkUp) {
             EXPECT_TRUE(screen_->PanelLinkUp());

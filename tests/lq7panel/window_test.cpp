@@ -443,6 +443,30 @@ TEST_P(UsbScreen, FailedUsbExchangeDoesNotEndTheProgram)
 INSTANTIATE_TEST_SUITE_P(Editions, UsbScreen, ::testing::Values(kCases[1], kCases[3]),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class Rs485Screen : public MainScreen {};
+
+// The configured port does not exist (the controller is on another): the
+// start says the port is not available, and ISTOP then sends nothing and
+// says, in one message, that its stop was not sent.
+TEST_P(Rs485Screen, StopOnAPortThatCouldNotBeOpenedIsToldAsNotSent)
+{
+    plug();
+    session().ComPort = 5;  // no such port
+    open();
+    EXPECT_EQ(messages_.shown, QStringList{"Communication port not available!  Please select available "
+                                           "communication port and try again."});
+    messages_.shown.clear();
+    sim_.transcript().clear();
+    child<QPushButton>("ISTOP")->click();
+    EXPECT_EQ(sent(), Commands{});
+    EXPECT_EQ(messages_.shown, QStringList{"ABORT could not be sent: the link is down."})
+        << messages_.shown.join('|').toStdString();
+    EXPECT_FALSE(session().LinkUp());
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, Rs485Screen, ::testing::Values(kCases[0], kCases[2]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class Lf3Rs485Screen : public MainScreen {};
 
 // LF3Panel on an RS-485 line whose controller is an LQ7: the screen stays

@@ -191,14 +191,18 @@ std::vector<std::string> threadActionCommands(int thread, ThreadAction action, c
                         : action == ThreadAction::Pause ? "2"
                                                         : "3";
     std::vector<std::string> commands{"SR" + std::to_string(thread) + "=" + value};
-    const bool perAxis = !abortAxes.empty();
-    if (action != ThreadAction::Stop && !(perAxis && action == ThreadAction::Pause))
+    if (!threadActionStops(action, abortAxes))
         return commands;
     std::string abort = "ABORT";
-    if (perAxis)
+    if (!abortAxes.empty())
         abort += abortAxes.at(static_cast<size_t>(thread) % abortAxes.size());
     commands.push_back(std::move(abort));
     return commands;
+}
+
+bool threadActionStops(ThreadAction action, const std::string& abortAxes)
+{
+    return action == ThreadAction::Stop || (action == ThreadAction::Pause && !abortAxes.empty());
 }
 
 ThreadActionResult threadAction(const SendFn& send, int thread, ThreadAction action, const std::string& abortAxes,
@@ -206,7 +210,7 @@ ThreadActionResult threadAction(const SendFn& send, int thread, ThreadAction act
 {
     ThreadActionResult r;
     const std::vector<std::string> commands = threadActionCommands(thread, action, abortAxes);
-    if (action == ThreadAction::Stop) {
+    if (threadActionStops(action, abortAxes)) {
         const SendFn noting = [&](const std::string& command, std::string& reply) {
             const int status = send(command, reply);
             r.failed = r.failed || outcomeOf(status) == SendOutcome::NoReply;

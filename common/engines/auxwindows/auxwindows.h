@@ -121,9 +121,9 @@ bool pollThreads(const SendFn& send, int threads, std::vector<std::optional<Thre
 
 enum class ThreadAction { Run, Stop, Pause, Continue };
 struct ThreadActionResult {
-    bool failed = false;  // a reply was lost (or, outside Stop, a command not sent)
-    std::string refusal;  // the first "?..." reply, if any (not for Stop)
-    // Stop: what its stop batch tells (each stop that failed, refusals
+    bool failed = false;  // a reply was lost (or, outside a stop batch, a command not sent)
+    std::string refusal;  // the first "?..." reply, if any (not for a stop batch)
+    // A stop batch: what it tells (each stop that failed, refusals
     // included); empty when every stop was confirmed.
     std::string stopFailures;
 };
@@ -131,8 +131,12 @@ struct ThreadActionResult {
 // Stop adds "ABORT", or with `abortAxes` (one axis letter a thread, "XYZU")
 // "ABORT" and the thread's letter, which follows Pause too.
 std::vector<std::string> threadActionCommands(int thread, ThreadAction action, const std::string& abortAxes = {});
-// Run, Pause and Cont end at the first failed exchange. Stop is a stop
-// batch: every command goes out whatever became of the one before.
+// Whether the action's commands are a stop batch: Stop's always, Pause's
+// where they end in the abort of the thread's axis.
+bool threadActionStops(ThreadAction action, const std::string& abortAxes = {});
+// Run, Cont and a Pause without an abort end at the first failed exchange.
+// A stop batch goes out whole: every command whatever became of the one
+// before.
 ThreadActionResult threadAction(const SendFn& send, int thread, ThreadAction action,
                                 const std::string& abortAxes = {}, const StopBatchFn& stopBatch = {});
 

@@ -88,6 +88,13 @@ bool DeviceSession::openTcpLink(quint16 port, int connectTimeoutMs, int replyTim
 
 void DeviceSession::closeLink() { link_.reset(); }
 
+bool DeviceSession::usbDeviceOpen() const
+{
+    if (usbOwner_)
+        return usbOwner_->usbDeviceOpen();
+    return link_ && link_->kind() == LinkKind::Usb && link_->isOpen();
+}
+
 QSerialPort* DeviceSession::serialPort() const
 {
     auto* serial = dynamic_cast<SerialDeviceLink*>(link_.get());
@@ -189,8 +196,15 @@ int16_t DeviceSession::sendStream(DeviceLink* link, const std::string& command, 
     if (link && !link->carries(command))
         return kSendNotSent;
     if (!link || !link->isOpen()) {
-        portFailure(link ? link->errorText() : QStringLiteral("Port is not open."));
-        return -1;
+        // Nothing can go out: the port was never opened, or has been
+        // closed. The link is down, and the port's words say why; inside a
+        // stop batch they are left out, as the batch names each command as
+        // not sent.
+        dropLink();
+        if (!held_.active)
+            tell(QStringLiteral("Communication Error! ") +
+                 (link ? link->errorText() : QStringLiteral("Port is not open.")));
+        return kSendLinkDown;
     }
     ExchangeResult x = link->exchange(command);
     if (x.status == ExchangeStatus::TooLong)

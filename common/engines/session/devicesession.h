@@ -83,6 +83,13 @@ public:
     bool openSerialLink();
     // Takes over the USB device opened with UsbHandle (UsbDeviceIndex).
     void attachUsbLink();
+    // A session of a window's own that exchanges on `owner`'s USB device
+    // (its UsbHandle copied from the owner's) asks the owner whether that
+    // device is open.
+    void borrowUsbDevice(const DeviceSession& owner) { usbOwner_ = &owner; }
+    // Whether the USB device this session exchanges on is open: its own
+    // device link, or the owner's where the device is borrowed.
+    bool usbDeviceOpen() const;
     // Connects to IpAddress at the TCP port; false when no connection stands.
     bool openTcpLink(quint16 port, int connectTimeoutMs, int replyTimeoutMs);
     // Closes the link's port, device or socket and forgets it.
@@ -104,7 +111,10 @@ public:
     // the caller names the box it came from (notSentText). USB: 1 on
     // success. RS-485 and Ethernet: 0 on success, kSendLinkDown without
     // sending when the link is down (reply unchanged; USB the same once the
-    // device is closed or the program is ending), -1 when the controller does not
+    // device is closed or the program is ending), kSendLinkDown too when the
+    // port is not open (never opened, or closed): the link goes down and the
+    // port's error is told, except inside a stop batch, which names the
+    // command as not sent; -1 when the controller does not
     // answer, answers with an empty line (to a command not beginning with
     // "SA"), sends a reply that never ends, or the port fails; the link is
     // then down. An empty USB reply to a command not beginning with "SA"
@@ -190,6 +200,7 @@ private:
     LinkReporter& reporter_;
     SessionPolicies policies_;
     std::unique_ptr<DeviceLink> link_;
+    const DeviceSession* usbOwner_ = nullptr;  // borrowUsbDevice
     bool linkUp_ = false;
     bool inOutage_ = false;  // a missing reply has been told; the next reply ends it
     bool stopping_ = false;  // a stop batch is being sent

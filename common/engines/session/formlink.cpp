@@ -13,7 +13,8 @@ FormLink::FormLink(DeviceSession& session, const SessionPolicies& policies)
     : session_(session), policies_(policies)
 {
     if (session_.LinkType == DeviceSession::LinkUsb)
-        usb_ = std::make_unique<UsbHandleLink>(session_.usb(), session_.UsbHandle, policies_.usb);
+        usb_ = std::make_unique<UsbHandleLink>(
+            session_.usb(), session_.UsbHandle, [&session] { return session.usbDeviceOpen(); }, policies_.usb);
 }
 
 FormLink::~FormLink() { closeFormPort(); }
@@ -47,11 +48,12 @@ int16_t FormLink::FormSendCommand(const std::string& command, std::string& reply
         return usb_ ? session_.SendCommandOn(*usb_, command, reply) : int16_t{kSendLinkDown};
     if (!port_) {
         // No port of our own: a link that is down, or a port never opened.
+        // Either way nothing goes out.
         if (!session_.LinkUp())
             return kSendLinkDown;
         session_.setLinkUp(false);
         session_.reporter().tell(QStringLiteral("Communication Error! Port is not open."));
-        return -1;
+        return kSendLinkDown;
     }
     return session_.SendCommandOn(*port_, command, reply);
 }
