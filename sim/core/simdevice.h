@@ -31,6 +31,7 @@ enum class FaultKind {
     FailOpen,     // a USB open of the device fails
     Trickle,      // RS-485: the reply's characters (or `text`) one every `gapMs`, over and
                   // over, never a CR, until the program sends again or closes the port
+                  // (a minute at most: SimSerialLine::tricklesRanOut() counts those)
     SlowReply,    // RS-485: the reply's characters and its CR one every `gapMs` (elsewhere
                   // the normal reply)
 };

@@ -145,6 +145,7 @@ void SimSerialLine::trickle(const std::string& text, int gapMs)
         if (n != 0 && !(n < 0 && errno == EINTR))
             return;
     }
+    ++tricklesRanOut_;
 }
 
 void SimSerialLine::slowly(const std::string& bytes, int gapMs)

@@ -38,6 +38,11 @@ public:
     void dropLine();
     // Number of times a program opened the port so far.
     int opens() const { return opens_; }
+    // Trickles (SimFault::trickle) that went on for their whole minute: no
+    // program cut them off by sending again or by opening or closing the
+    // port. A program that gives up on such a reply and then sends on or
+    // closes the port within the minute leaves this 0.
+    int tricklesRanOut() const { return tricklesRanOut_; }
 
 private:
     void run();
@@ -60,6 +65,7 @@ private:
     int stopPipe_[2] = {-1, -1};
     std::atomic<bool> dropped_{false};
     std::atomic<int> opens_{0};
+    std::atomic<int> tricklesRanOut_{0};
     pid_t holder_ = 0;
     int holders_ = 0;
     std::string buffer_;

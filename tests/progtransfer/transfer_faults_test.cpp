@@ -1,8 +1,6 @@
 // ProgTransfer against faults in the middle of a job over RS-485: a reply
 // that trickles without end, a slow reply, and a lost reply or a refusal in
 // an upload.
-#include <chrono>
-
 #include "transfer_fixture.h"
 
 using namespace kinovar::sim;
@@ -12,6 +10,14 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using TransferFaults = ProgTransferRun;
+
+// How long a run may last before it counts as hung. A trickle holds the
+// tool for its 25 s bound, timed by the tool's own clock, so load adds only
+// start-up and the exchanges before it; this is nearly five times that. It
+// also lies well past the minute after which a simulated trickle stops by
+// itself, so a tool that waits for the line to fall silent ends on its own
+// and the line's count of trickles that ran out tells.
+constexpr int kHangSeconds = 120;
 
 void storeProgram(SimDevice& dev, int lines)
 {
@@ -24,8 +30,11 @@ void storeProgram(SimDevice& dev, int lines)
 }  // namespace
 
 // Characters every 50 ms and never a CR: before, each one restarted the
-// wait for silence and a command could hold the tool for minutes. The bound
-// lets a slow 80-character reply through, so the job fails within 30 s.
+// wait for silence and a command could hold the tool for minutes. The tool
+// gives up on the reply after its own bound (25 s, which lets a slow
+// 80-character reply through), so the job fails while the line is still
+// trickling: the simulated trickle, which stops by itself after a minute,
+// must not run out.
 TEST_F(TransferFaults, TricklingReplyFailsTheJobWithinSeconds)
 {
     struct Case {
@@ -45,9 +54,8 @@ TEST_F(TransferFaults, TricklingReplyFailsTheJobWithinSeconds)
         dev->addFault(SimFault::trickle(c.on, 50));
         writeFile("CompileOut.txt", textProgram(20));
         writeSetup(serialSetup(c.op, "KVR-KQ7-SA", 1275));
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_NE(runTool(), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_NE(runTool(false, kHangSeconds), 0);
+        EXPECT_EQ(line().tricklesRanOut(), 0) << "the tool waited for the controller to stop sending";
         EXPECT_EQ(resultLines(c.resultFile), c.result);
     }
 }
@@ -83,8 +91,8 @@ TEST_F(TransferFaults, SlowReplyIsTakenWholeAtEveryBaudRateWhileATrickleStillFai
         dev->withState([&](SimState& s) { s.program[5] = longLine; });
         dev->addFault(c.fault);
         writeSetup(serialSetup("UPLOAD", "KVR-KQ7-SA", 1275, "01", c.baud));
-        // A trickle left unbounded would hold the tool for minutes.
-        const int status = runTool(false, 45);
+        const int status = runTool(false, kHangSeconds);
+        EXPECT_EQ(line().tricklesRanOut(), 0) << "the tool waited for the controller to stop sending";
         EXPECT_EQ(resultLines("UploadOut.txt"), c.result);
         EXPECT_EQ(status == 0, c.result == whole);
     }

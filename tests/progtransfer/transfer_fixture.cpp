@@ -115,8 +115,8 @@ int ProgTransferRun::runTool(bool usb, int waitSeconds)
 std::shared_ptr<SimDevice> ProgTransferRun::serialDevice(const ModelProfile& model, const std::string& id, int baud)
 {
     auto dev = sim_.device(model, id);
-    SimSerialLine& line = sim_.serialLine(baud, dev);
-    SimHarness::mapComPort(app_, 3, line.path());
+    line_ = &sim_.serialLine(baud, dev);
+    SimHarness::mapComPort(app_, 3, line_->path());
     return dev;
 }
 

@@ -33,6 +33,8 @@ protected:
     // A device on a serial line mapped to COM3 (115200 baud unless given).
     std::shared_ptr<kinovar::sim::SimDevice> serialDevice(const kinovar::sim::ModelProfile& model,
                                                           const std::string& id = "01", int baud = 115200);
+    // The line of the latest serialDevice().
+    kinovar::sim::SimSerialLine& line() { return *line_; }
     // Serial setup lines for COM3 (115200 baud unless given).
     static std::vector<std::string> serialSetup(const std::string& op, const std::string& model,
                                                 int lines, const std::string& id = "01", int baud = 115200);
@@ -48,6 +50,7 @@ protected:
     kinovar::sim::SimHarness sim_;
     std::string app_;
     std::string exe_;
+    kinovar::sim::SimSerialLine* line_ = nullptr;
 };
 
 }  // namespace transfertest
