@@ -98,8 +98,16 @@ protected:
             ASSERT_TRUE(toldAtLeast(1));
             break;
         case State::SocketHungUp:
+            // The controller hangs up a connection it has served (on a busy
+            // machine its accept may come late), and the window has seen the
+            // connection go, not only a late reply: the main screen's link is
+            // closed, a socket window's link is down.
+            ASSERT_TRUE(test::processUntil([&] { return !sent().empty(); }, 15000));
             server_->dropConnections();
-            ASSERT_TRUE(toldAtLeast(1));
+            ASSERT_TRUE(test::processUntil([&] {
+                const DeviceLink* link = app_.session().link();
+                return !messages_.shown.empty() && (link ? !link->isOpen() : !app_.session().LinkUp());
+            }, 15000));
             break;
         }
         clearSent();
@@ -155,14 +163,16 @@ protected:
     }
 
     // A reply that never comes fails its request after the queue's
-    // time-out. A short one only where every stop of the row goes
-    // unanswered; where a stop is answered, its reply has the queue's own
-    // time, many times what it takes on a busy machine.
+    // time-out. A shorter one only where every stop of the row goes
+    // unanswered (still long enough for the controller to have read the
+    // stop before the window sends on: it takes each read as one command);
+    // where a stop is answered, its reply has the queue's own time, many
+    // times what it takes on a busy machine.
     void setReplyTime(const Row& row)
     {
         const bool allSilent =
             row.state == State::LostInAnOutage || (row.state == State::Lost && row.sent.size() == 1);
-        app_.queue().setTimeoutMs(allSilent ? 300 : SocketRequestQueue::kDefaultTimeoutMs);
+        app_.queue().setTimeoutMs(allSilent ? 1000 : SocketRequestQueue::kDefaultTimeoutMs);
     }
 
     // A download or upload needs an application folder to write its set-up

@@ -180,7 +180,9 @@ TEST_F(StartupTest, ProgramShowsTheStartWindowOnAVirtualDisplay)
     app.start(program, {});
     ASSERT_TRUE(app.waitForStarted(kWaitLimitMs));
 
-    // The window is up once the screen stops changing.
+    // The window is up once the screen stops changing with more than a
+    // pointer's worth drawn: a busy machine may pause the program between
+    // its first marks and its window.
     QImage shot;
     QRect area;
     for (QElapsedTimer t; !t.isValid() || t.elapsed() < kWaitLimitMs;) {
@@ -189,7 +191,7 @@ TEST_F(StartupTest, ProgramShowsTheStartWindowOnAVirtualDisplay)
         QThread::msleep(100);
         const QImage now = display.screen();
         const QRect box = changedArea(before, now);
-        if (!box.isEmpty() && box == area && now == shot)
+        if (box.width() > 64 && box.height() > 64 && box == area && now == shot)
             break;
         shot = now;
         area = box;
