@@ -1,6 +1,5 @@
 #include "commonui/graphicalprogrammer.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -22,6 +21,7 @@
 #include "common/graphprog/generator.h"
 #include "common/graphprog/gprfile.h"
 #include "common/util/latin1.h"
+#include "commonui/deferredclose.h"
 #include "commonui/formbuild.h"
 #include "commonui/messageservice.h"
 #include "commonui/stepdialogs.h"
@@ -290,13 +290,7 @@ void GraphicalProgrammer::buildControls()
     connect(ContinueSAP, &QPushButton::clicked, this, &GraphicalProgrammer::ContinueSAP_Click);
     connect(Close, &QPushButton::clicked, this, &GraphicalProgrammer::Close_Click);
     connect(Timer1, &QTimer::timeout, this, &GraphicalProgrammer::Timer1_Timer);
-    closeTimer_ = new QTimer(this);
-    closeTimer_->setInterval(10);
-    connect(closeTimer_, &QTimer::timeout, this, [this] {
-        // Not from under a message box still open over the window.
-        if (QWidget* modal = QApplication::activeModalWidget(); !modal || modal == this)
-            done(closeResult_);
-    });
+    closing_ = new DeferredClose(*this, [this] { return link_.mayUnload(); });
 }
 
 // ---------------------------------------------------------------- load and unload
@@ -330,14 +324,10 @@ void GraphicalProgrammer::Form_Unload()
 
 void GraphicalProgrammer::done(int result)
 {
-    // The link may want its stops to go out first: the window asks again.
-    if (!unloaded_ && !link_.mayUnload()) {
-        closeResult_ = result;
-        if (!closeTimer_->isActive())
-            closeTimer_->start();
+    // The link may want its stops to go out first.
+    if (!unloaded_ && closing_->hold(result))
         return;
-    }
-    closeTimer_->stop();
+    closing_->stop();
     Form_Unload();
     QDialog::done(result);
 }

@@ -33,6 +33,7 @@ class QTimer;
 namespace kinovar {
 
 class BuilderLink;
+class DeferredClose;
 class StepListArea;
 
 class GraphicalProgrammer : public QDialog {
@@ -125,8 +126,7 @@ private:
     QLineEdit *PCStatus = nullptr, *ProgIndex = nullptr;
     QLabel* Lines = nullptr;
     QTimer* Timer1 = nullptr;
-    QTimer* closeTimer_ = nullptr;  // a close waiting for the link
-    int closeResult_ = 0;
+    DeferredClose* closing_ = nullptr;  // a close waiting for the link
 };
 
 // The palette's captions, by ProgBtn index.

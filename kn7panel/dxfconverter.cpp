@@ -1,6 +1,5 @@
 #include "kn7panel/dxfconverter.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include "common/engines/program/toolrunner.h"
 #include "common/files/textfile.h"
 #include "common/util/latin1.h"
+#include "commonui/deferredclose.h"
 #include "commonui/dxfdevicepanel.h"
 #include "commonui/dxfdrawingside.h"
 #include "commonui/formbuild.h"
@@ -125,13 +125,8 @@ void DXFConverter::buildControls()
     UploadTimer->setInterval(1);
     connect(DownloadTimer, &QTimer::timeout, this, &DXFConverter::transferTick);
     connect(UploadTimer, &QTimer::timeout, this, &DXFConverter::transferTick);
-    closeTimer_ = new QTimer(this);
-    closeTimer_->setInterval(10);
-    connect(closeTimer_, &QTimer::timeout, this, [this] {
-        // Not from under a message box still open over the screen.
-        if (QWidget* modal = QApplication::activeModalWidget(); !modal || modal == this)
-            done(closeResult_);
-    });
+    closing_ = new DeferredClose(
+        *this, [this] { return builderMayClose(transfer_, app_.queue(), link_->carrying()); });
 }
 
 QWidget* DXFConverter::buildPanel()
@@ -202,29 +197,18 @@ void DXFConverter::Form_Unload()
     unloaded_ = true;
     DownloadTimer->stop();
     UploadTimer->stop();
-    closeTimer_->stop();
+    closing_->stop();
     link_->StopPolling();
     link_->closeSocket();
-    // What this screen queued goes with it. A closing screen has waited
-    // for its stops while the link could carry them, so a stop left here
-    // met a link that is down, and is told so; a transfer still running
-    // is told as cancelled.
-    transfer_.cancel();
-    app_.queue().reset();
-    app_.queue().dropStops();
-    transfer_.tick(app_.queue());
+    endBuilderQueue(transfer_, app_.queue());
 }
 
 void DXFConverter::Close_Click() { accept(); }
 
 void DXFConverter::done(int result)
 {
-    if (!unloaded_ && !builderMayClose(transfer_, app_.queue(), link_->carrying())) {
-        closeResult_ = result;
-        if (!closeTimer_->isActive())
-            closeTimer_->start();
+    if (!unloaded_ && closing_->hold(result))
         return;
-    }
     Form_Unload();
     QDialog::done(result);
 }

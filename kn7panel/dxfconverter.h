@@ -21,6 +21,7 @@ class QPushButton;
 class QTimer;
 
 namespace kinovar {
+class DeferredClose;
 class DxfDevicePanel;
 class DxfDrawingSide;
 class ProgramPanel;
@@ -97,8 +98,7 @@ private:
     ProgramPanel* program_ = nullptr;
     QTimer* DownloadTimer = nullptr;
     QTimer* UploadTimer = nullptr;
-    QTimer* closeTimer_ = nullptr;  // a close waiting for the stops
-    int closeResult_ = 0;
+    DeferredClose* closing_ = nullptr;  // a close waiting for the stops
     DxfDevicePanel* panel_ = nullptr;
     QPushButton* Close = nullptr;
 };

@@ -108,13 +108,7 @@ void GraphProgSocketLink::unload()
     DownloadTimer.stop();
     link_->StopPolling();
     link_->closeSocket();
-    // The window has waited for its stops while the socket could carry
-    // them: one left here met a link that is down, and is told so, as is a
-    // download still running.
-    transfer_.cancel();
-    app_.queue().reset();
-    app_.queue().dropStops();
-    transfer_.tick(app_.queue());
+    endBuilderQueue(transfer_, app_.queue());
     app_.sinks().tell = nullptr;
     display_ = {};
 }

@@ -181,4 +181,12 @@ bool builderMayClose(BuilderTransfer& transfer, const SocketRequestQueue& queue,
     return !linkCarries || !(queue.hasStops() || transfer.running());
 }
 
+void endBuilderQueue(BuilderTransfer& transfer, SocketRequestQueue& queue)
+{
+    transfer.cancel();
+    queue.reset();
+    queue.dropStops();
+    transfer.tick(queue);
+}
+
 }  // namespace kinovar

@@ -112,5 +112,10 @@ private:
 // end, so that no stop is dropped unsent or unheard. Without the link
 // nothing more can go out: the window closes, and what it drops is told.
 bool builderMayClose(BuilderTransfer& transfer, const SocketRequestQueue& queue, bool linkCarries);
+// The window goes, its socket closed: what it queued goes with it. It has
+// waited for its stops while the link could carry them, so a stop left
+// here met a link that is down, and is told so; a transfer still running
+// is told as cancelled.
+void endBuilderQueue(BuilderTransfer& transfer, SocketRequestQueue& queue);
 
 }  // namespace kinovar
