@@ -24,6 +24,7 @@ const char* toString(FaultKind k)
     case FaultKind::FailOpen: return "fail-open";
     case FaultKind::Trickle: return "trickle";
     case FaultKind::SlowReply: return "slow-reply";
+    case FaultKind::Held: return "held";
     }
     return "?";
 }
@@ -54,6 +55,12 @@ SimFault SimFault::delay(std::string on, int gapMs, int times)
 {
     SimFault f = make(FaultKind::Delay, std::move(on), times);
     f.gapMs = gapMs;
+    return f;
+}
+SimFault SimFault::held(std::string on, std::string reply, int times)
+{
+    SimFault f = make(FaultKind::Held, std::move(on), times);
+    f.text = std::move(reply);
     return f;
 }
 SimFault SimFault::trickle(std::string on, int gapMs, int times)
@@ -151,6 +158,21 @@ void SimDevice::clearFaults()
     faults_.clear();
 }
 
+void SimDevice::releaseHeld()
+{
+    {
+        std::lock_guard lock(mutex_);
+        ++releases_;
+    }
+    released_.notify_all();
+}
+
+bool SimDevice::waitHeld(uint64_t ticket, std::chrono::milliseconds bound)
+{
+    std::unique_lock lock(mutex_);
+    return released_.wait_for(lock, bound, [&] { return releases_ > ticket; });
+}
+
 bool SimDevice::takeOpenFault()
 {
     std::lock_guard lock(mutex_);
@@ -189,6 +211,7 @@ SimOutcome SimDevice::exchange(const std::string& command)
     out.fault = applied.kind;
     out.gapMs = applied.gapMs;
     out.splitAt = applied.splitAt;
+    out.heldTicket = releases_;
     if (applied.kind == FaultKind::Refusal) {
         out.text = applied.text.starts_with("?") ? applied.text : "?" + applied.text;
         return out;
@@ -216,6 +239,9 @@ SimOutcome SimDevice::exchange(const std::string& command)
         break;
     case FaultKind::RawReply:
         out.text = applied.text;
+        break;
+    case FaultKind::Held:
+        out.text = applied.text.empty() ? reply : applied.text;
         break;
     case FaultKind::Trickle:
         out.text = applied.text.empty() ? reply : applied.text;

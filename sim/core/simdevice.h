@@ -8,6 +8,8 @@
 // unless a test gives its own (setClock), times the time scale (1 is real
 // time; the test harness runs its devices faster, see SimHarness).
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -34,6 +36,9 @@ enum class FaultKind {
                   // (a minute at most: SimSerialLine::tricklesRanOut() counts those)
     SlowReply,    // RS-485: the reply's characters and its CR one every `gapMs` (elsewhere
                   // the normal reply)
+    Held,         // TCP: the reply (or `text`, when given), held until the test releases
+                  // it (SimDevice::releaseHeld) or the connection is dropped (elsewhere
+                  // the reply at once)
 };
 
 const char* toString(FaultKind k);
@@ -56,6 +61,7 @@ struct SimFault {
     static SimFault delay(std::string on, int gapMs, int times = 1);
     static SimFault trickle(std::string on, int gapMs, int times = 1);
     static SimFault slowReply(std::string on, int gapMs, int times = 1);
+    static SimFault held(std::string on, std::string reply = {}, int times = 1);
     static SimFault refusal(std::string on, std::string reply = "?", int times = 1);
     static SimFault rawReply(std::string on, std::string bytes, int times = 1);
     static SimFault dropLink(std::string on = {});
@@ -76,6 +82,7 @@ struct SimOutcome {
     FaultKind fault = FaultKind::None;
     int gapMs = 0;
     size_t splitAt = 0;
+    uint64_t heldTicket = 0;  // Held: the releases made before this reply was held
 };
 
 class SimDevice {
@@ -115,6 +122,12 @@ public:
     // True when a scheduled FailOpen consumes this open.
     bool takeOpenFault();
 
+    // Sends every reply held now (Held faults) on its way.
+    void releaseHeld();
+    // Waits until the reply held with `ticket` is released; false when
+    // `bound` passes first.
+    bool waitHeld(uint64_t ticket, std::chrono::milliseconds bound);
+
 private:
     // The device time of now in nanoseconds, and motion brought up to it.
     int64_t deviceNowLocked() const;
@@ -128,6 +141,8 @@ private:
     int64_t originNs_ = 0;
     SimState state_;
     std::vector<SimFault> faults_;
+    std::condition_variable released_;
+    uint64_t releases_ = 0;
 };
 
 }  // namespace kinovar::sim

@@ -74,9 +74,13 @@ SimTcpServer::~SimTcpServer()
 
 void SimTcpServer::dropConnections()
 {
-    std::lock_guard lock(connectionsMutex_);
-    for (int fd : connectionFds_)
-        ::shutdown(fd, SHUT_RDWR);
+    {
+        std::lock_guard lock(connectionsMutex_);
+        for (int fd : connectionFds_)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+    // A reply held on a connection now gone goes nowhere.
+    device_->releaseHeld();
 }
 
 void SimTcpServer::acceptLoop()
@@ -156,6 +160,14 @@ void SimTcpServer::serve(int fd)
         case FaultKind::Delay:
             std::this_thread::sleep_for(std::chrono::milliseconds(out.gapMs));
             transcript_.add(e);
+            sendAll(fd, out.text + end);
+            break;
+        case FaultKind::Held:
+            // Recorded at once: a test knows the command has arrived before
+            // it lets the reply go. A test that never does gets it after a
+            // minute; a dropped connection lets it go at once.
+            transcript_.add(e);
+            device_->waitHeld(out.heldTicket, std::chrono::minutes(1));
             sendAll(fd, out.text + end);
             break;
         default:
