@@ -293,6 +293,9 @@ void Form1::ResetLinkState()
 {
     app_.bufferFeed().stop();
     app_.bufferFeed().lineInFlight = false;
+    // This screen exchanges each queued request whole within one tick of
+    // its queue timer, and its link drops whatever came late before it
+    // sends: no request is in flight here, so no reply is owed.
     app_.queue().reset();
     poller_.resetRotation();
     if (!unloaded_)

@@ -2,12 +2,13 @@
 // the watchdog's connection, the queue's discipline on the window's socket
 // (one request in flight, batches first, joiners, the status poll only
 // while the queue is empty), the framing of replies on both paths, a lost
-// reply that frees the queue, a request the link refuses, the link check
-// and the watchdog's time-out.
+// reply that frees the queue, a request the link refuses, the reply of a
+// request a reset forgot, the link check and the watchdog's time-out.
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include "common/engines/ethernet/buildersocket.h"
@@ -86,6 +87,16 @@ protected:
         Strings out;
         for (const auto& c : sent())
             if (std::find(cycle_.begin(), cycle_.end(), c) != cycle_.end())
+                out.push_back(c);
+        return out;
+    }
+
+    // What went out besides the poll.
+    Strings sentOurs()
+    {
+        Strings out;
+        for (const auto& c : sent())
+            if (std::find(cycle_.begin(), cycle_.end(), c) == cycle_.end())
                 out.push_back(c);
         return out;
     }
@@ -307,6 +318,83 @@ TEST_F(BuilderSocket, LostReplyIsToldAndFreesTheQueueForAbort)
     // The poll runs again afterwards.
     const size_t before = polled.size();
     EXPECT_TRUE(waitPolled(before + 2));
+}
+
+// A reset (the window activated again) forgets a request that has gone
+// out, but the controller still answers it on the same connection: that
+// reply is waited out, never taken for the stops queued behind it, and
+// nothing goes out before it has come or the request's own time-out has
+// passed. The refusal of either stop is told as it would be with nothing
+// held, and the poll's replies stay in step.
+TEST_F(BuilderSocket, AResetWaitsOutTheReplyOfTheRequestItForgot)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* name;
+        const char* refused;
+        bool replyComes;  // false: the forgotten request is never answered
+        // What the controller answers the forgotten request (empty: its
+        // own "OK"). Taken for "SR=0", an "OK" would hide its refusal, and a
+        // "?" would be told as its refusal where ABORT is the one refused.
+        const char* forgottenReply;
+        Strings told;
+        Strings dispatched;
+    } cases[] = {
+        {"SR=0 refused", "SR=0", true, "", {"The controller refused SR=0 (\"?\")."}, {"SR=0>?", "ABORT>OK"}},
+        {"ABORT refused", "ABORT", true, "?", {"The controller refused ABORT (\"?\")."}, {"SR=0>OK", "ABORT>?"}},
+        {"the forgotten reply never comes", "SR=0", false, "", {"The controller refused SR=0 (\"?\")."},
+         {"SR=0>?", "ABORT>OK"}},
+    };
+    plug(224);
+    device_->withState([](SimState& s) { s.values["spc"] = "17"; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        polled.clear();
+        dispatched.clear();
+        failed.clear();
+        told.clear();
+        device_->clearFaults();
+        make({"SASTAT", "SPC"});
+        open();
+        ASSERT_TRUE(waitPolled(2));
+        device_->addFault(c.replyComes ? SimFault::held("DO1=1", c.forgottenReply) : SimFault::silence("DO1=1"));
+        device_->addFault(SimFault::refusal(c.refused, "?"));
+        const int forgottenTimeoutMs = c.replyComes ? 10000 : 300;
+        queue.setTimeoutMs(forgottenTimeoutMs);
+        const Clock::time_point before = Clock::now();
+        clearSent();
+        queue.QueueRequest("DO1=1", request_code::Plain);
+        // The controller has it, and its reply is still to come.
+        ASSERT_TRUE(test::processUntil([&] { return !sentOurs().empty(); }, 5000));
+        ASSERT_TRUE(queue.InFlight());
+        const Clock::time_point seen = Clock::now();
+        ASSERT_TRUE(queueToldStops(queue, {"SR=0", "ABORT"}, true, [&](const std::string& t) { told.push_back(t); }));
+
+        link->ResetLinkState();
+        queue.setTimeoutMs(SocketRequestQueue::kDefaultTimeoutMs);
+        // Owed until the forgotten request's own time-out, never later.
+        const auto owed = link->replyOwedUntil();
+        ASSERT_TRUE(owed);
+        EXPECT_GE(*owed, before + std::chrono::milliseconds(forgottenTimeoutMs));
+        EXPECT_LE(*owed, seen + std::chrono::milliseconds(forgottenTimeoutMs));
+        // The connection is found again; its sender's next tick sends
+        // nothing while the reply is owed.
+        ASSERT_TRUE(test::processUntil([&] { return link->senderOn(); }, 5000));
+        link->senderTick();
+        if (c.replyComes)
+            device_->releaseHeld();
+        ASSERT_TRUE(test::processUntil(
+            [&] { return dispatched.size() >= 2 && queue.IsSocketIdle() && !queue.InFlight(); }, 20000));
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(dispatched, c.dispatched);
+        EXPECT_TRUE(failed.empty());
+        EXPECT_EQ(sentOurs(), Strings({"DO1=1", "SR=0", "ABORT"}));
+        // The poll gets its own replies.
+        polled.clear();
+        ASSERT_TRUE(waitPolled(4));
+        for (const std::string& p : polled)
+            EXPECT_TRUE(p == "SASTAT>0" || p == "SPC>17") << p;
+    }
 }
 
 TEST_F(BuilderSocket, LinkCheckTakesADroppedLinkDownAndStopsSending)

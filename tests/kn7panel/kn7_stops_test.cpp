@@ -8,7 +8,9 @@
 // socket is always named; nothing is said when it is confirmed. What the
 // operator does while a stop waits (the DXF screen's Parameter Setup, which
 // restarts its link, or closing the window) neither drops it nor blames the
-// link: it still goes out, and the window closes once it has.
+// link: it still goes out, and the window closes once it has. A restart
+// while the stop waits behind a request whose reply is still to come does
+// not hand that reply to the stop.
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,6 +36,7 @@ enum class Window { MainStop, BufferAbort, ThreadStop, DxfAbort, DxfStop, DxfUpl
 enum class State {
     Answered,           // the controller confirms the stop
     Refused,            // "?"
+    LastRefused,        // "?" to the last stop (the DXF screen's ABORT)
     Lost,               // no reply to the stop
     LostInAnOutage,     // the controller has fallen silent, and the link has told it
     SocketHungUp,       // the controller closed the socket, and the window has told it
@@ -45,6 +48,10 @@ enum class Meanwhile {
     Nothing,
     SetupCancelled,  // the DXF screen's "Parameter Setup", closed again: the screen is activated
     Closed,          // the window's Close
+    // A poll step has gone out and its reply is held by the controller, so
+    // the stops wait behind it; "Parameter Setup" is closed again before
+    // that reply comes.
+    SetupCancelledOverAHeldPoll,
 };
 
 struct Row {
@@ -89,6 +96,9 @@ protected:
             break;
         case State::Refused:
             device_->addFault(SimFault::refusal(stop, "?"));
+            break;
+        case State::LastRefused:
+            device_->addFault(SimFault::refusal("ABORT", "?"));
             break;
         case State::Lost:
             device_->addFault(SimFault::silence(stop));
@@ -172,7 +182,10 @@ protected:
     {
         const bool allSilent =
             row.state == State::LostInAnOutage || (row.state == State::Lost && row.sent.size() == 1);
-        app_.queue().setTimeoutMs(allSilent ? 1000 : SocketRequestQueue::kDefaultTimeoutMs);
+        // A held poll step must not time out before the test lets its
+        // reply go, however busy the machine.
+        const bool held = row.meanwhile == Meanwhile::SetupCancelledOverAHeldPoll;
+        app_.queue().setTimeoutMs(allSilent ? 1000 : held ? 10000 : SocketRequestQueue::kDefaultTimeoutMs);
     }
 
     // A download or upload needs an application folder to write its set-up
@@ -197,13 +210,43 @@ protected:
             return std::find(s.begin(), s.end(), stop) != s.end();
         }, 15000));
         if (what == Meanwhile::SetupCancelled) {
-            test::whenModal([](QWidget* dialog) { dialog->close(); });
-            window.findChild<QPushButton*>(QStringLiteral("SetupDraw"))->click();
+            cancelSetup(window);
             return;
         }
         window.findChild<QPushButton*>(QStringLiteral("Close"))->click();
         EXPECT_TRUE(test::processUntil([&] { return !window.isVisible(); }, 30000));
         EXPECT_FALSE(app_.queue().hasStops());
+    }
+
+    // "Parameter Setup" opened and closed again: the screen is activated.
+    static void cancelSetup(QDialog& window)
+    {
+        test::whenModal([](QWidget* dialog) { dialog->close(); });
+        window.findChild<QPushButton*>(QStringLiteral("SetupDraw"))->click();
+    }
+
+    // A poll step of the DXF screen ("SPC") has reached the controller,
+    // which holds its reply (`reply`, or its own); from now on the
+    // controller's program line is 17.
+    void holdPollStep(const std::string& reply)
+    {
+        device_->addFault(SimFault::held("SPC", reply));
+        ASSERT_TRUE(test::processUntil([&] {
+            const auto events = sim_.transcript().events();
+            return std::any_of(events.begin(), events.end(), [](const SimEvent& e) { return e.fault == "held"; });
+        }, 15000));
+        device_->withState([](SimState& s) { s.values["spc"] = "17"; });
+    }
+
+    // The stops wait behind the held step; the screen is activated, and
+    // its link finds the connection again. Its sender's next tick, and
+    // then the held reply.
+    void cancelSetupOverTheHeldStep()
+    {
+        cancelSetup(*dxf_);
+        ASSERT_TRUE(test::processUntil([&] { return dxf_->link().senderOn(); }, 15000));
+        dxf_->link().senderTick();
+        device_->releaseHeld();
     }
 
     // The DXF screen on its own socket, as the launcher opens it.
@@ -220,9 +263,24 @@ protected:
         setReplyTime(row);
         const std::string stop = row.window == Window::DxfUpload ? "SR0=0" : "SR=0";
         bringAbout(row.state, stop.c_str());
+        const bool held = row.meanwhile == Meanwhile::SetupCancelledOverAHeldPoll;
+        // Taken for "SR=0", the held reply would hide its refusal, or
+        // (a "?") be told as its refusal where ABORT is the one refused.
+        if (held)
+            holdPollStep(row.state == State::LastRefused ? "?" : "");
         dxf_->findChild<QPushButton*>(QString::fromLatin1(button))->click();
-        meanwhile(row.meanwhile, stop, *dxf_);
+        if (held)
+            cancelSetupOverTheHeldStep();
+        else
+            meanwhile(row.meanwhile, stop, *dxf_);
         settle();
+        if (held) {
+            // The poll's replies are in step: the line shown is the
+            // controller's.
+            auto* line = dxf_->findChild<QLineEdit*>(QStringLiteral("ProgIndex"));
+            EXPECT_TRUE(test::processUntil([&] { return line->text() == QStringLiteral("17"); }, 15000))
+                << line->text().toStdString();
+        }
     }
 
     // The graphical programmer on its own socket, as the launcher opens it.
@@ -339,6 +397,12 @@ INSTANTIATE_TEST_SUITE_P(
             {QStringLiteral("No Reply to Command: SR=0")}, Meanwhile::SetupCancelled},
         Row{"DxfAbortAnsweredThroughASetup", Window::DxfAbort, State::Answered, {"SR=0", "ABORT"}, {},
             Meanwhile::SetupCancelled},
+        // The same while the stops wait behind a poll step whose reply the
+        // controller holds: that reply answers neither stop.
+        Row{"DxfAbortRefusedThroughASetupOverAHeldPoll", Window::DxfAbort, State::Refused, {"SR=0", "ABORT"},
+            {QStringLiteral("The controller refused SR=0 (\"?\").")}, Meanwhile::SetupCancelledOverAHeldPoll},
+        Row{"DxfAbortLastRefusedThroughASetupOverAHeldPoll", Window::DxfAbort, State::LastRefused, {"SR=0", "ABORT"},
+            {QStringLiteral("The controller refused ABORT (\"?\").")}, Meanwhile::SetupCancelledOverAHeldPoll},
         // Closed while the stops wait: they all go out, and the window
         // closes after them.
         Row{"DxfAbortLostThroughAClose", Window::DxfAbort, State::Lost, {"SR=0", "ABORT"},

@@ -68,6 +68,7 @@ int BuilderSocketLink::socketState() const
 int16_t BuilderSocketLink::OpenEthernet(const std::string& deviceIp, const std::string& socketPort)
 {
     pending_.clear();
+    owedUntil_.reset();
     if (socket_->state() != QAbstractSocket::UnconnectedState) {
         socket_->abort();
         return -1;
@@ -84,6 +85,8 @@ void BuilderSocketLink::closeSocket()
 {
     socket_->abort();
     pending_.clear();
+    // A reply owed on this connection can no longer come.
+    owedUntil_.reset();
 }
 
 bool BuilderSocketLink::senderOn() const { return sender_->isActive(); }
@@ -99,15 +102,26 @@ void BuilderSocketLink::StopPolling()
 
 void BuilderSocketLink::ResetLinkState()
 {
+    // A request or poll step that went out and is forgotten here is still
+    // answered on this connection, if it stays: its reply is owed, and is
+    // waited out rather than taken for whatever goes out next. On a
+    // connection not yet made (the socket was closed and opened again)
+    // nothing is owed.
+    std::optional<Clock::time_point> owed = queue_.reset();
+    if (pollReplyAwaited_)
+        owed = pollSentAt_ + std::chrono::milliseconds(queue_.timeoutMs());
+    if (socketState() != kStateConnected)
+        owedUntil_.reset();
+    else if (owed)
+        owedUntil_ = owed;
     pollIndex_ = 0;
     sender_->stop();
     watchdog_->start();
     connectTicks_ = 0;
     pollingSuspended_ = false;
     pollReplyAwaited_ = false;
-    queue_.reset();
-    // A stop in flight keeps what has come of its reply.
-    if (!queue_.InFlight())
+    // A stop in flight, or a reply owed, keeps what has come of its reply.
+    if (!queue_.InFlight() && !owedUntil_)
         pending_.clear();
 }
 
@@ -178,6 +192,14 @@ void BuilderSocketLink::senderTick()
         if (poll_.steps > 0)
             pollIndex_ = (pollIndex_ + 1) % poll_.steps;
     }
+    if (owedUntil_) {
+        // Nothing goes out before the reply owed to a forgotten request
+        // has come, or its time-out has passed (after which, as for any
+        // lost reply, it is no longer waited for).
+        if (now < *owedUntil_)
+            return;
+        owedUntil_.reset();
+    }
     if (!linkUp() || pollReplyAwaited_)
         return;
     // Nothing goes out on a socket that is not connected; it stays queued.
@@ -217,6 +239,12 @@ void BuilderSocketLink::readArrived()
 
 void BuilderSocketLink::replyFramed(const std::string& reply)
 {
+    if (owedUntil_) {
+        // The reply of a request a reset forgot: nothing sent since is
+        // answered by it.
+        owedUntil_.reset();
+        return;
+    }
     if (pollReplyAwaited_) {
         pollReplyAwaited_ = false;
         const int step = pollIndex_;

@@ -28,7 +28,10 @@
 //    link, the socket and the poll go on;
 //  - StopPolling (all three timers off) and ResetLinkState (the poll from
 //    its first step, the queue emptied but for its stops, the watchdog
-//    running again).
+//    running again); a request or poll step it forgets after it went out
+//    still has its reply owed on the same connection: that reply is
+//    dropped when it comes, and nothing goes out before it has come or its
+//    time-out has passed.
 //
 // The window supplies the poll (its number of steps, the command of a step,
 // what a step's reply does) and the hooks to KN7Panel's shared state.
@@ -38,6 +41,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/engines/ethernet/socketqueue.h"
@@ -116,8 +120,13 @@ public:
     // request waiting to be sent is dropped; a stop still goes out, on the
     // connection the watchdog finds), the window's hold of the poll
     // released, the sender off and the watchdog running from its first
-    // tick.
+    // tick. On a socket that stays connected, the reply of a request or
+    // poll step forgotten in flight stays owed (replyOwedUntil).
     void ResetLinkState();
+    // The end of the time-out of a request or poll step that a reset
+    // forgot after it went out, while its reply is owed on this
+    // connection; nullopt when none is.
+    std::optional<std::chrono::steady_clock::time_point> replyOwedUntil() const { return owedUntil_; }
     // The link can still carry what waits in the queue: LinkUp, and the
     // sender runs or the watchdog waits for the connection. Either ends
     // each request before long (answered, timed out, or, for a stop, told
@@ -168,6 +177,9 @@ private:
     QByteArray pending_;  // bytes of a reply not yet ended
     Clock::time_point lastByteAt_{};
     Clock::time_point pollSentAt_{};
+    // A reply owed to a request or poll step a reset forgot, until the end
+    // of that request's time-out.
+    std::optional<Clock::time_point> owedUntil_;
     bool pollReplyAwaited_ = false;
     bool pollingSuspended_ = false;
     int pollIndex_ = 0;

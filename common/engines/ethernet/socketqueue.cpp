@@ -142,12 +142,15 @@ void SocketRequestQueue::noteDropped(const std::vector<DroppedStop>& dropped)
         noteStopOutcome(d.request, d.status, std::string());
 }
 
-void SocketRequestQueue::reset()
+std::optional<SocketRequestQueue::Clock::time_point> SocketRequestQueue::reset()
 {
     singles_.clear();
     // Only a batch can be in flight with a stop.
     const bool stopInFlight = inFlight_ && inFlightIsBatch_ && pending_.stops;
+    std::optional<Clock::time_point> owed;
     if (!stopInFlight) {
+        if (inFlight_)
+            owed = sentAt_ + std::chrono::milliseconds(timeoutMs_);
         pending_ = {};
         inFlight_ = false;
         inFlightIsBatch_ = false;
@@ -168,6 +171,7 @@ void SocketRequestQueue::reset()
         else
             ++b;
     }
+    return owed;
 }
 
 void SocketRequestQueue::dropStops() { noteDropped(takeStopBatches()); }

@@ -8,9 +8,12 @@
 // requests already waiting when it began (a stop is never overtaken by a
 // run or a move clicked before it). Every request in flight has a time-out:
 // a lost reply fails it and ends its batch (a batch of stops goes on with
-// its next stop), and polling runs again. A request the link refuses
-// before sending it (too long, or holding a line break) fails the same way,
-// with nothing sent.
+// its next stop), and polling runs again. A reply that comes after its
+// request's time-out is not known from the reply to whatever went out
+// next, and is taken for it (as the screens always took it); a reply owed
+// to a request a reset forgot is known, and never is (reset()). A request
+// the link refuses before sending it (too long, or holding a line break)
+// fails the same way, with nothing sent.
 //
 // Free of widgets. Two services drive it: BuilderSocketLink over a socket
 // of the window's own (its sender tick and its data-arrival event), and
@@ -116,12 +119,16 @@ public:
     void setTimeoutMs(int ms) { timeoutMs_ = ms; }
     int timeoutMs() const { return timeoutMs_; }
     // Back to idle but for the stops: every single request and every other
-    // batch is dropped, and a request in flight is forgotten (its reply, if
-    // it comes, is dropped). A stop batch keeps its place, its stop in
-    // flight included, less what joined its end: a reset is no loss of the
-    // link, so its stops still go out. Where they cannot, dropStops()
-    // tells each.
-    void reset();
+    // batch is dropped, and a request in flight is forgotten. A stop batch
+    // keeps its place, its stop in flight included, less what joined its
+    // end: a reset is no loss of the link, so its stops still go out. Where
+    // they cannot, dropStops() tells each.
+    // A request forgotten in flight has gone out, and its reply may still
+    // come on the link that carried it: the end of its time-out is
+    // returned (nullopt when none was forgotten), so that the service can
+    // take that reply for what it is and send nothing before it has come
+    // or its time has run out.
+    std::optional<Clock::time_point> reset();
     // Ends the stop batches (the link went down under them, or what would
     // carry them is gone): each stop not yet sent is noted as met by a link
     // that is down, and one in flight as unanswered, once the queue is idle

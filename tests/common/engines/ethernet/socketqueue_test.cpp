@@ -533,7 +533,8 @@ TEST(QueuedStopBatch, NoStopIsDroppedUnheard)
 
 // A reset (a window's activation, a transfer's end) is no loss of the link:
 // it drops every other request, but a stop batch keeps its place, its stop
-// in flight included, and every stop still goes out.
+// in flight included, and every stop still goes out. What it forgets in
+// flight is named by the end of its time-out.
 TEST(QueuedStopBatch, AResetLetsTheStopsGoOut)
 {
     struct Case {
@@ -562,7 +563,14 @@ TEST(QueuedStopBatch, AResetLetsTheStopsGoOut)
             }
             q.QueueRequest("DO1=1", request_code::Plain);  // joins the stop batch's end
         }
-        q.reset();
+        // A request forgotten in flight has its reply owed until its own
+        // time-out; a stop kept in flight owes nothing.
+        const auto sentBy = SocketRequestQueue::Clock::now();
+        const auto owed = q.reset();
+        EXPECT_EQ(owed.has_value(), !c.stopInFlight);
+        if (owed) {
+            EXPECT_LE(*owed, sentBy + std::chrono::milliseconds(q.timeoutMs()));
+        }
         EXPECT_TRUE(q.hasStops());
         EXPECT_EQ(q.InFlight(), c.stopInFlight);
         if (c.stopInFlight)
