@@ -395,6 +395,19 @@ TEST_F(BuilderSocket, AResetWaitsOutTheReplyOfTheRequestItForgot)
         for (const std::string& p : polled)
             EXPECT_TRUE(p == "SASTAT>0" || p == "SPC>17") << p;
     }
+
+    // Over a new connection (a transfer's end) nothing is owed: what went
+    // out on the old one is answered there or not at all.
+    device_->clearFaults();
+    device_->addFault(SimFault::held("DO1=1"));
+    queue.QueueRequest("DO1=1", request_code::Plain);
+    ASSERT_TRUE(test::processUntil([&] { return queue.InFlight() && queue.PendingCommand() == "DO1=1"; }, 5000));
+    link->StopPolling();
+    link->closeSocket();
+    ASSERT_EQ(link->OpenEthernet(app_.shared().DeviceIP.toStdString(), "5001"), 1);
+    link->ResetLinkState();
+    EXPECT_FALSE(link->replyOwedUntil());
+    device_->releaseHeld();
 }
 
 TEST_F(BuilderSocket, LinkCheckTakesADroppedLinkDownAndStopsSending)
